@@ -1,0 +1,231 @@
+#include "core/consonance.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+namespace ondaleum::core {
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Math.min semantics: a NaN argument gives NaN (std::min would drop it).
+double minPropagatingNaN(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::numeric_limits<double>::quiet_NaN();
+  return a < b ? a : b;
+}
+
+// Strict weak orders that stay valid with NaN fields (NaN sorts last).
+bool byFrequency(const Peak& x, const Peak& y) {
+  return x.f < y.f || (!std::isnan(x.f) && std::isnan(y.f));
+}
+bool byAmplitudeDescending(const Peak& x, const Peak& y) {
+  return x.a > y.a || (!std::isnan(x.a) && std::isnan(y.a));
+}
+
+// The `count` strongest peaks, loudest first; equal amplitudes keep the
+// input (ascending frequency) order.
+std::vector<Peak> strongest(std::span<const Peak> peaks, std::size_t count) {
+  std::vector<Peak> out(peaks.begin(), peaks.end());
+  std::stable_sort(out.begin(), out.end(), byAmplitudeDescending);
+  if (out.size() > count) out.resize(count);
+  return out;
+}
+
+// f lies within 25 cents of a harmonic h ≥ 1 of f0 (h rounded half up).
+bool near(double f, double f0) {
+  const double h = std::floor(f / f0 + 0.5);
+  return h >= 1 && std::abs(cents(f / (h * f0))) <= 25;
+}
+
+double referenceRoughness() {
+  const double c4 = 261.6256;
+  std::vector<Peak> both = tonePartials(c4, Timbre::Harm);
+  const std::vector<Peak> upper = tonePartials(c4 * std::pow(2.0, 1.0 / 12), Timbre::Harm);
+  both.insert(both.end(), upper.begin(), upper.end());
+  const std::vector<Peak> merged = mergePeaks(both);
+  return roughness(merged);
+}
+
+template <typename T>
+std::vector<Peak> pickPeaksImpl(std::span<const T> db, double binHz, int maxPeaks) {
+  std::vector<Peak> peaks;
+  if (!(binHz > 0) || !std::isfinite(binHz) || maxPeaks <= 0 || db.size() < 4) return peaks;
+
+  // Band 40 Hz .. 9 kHz, kept at least one bin inside either end so that
+  // both neighbours of every examined bin exist.
+  const double loD = std::max(2.0, std::floor(40 / binHz));
+  const double hiD = std::min(static_cast<double>(db.size() - 2), std::floor(9000 / binHz));
+  if (!(loD < hiD)) return peaks;
+  const auto lo = static_cast<std::size_t>(loD);
+  const auto hi = static_cast<std::size_t>(hiD);
+
+  double mx = -kInf;
+  for (std::size_t k = lo; k < hi; ++k) {
+    const double v = db[k];
+    if (v > mx) mx = v;
+  }
+  if (!std::isfinite(mx) || mx < -90) return peaks;
+
+  // Noise floor: upper median of every third bin, plus 6 dB. NaN bins count
+  // as silence so the sort sees a total order.
+  std::vector<double> sample;
+  sample.reserve((hi - lo) / 3 + 1);
+  for (std::size_t k = lo; k < hi; k += 3) {
+    const double v = db[k];
+    sample.push_back(std::isnan(v) ? -kInf : v);
+  }
+  std::sort(sample.begin(), sample.end());
+  const double floorDb = sample[sample.size() / 2] + 6;
+  const double thr = std::max(floorDb, mx - 60);
+
+  for (std::size_t k = lo; k < hi; ++k) {
+    const double b = db[k];
+    const double a0 = db[k - 1];
+    const double c0 = db[k + 1];
+    if (!(b >= thr && b >= a0 && b > c0)) continue;  // a plateau counts at its right end
+    // Parabola through the three bins in dB; with a −∞ neighbour the
+    // parabola is undefined, so the bin itself is taken.
+    double p = 0;
+    double peakDb = b;
+    if (std::isfinite(a0) && std::isfinite(c0)) {
+      const double den = a0 - 2 * b + c0;
+      p = den != 0 ? 0.5 * (a0 - c0) / den : 0;
+      peakDb = b - 0.25 * (a0 - c0) * p;
+    }
+    const double f = (static_cast<double>(k) + p) * binHz;
+    const double a = std::pow(10.0, peakDb / 20);
+    if (!(f > 0 && std::isfinite(f) && a > 0 && std::isfinite(a))) continue;
+    peaks.push_back(Peak{f, a});
+  }
+
+  std::stable_sort(peaks.begin(), peaks.end(), byAmplitudeDescending);
+  if (peaks.size() > static_cast<std::size_t>(maxPeaks)) peaks.resize(static_cast<std::size_t>(maxPeaks));
+  std::stable_sort(peaks.begin(), peaks.end(), byFrequency);
+  return peaks;
+}
+
+}  // namespace
+
+const double TH_MAX = std::log2(240.0);
+const double R_REF = referenceRoughness();
+
+double roughness(std::span<const Peak> peaks) {
+  // Σ_{i<j} min(ai, aj)·(e^(−3.5x) − e^(−5.75x)), x = s_i·(fj − fi),
+  // s_i = 0.24 / (0.0207·fi + 18.96), over Σ ai. Beyond x = 4 the kernel is
+  // below e^−14 and, the list being sorted, every later peak is farther.
+  double num = 0;
+  double den = 0;
+  const std::size_t n = peaks.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const double fi = peaks[i].f;
+    const double ai = peaks[i].a;
+    den += ai;
+    const double s = 0.24 / (0.0207 * fi + 18.96);
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const double x = s * (peaks[j].f - fi);
+      if (x > 4) break;
+      num += std::min(ai, peaks[j].a) * (std::exp(-3.5 * x) - std::exp(-5.75 * x));
+    }
+  }
+  return den == 0 ? 0 : num / den;
+}
+
+double harmonyScore(double R, double thWeighted, double her) {
+  const double rn = minPropagatingNaN(1, R / R_REF);
+  const double thn = minPropagatingNaN(1, thWeighted / TH_MAX);
+  const double score = 100 * (0.5 * (1 - rn) + 0.3 * her + 0.2 * (1 - thn));
+  if (!(score > 0)) return 0;  // also NaN
+  return score < 100 ? score : 100;
+}
+
+int harmonyBandIndex(double s) {
+  if (s >= 70) return 0;
+  if (s >= 40) return 1;
+  return 2;
+}
+
+const HarmonyBand& harmonyBand(double s) { return HARMONY_BANDS[harmonyBandIndex(s)]; }
+
+std::vector<Peak> pickPeaks(std::span<const float> db, double binHz, int maxPeaks) {
+  return pickPeaksImpl(db, binHz, maxPeaks);
+}
+
+std::vector<Peak> pickPeaks(std::span<const double> db, double binHz, int maxPeaks) {
+  return pickPeaksImpl(db, binHz, maxPeaks);
+}
+
+double harmonicEnergyRatio(std::span<const Peak> peaks) {
+  if (peaks.empty()) return 0;
+  const std::vector<Peak> strong = strongest(peaks, 5);
+
+  // Subharmonics f/2, f/3, f/4 can explain the same peaks without being
+  // multiples of each other, so each is its own candidate.
+  double candidates[5 * 4];
+  std::size_t nc = 0;
+  for (const Peak& p : strong) {
+    for (int d = 1; d <= 4; ++d) {
+      const double f0 = p.f / d;
+      if (f0 >= 40) candidates[nc++] = f0;
+    }
+  }
+
+  std::vector<char> covered(peaks.size(), 0);
+  double chosen[2];
+  std::size_t nChosen = 0;
+  for (int slot = 0; slot < 2; ++slot) {
+    double bestScore = 0;
+    double best = 0;
+    for (std::size_t c = 0; c < nc; ++c) {
+      const double f0 = candidates[c];
+      bool related = false;
+      for (std::size_t t = 0; t < nChosen; ++t) {
+        if (near(f0, chosen[t]) || near(chosen[t], f0)) related = true;
+      }
+      if (related) continue;
+      double score = 0;
+      for (std::size_t i = 0; i < peaks.size(); ++i) {
+        if (!covered[i] && near(peaks[i].f, f0)) score += peaks[i].a;
+      }
+      if (score > bestScore) {
+        bestScore = score;
+        best = f0;
+      }
+    }
+    if (!(bestScore > 0)) break;
+    chosen[nChosen++] = best;
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+      if (near(peaks[i].f, best)) covered[i] = 1;
+    }
+  }
+
+  double part = 0;
+  double total = 0;
+  for (std::size_t i = 0; i < peaks.size(); ++i) {
+    const double e = peaks[i].a * peaks[i].a;
+    total += e;
+    if (covered[i]) part += e;
+  }
+  return total == 0 ? 0 : part / total;
+}
+
+double weightedTenney(std::span<const Peak> peaks) {
+  const std::vector<Peak> top = strongest(peaks, 4);
+  double sum = 0;
+  double wsum = 0;
+  for (std::size_t i = 0; i < top.size(); ++i) {
+    for (std::size_t j = i + 1; j < top.size(); ++j) {
+      const double hiF = std::max(top[i].f, top[j].f);
+      const double loF = std::min(top[i].f, top[j].f);
+      const std::optional<Ratio> sr = simplestRatio(foldOctave(hiF / loF));
+      const double w = top[i].a * top[j].a;
+      sum += w * (sr ? sr->th : TH_MAX);
+      wsum += w;
+    }
+  }
+  return wsum > 0 ? sum / wsum : 0;
+}
+
+}  // namespace ondaleum::core

@@ -1,0 +1,58 @@
+#include "core/rate_of.hpp"
+
+#include <cstddef>
+#include <cstring>
+
+namespace ondaleum::core {
+
+namespace {
+
+bool tagAt(std::span<const std::uint8_t> b, std::size_t at, const char (&tag)[5]) {
+  return at <= b.size() && b.size() - at >= 4 && std::memcmp(b.data() + at, tag, 4) == 0;
+}
+
+std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+}  // namespace
+
+std::uint32_t rateOf(std::span<const std::uint8_t> b) {
+  const std::size_t n = b.size();
+
+  // RIFF/WAVE: walk at most 64 chunks from offset 12. A "fmt " body starts
+  // with format (2 bytes) and channels (2 bytes), then the rate. Positions
+  // are 64-bit so a huge declared length cannot wrap around.
+  if (n >= 12 && tagAt(b, 0, "RIFF") && tagAt(b, 8, "WAVE")) {
+    std::uint64_t at = 12;
+    for (int chunk = 0; chunk < 64 && at + 16 <= n; ++chunk) {
+      const auto pos = static_cast<std::size_t>(at);
+      if (tagAt(b, pos, "fmt ")) return le32(b, pos + 12);
+      const std::uint32_t len = le32(b, pos + 4);
+      at += 8 + static_cast<std::uint64_t>(len) + (len & 1u);
+    }
+    return 0;
+  }
+
+  // FLAC, optionally behind an ID3v2 tag: 10-byte header, a 10-byte footer
+  // when bit 4 of the flags byte is set, and a syncsafe (7 bits per byte)
+  // tag size. STREAMINFO's 20-bit rate sits 18 bytes after "fLaC".
+  std::uint64_t start = 0;
+  if (n > 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3') {
+    const std::uint64_t size = static_cast<std::uint64_t>(b[6] & 0x7f) << 21 |
+                               static_cast<std::uint64_t>(b[7] & 0x7f) << 14 |
+                               static_cast<std::uint64_t>(b[8] & 0x7f) << 7 | static_cast<std::uint64_t>(b[9] & 0x7f);
+    start = 10 + ((b[5] & 0x10) ? 10 : 0) + size;
+  }
+  if (start + 21 <= n) {
+    const auto s = static_cast<std::size_t>(start);
+    if (tagAt(b, s, "fLaC")) {
+      return static_cast<std::uint32_t>(b[s + 18]) << 12 | static_cast<std::uint32_t>(b[s + 19]) << 4 |
+             static_cast<std::uint32_t>(b[s + 20]) >> 4;
+    }
+  }
+  return 0;
+}
+
+}  // namespace ondaleum::core
