@@ -1,0 +1,165 @@
+#include "core/integrity.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "core/format.hpp"
+
+namespace ondaleum::core {
+namespace {
+
+struct FlatRun {
+  std::size_t ch, start, len;
+  bool operator==(const FlatRun&) const = default;
+};
+
+// Checks with and without a callback; both must give the same record.
+Integrity check(const std::vector<std::vector<float>>& chans, std::vector<FlatRun>* runs = nullptr) {
+  std::vector<std::span<const float>> spans(chans.begin(), chans.end());
+  const Integrity plain = integrityOf(spans);
+  std::vector<FlatRun> got;
+  const Integrity withRuns = integrityOf(spans, [&](std::size_t c, std::size_t s, std::size_t n) { got.push_back({c, s, n}); });
+  EXPECT_EQ(plain.level, withRuns.level);
+  EXPECT_EQ(plain.flags.size(), withRuns.flags.size());
+  EXPECT_EQ(plain.clipped, withRuns.clipped);
+  std::size_t sum = 0;
+  for (const FlatRun& r : got) sum += r.len;
+  EXPECT_EQ(sum, plain.clipped) << "reported runs must add up to the clipped count";
+  if (runs) *runs = got;
+  return withRuns;
+}
+
+std::vector<std::string> texts(const Integrity& r) {
+  std::vector<std::string> out;
+  for (const Flag& f : r.flags) out.push_back(std::string(severityText(f.sev)) + ": " + f.text);
+  return out;
+}
+
+// Alternating ±amp: no DC, no runs.
+std::vector<float> buzz(std::size_t n, float amp) {
+  std::vector<float> x(n);
+  for (std::size_t i = 0; i < n; ++i) x[i] = (i % 2) ? -amp : amp;
+  return x;
+}
+
+TEST(Integrity, QuietFileIsNeverClipped) {
+  std::vector<float> x(1000, 0.04f);
+  for (std::size_t i = 0; i < x.size(); i += 2) x[i] = -0.04f;
+  const auto r = check({x});
+  EXPECT_EQ(r.level, Level::Clean);
+  EXPECT_TRUE(r.flags.empty());
+  EXPECT_EQ(r.clipped, 0u);
+  EXPECT_NEAR(r.peakDb, 20 * std::log10(0.04), 1e-5);
+}
+
+TEST(Integrity, FullScaleSineWithoutRunsHasNoHeadroomOnly) {
+  std::vector<float> x(48000);
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = float(std::sin(2 * std::numbers::pi * double(i) / 48));
+  const auto r = check({x});
+  EXPECT_EQ(r.clipped, 0u);
+  EXPECT_EQ(texts(r), std::vector<std::string>{"low: sample peak 0.0 dBFS (no headroom)"});
+  EXPECT_EQ(r.level, Level::MinorIssues);
+}
+
+TEST(Integrity, ShortRunsAreMinorLongOnesDistort) {
+  auto x = buzz(100000, 0.25f);
+  for (std::size_t i : {1000u, 50000u})
+    for (std::size_t k = 0; k < 3; ++k) x[i + k] = 0.5f;
+  std::vector<FlatRun> runs;
+  auto r = check({x}, &runs);
+  EXPECT_EQ(texts(r), std::vector<std::string>{"low: a few flat-topped runs (longest 3)"});
+  EXPECT_EQ(r.level, Level::MinorIssues);
+  EXPECT_EQ(runs, (std::vector<FlatRun>{{0, 1000, 3}, {0, 50000, 3}}));
+
+  auto y = buzz(100000, 0.25f);
+  for (std::size_t k = 0; k < 8; ++k) y[2000 + k] = -0.5f;
+  r = check({y}, &runs);
+  EXPECT_EQ(texts(r), std::vector<std::string>{"high: clipping: 0.008 % of samples, longest flat run 8"});
+  EXPECT_EQ(r.level, Level::Distorted);
+  EXPECT_EQ(runs, (std::vector<FlatRun>{{0, 2000, 8}}));
+
+  // Many short runs pass 0.01 % of all samples: high although none reaches 8.
+  auto z = buzz(100000, 0.25f);
+  for (std::size_t i : {10u, 20u, 30u, 40u})
+    for (std::size_t k = 0; k < 3; ++k) z[i + k] = 0.5f;
+  r = check({z});
+  EXPECT_EQ(texts(r), std::vector<std::string>{"high: clipping: 0.012 % of samples, longest flat run 3"});
+}
+
+TEST(Integrity, RunsAcrossChannelsAndAtTheEnds) {
+  auto l = buzz(1000, 0.3f);
+  auto r = buzz(1000, 0.3f);
+  for (std::size_t k = 0; k < 4; ++k) l[k] = 0.9f;             // at the start
+  for (std::size_t k = 995; k < 1000; ++k) l[k] = -0.9f;       // through the end
+  for (std::size_t k = 500; k < 503; ++k) r[k] = 0.9f;         // other channel
+  for (std::size_t k = 600; k < 602; ++k) r[k] = 0.9f;         // too short
+  r[700] = -0.9f;
+  std::vector<FlatRun> runs;
+  const auto res = check({l, r}, &runs);
+  EXPECT_EQ(runs, (std::vector<FlatRun>{{0, 0, 4}, {0, 995, 5}, {1, 500, 3}}));
+  EXPECT_EQ(res.clipped, 12u);
+  EXPECT_EQ(res.longestRun, 5u);
+}
+
+TEST(Integrity, InvertedStereoIsAPhaseProblem) {
+  std::vector<float> l(4800), r(4800);
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    l[i] = float(0.5 * std::sin(2 * std::numbers::pi * 440 * double(i) / 48000));
+    r[i] = -l[i];
+  }
+  const auto res = check({l, r});
+  EXPECT_DOUBLE_EQ(res.corr, -1);
+  EXPECT_EQ(texts(res), std::vector<std::string>{"high: stereo correlation -1.00 (phase problem)"});
+  EXPECT_EQ(res.level, Level::Distorted);
+}
+
+TEST(Integrity, SilenceAndDcOffset) {
+  const auto silent = check({std::vector<float>(1000, 0.0f), std::vector<float>(1000, 0.0f)});
+  EXPECT_EQ(silent.level, Level::Clean);
+  EXPECT_DOUBLE_EQ(silent.peakDb, -180);
+  EXPECT_EQ(silent.corr, 1);
+  EXPECT_TRUE(silent.flags.empty());
+
+  const auto none = check({});
+  EXPECT_EQ(none.level, Level::Clean);
+  EXPECT_DOUBLE_EQ(none.peakDb, -180);
+
+  auto x = buzz(1000, 0.02f);
+  for (float& v : x) v += 0.0123f;
+  const auto dc = check({x});
+  EXPECT_EQ(texts(dc), std::vector<std::string>{"low: DC offset 1.23 % FS"});
+  EXPECT_EQ(dc.level, Level::MinorIssues);
+}
+
+TEST(Integrity, FlagsComeInOrder) {
+  // Clipped at full scale, offset and inverted: every kind at once.
+  std::vector<float> l(1000, 0.6f), r(1000, -0.6f);
+  for (std::size_t k = 100; k < 120; ++k) l[k] = 1.0f;
+  const auto res = check({l, r});
+  ASSERT_EQ(res.flags.size(), 4u);
+  EXPECT_EQ(res.flags[0].text.rfind("clipping: 1.000 % of samples, longest flat run 20", 0), 0u);
+  EXPECT_EQ(res.flags[1].text, "sample peak 0.0 dBFS (no headroom)");
+  EXPECT_EQ(res.flags[2].text.rfind("DC offset ", 0), 0u);
+  EXPECT_EQ(res.flags[3].text, "stereo correlation -1.00 (phase problem)");
+  EXPECT_EQ(levelText(res.level), "Distorted");
+}
+
+TEST(ToFixed, RoundsTheExactValueWithHalvesAwayFromZero) {
+  const struct {
+    double x;
+    int d;
+    const char* want;
+  } cases[] = {
+      {0.125, 2, "0.13"},  {-0.125, 2, "-0.13"}, {2.5, 0, "3"},      {1.005, 2, "1.00"},  // 1.00499…
+      {-0.0001, 2, "-0.00"}, {0, 3, "0.000"},    {99.95, 1, "100.0"}, {9.995, 2, "9.99"},
+      {0.008, 3, "0.008"}, {-1, 2, "-1.00"},     {std::nan(""), 1, "NaN"},
+      {HUGE_VAL, 1, "Infinity"}, {-HUGE_VAL, 1, "-Infinity"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(toFixed(c.x, c.d), c.want) << c.x;
+}
+
+}  // namespace
+}  // namespace ondaleum::core
