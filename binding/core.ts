@@ -1,0 +1,258 @@
+// Typed facade over the sound analysis core in core.wasm: the page, its
+// worker and the Node tests call these functions and get plain records;
+// every pointer stays inside this file.
+//
+// Peak lists cross as interleaved float64 [f0, a0, f1, a1, ...]; see
+// binding/core_abi.cpp for the other layouts.
+
+import { WasmCore } from './loader';
+
+export interface Peak { f: number; a: number }
+export interface Ratio { p: number; q: number; th: number; c: number }
+export interface Interval {
+  readonly id: string;
+  readonly name: string;
+  readonly semis: number | null;
+  readonly just: readonly [number, number] | null;
+}
+export interface Tier { readonly name: string; readonly particles: number; readonly grid: number; readonly steps: number }
+export interface Plate {
+  readonly side: number; readonly thick: number; readonly E: number; readonly rho: number;
+  readonly nu: number; readonly Q: number; readonly split: number; readonly M: number;
+}
+export interface Dish {
+  readonly R: number; readonly depth: number; readonly sigma: number;
+  readonly rhoW: number; readonly g: number; readonly N: number;
+}
+export type Rgb = readonly [number, number, number];
+export interface Palette {
+  readonly bg: string; readonly sand: Rgb; readonly brass: string; readonly brassRGB: Rgb; readonly water: Rgb;
+}
+/** `tone` names a theme colour of the main window: "good", "accent-2" or "warn". */
+export interface HarmonyBand { readonly label: string; readonly tone: string; readonly icon: string }
+
+export type Severity = 'high' | 'low' | 'info';
+export interface IntegrityFlag { sev: Severity; text: string }
+export type IntegrityLevel = 'Clean' | 'Minor issues' | 'Distorted';
+/** peakDb and corr are absent only in the clean record shown before a check. */
+export interface Integrity { level: IntegrityLevel; flags: IntegrityFlag[]; peakDb?: number; corr?: number }
+/** (channel index, first sample index, length) of one flat-topped run. */
+export type RunCallback = (channel: number, start: number, length: number) => void;
+/** A decoded buffer (as the audio engine gives it) or a list of channels. */
+export type Channels = { numberOfChannels: number; getChannelData(i: number): Float32Array } | ArrayLike<Float32Array>;
+export type Timbre = 'sine' | 'harm' | string;
+export type Tuning = 'tet' | 'just' | string;
+
+interface Tables {
+  NOTE: string[];
+  INTERVALS: Interval[];
+  TIERS: Tier[];
+  PLATE: Plate;
+  DISH: Dish;
+  PAL: Palette;
+  HARMONY_BANDS: HarmonyBand[];
+}
+
+interface CoreAbi {
+  core_text_ptr(): number;
+  core_runs_ptr(): number;
+  core_runs_count(): number;
+  core_tables_json(): number;
+  core_phi(): number;
+  core_th_max(): number;
+  core_r_ref(): number;
+  core_midi_hz(m: number, a4: number): number;
+  core_note_name(m: number): number;
+  core_cents(r: number): number;
+  core_gcd(a: number, b: number): number;
+  core_fold_octave(r: number): number;
+  core_pc_of(f: number, a4: number): number;
+  core_simplest_ratio(r: number, out: number): number;
+  core_interval_hz(f1: number, id: number, idLen: number, just: number): number;
+  core_tone_partials(f: number, harm: number, out: number): number;
+  core_merge_peaks(inout: number, n: number, out: number): number;
+  core_roughness(peaks: number, n: number): number;
+  core_harmony_score(R: number, thw: number, her: number): number;
+  core_harmony_band(s: number): number;
+  core_harmonic_energy_ratio(peaks: number, n: number): number;
+  core_weighted_tenney(peaks: number, n: number): number;
+  core_pick_peaks(db: number, n: number, binHz: number, maxPeaks: number, out: number): number;
+  core_integrity_of(chans: number, lens: number, nch: number, wantRuns: number, nums: number): number;
+  core_rate_of(bytes: number, n: number): number;
+}
+
+function deepFreeze<T>(v: T): T {
+  if (v && typeof v === 'object') {
+    for (const k of Object.keys(v)) deepFreeze((v as Record<string, unknown>)[k]);
+    Object.freeze(v);
+  }
+  return v;
+}
+
+/** The record shown for the Interval Lab and while a file's check is pending. */
+export function cleanIntegrity(): Integrity {
+  return { level: 'Clean', flags: [] };
+}
+
+/** Binds the core's functions and constant tables to one loaded module. */
+export function bindCore(w: WasmCore) {
+  const abi = w.exports as unknown as CoreAbi;
+  const text = (len: number) => w.text(abi.core_text_ptr(), len);
+  const tables = deepFreeze(JSON.parse(text(abi.core_tables_json())) as Tables);
+
+  // Writes a peak list to a reused buffer; returns its address.
+  const putPeaks = (peaks: ArrayLike<Peak>, name: string): number => {
+    const n = peaks.length;
+    const ptr = w.scratch(name, n * 16);
+    const f64 = w.f64;
+    const base = ptr >> 3;
+    for (let i = 0; i < n; i++) {
+      f64[base + 2 * i] = peaks[i].f;
+      f64[base + 2 * i + 1] = peaks[i].a;
+    }
+    return ptr;
+  };
+  const getPeaks = (ptr: number, n: number): Peak[] => {
+    const f64 = w.f64;
+    const base = ptr >> 3;
+    const out: Peak[] = new Array(n);
+    for (let i = 0; i < n; i++) out[i] = { f: f64[base + 2 * i], a: f64[base + 2 * i + 1] };
+    return out;
+  };
+  const count = (n: number) => (Number.isFinite(n) && n > 0 ? Math.min(Math.floor(n), 0x7fffffff) : 0);
+
+  const channelsOf = (buf: Channels): Float32Array[] => {
+    if ('getChannelData' in buf && typeof buf.getChannelData === 'function') {
+      const out: Float32Array[] = [];
+      for (let c = 0; c < buf.numberOfChannels; c++) out.push(buf.getChannelData(c));
+      return out;
+    }
+    return Array.from(buf as ArrayLike<Float32Array>);
+  };
+
+  return {
+    NOTE: tables.NOTE as readonly string[],
+    INTERVALS: tables.INTERVALS as readonly Interval[],
+    TIERS: tables.TIERS as readonly Tier[],
+    PLATE: tables.PLATE,
+    DISH: tables.DISH,
+    PAL: tables.PAL,
+    PHI: abi.core_phi(),
+    /** log2(240): the Tenney height of 16:15. */
+    TH_MAX: abi.core_th_max(),
+    /** Roughness of the 12-TET minor second on middle C with six harmonics. */
+    R_REF: abi.core_r_ref(),
+
+    midiHz: (m: number, a4: number): number => abi.core_midi_hz(m, a4),
+    noteName: (m: number): string => text(abi.core_note_name(m)),
+    cents: (r: number): number => abi.core_cents(r),
+    gcd: (a: number, b: number): number => abi.core_gcd(a, b),
+    /** Folded into [1, 2]; NaN for zero, negative, NaN or infinite input. */
+    foldOctave: (r: number): number => abi.core_fold_octave(r),
+    /** Nearest 12-TET pitch class relative to the A4 reference (pass `S.a4`). */
+    pcOf: (f: number, a4: number): number => abi.core_pc_of(f, a4),
+
+    simplestRatio(r: number): Ratio | null {
+      const out = w.scratch('ratio', 32);
+      if (!abi.core_simplest_ratio(r, out)) return null;
+      const f64 = w.f64;
+      const b = out >> 3;
+      return { p: f64[b], q: f64[b + 1], th: f64[b + 2], c: f64[b + 3] };
+    },
+
+    /** f2 of an interval above f1; an unknown id counts as "P5". */
+    intervalHz(f1: number, intervalId: string, tuning: Tuning): number {
+      const id = WasmCore.utf8(String(intervalId));
+      const ptr = w.scratch('text-in', id.length);
+      w.put(ptr, id);
+      return abi.core_interval_hz(f1, ptr, id.length, tuning === 'just' ? 1 : 0);
+    },
+
+    tonePartials(f: number, timbre: Timbre): Peak[] {
+      const out = w.scratch('partials', 6 * 16);
+      return getPeaks(out, abi.core_tone_partials(f, timbre === 'sine' ? 0 : 1, out));
+    },
+
+    /** A new list, ascending, coincident partials merged; the argument is left as it is. */
+    mergePeaks(list: ArrayLike<Peak>): Peak[] {
+      const n = list.length;
+      const inPtr = putPeaks(list, 'merge-in');
+      const out = w.scratch('merge-out', n * 16);
+      return getPeaks(out, abi.core_merge_peaks(inPtr, n, out));
+    },
+
+    roughness: (peaks: ArrayLike<Peak>): number => abi.core_roughness(putPeaks(peaks, 'peaks'), peaks.length),
+    harmonyScore: (R: number, thWeighted: number, her: number): number => abi.core_harmony_score(R, thWeighted, her),
+    harmonyBand: (s: number): HarmonyBand => tables.HARMONY_BANDS[abi.core_harmony_band(s)],
+    harmonicEnergyRatio: (peaks: ArrayLike<Peak>): number =>
+      abi.core_harmonic_energy_ratio(putPeaks(peaks, 'peaks'), peaks.length),
+    weightedTenney: (peaks: ArrayLike<Peak>): number => abi.core_weighted_tenney(putPeaks(peaks, 'peaks'), peaks.length),
+
+    /** Peaks of a decibel spectrum (one value per bin of width binHz), ascending by f. */
+    pickPeaks(db: Float32Array | ArrayLike<number>, binHz: number, maxPeaks: number): Peak[] {
+      const n = db.length;
+      const max = count(maxPeaks);
+      const inPtr = w.scratch('db', n * 4);
+      if (db instanceof Float32Array) w.put(inPtr, db);
+      else w.f32.set(Float32Array.from(db), inPtr >> 2);
+      const out = w.scratch('picked', max * 16);
+      return getPeaks(out, abi.core_pick_peaks(inPtr, n, binHz, max, out));
+    },
+
+    /**
+     * The integrity record of a decoded buffer. A callable onRun receives
+     * every flat-topped run (channel, first sample, length), channel by
+     * channel in sample order; anything else is ignored.
+     */
+    integrityOf(buffer: Channels, onRun?: RunCallback | unknown): Integrity {
+      const chans = channelsOf(buffer);
+      const nch = chans.length;
+      const ptrs: number[] = [];
+      try {
+        for (const ch of chans) {
+          const p = w.alloc(ch.byteLength);
+          ptrs.push(p);
+          w.put(p, ch);
+        }
+        const table = w.scratch('integ-ptrs', nch * 8);
+        const nums = w.scratch('integ-nums', 32);
+        const u32 = w.u32;
+        for (let c = 0; c < nch; c++) {
+          u32[(table >> 2) + c] = ptrs[c];
+          u32[(table >> 2) + nch + c] = chans[c].length;
+        }
+        const wantRuns = typeof onRun === 'function';
+        const len = abi.core_integrity_of(table, table + nch * 4, nch, wantRuns ? 1 : 0, nums);
+        const rec = JSON.parse(text(len)) as Integrity;
+        const f64 = w.f64;
+        rec.peakDb = f64[nums >> 3];
+        rec.corr = f64[(nums >> 3) + 1];
+        if (wantRuns) {
+          const k = abi.core_runs_count();
+          const at = abi.core_runs_ptr() >> 2;
+          const runs = w.u32.slice(at, at + 3 * k);
+          for (let i = 0; i < k; i++) (onRun as RunCallback)(runs[3 * i], runs[3 * i + 1], runs[3 * i + 2]);
+        }
+        return rec;
+      } finally {
+        for (const p of ptrs) w.free(p);
+      }
+    },
+
+    /** The sample rate a WAV or FLAC header declares; 0 when unknown. */
+    rateOf(bytes: ArrayBuffer | ArrayBufferView): number {
+      const view = bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+      const p = w.alloc(view.byteLength);
+      try {
+        w.put(p, view);
+        return abi.core_rate_of(p, view.byteLength) >>> 0;
+      } finally {
+        w.free(p);
+      }
+    },
+  };
+}
+
+export type Core = ReturnType<typeof bindCore>;
+
+export { loadCore, loadCoreSync, WasmCore, CoreAbort } from './loader';

@@ -1,0 +1,262 @@
+// The sound analysis core's flat C ABI, as exported from core.wasm.
+//
+// Layouts crossing this boundary:
+// - a peak list is interleaved float64: [f0, a0, f1, a1, ...], n entries;
+// - a ratio is float64 [p, q, th, c];
+// - texts (note names, tables, integrity records) are UTF-8 left in one
+//   module-owned buffer: a call returns the byte length and
+//   core_text_ptr() the address, valid until the next text-producing call;
+// - integrity runs are uint32 triples [channel, first sample, length] in a
+//   module-owned buffer (core_runs_ptr, core_runs_count).
+// Nothing here keeps state between calls beyond those two result buffers.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "binding/export.hpp"
+#include "core/consonance.hpp"
+#include "core/integrity.hpp"
+#include "core/interval.hpp"
+#include "core/rate_of.hpp"
+#include "core/tables.hpp"
+
+namespace {
+
+using namespace ondaleum::core;
+
+std::string g_text;
+std::vector<std::uint32_t> g_runs;
+
+std::span<const Peak> peaksAt(const double* fa, int n) {
+  // Peak is two doubles with no padding, so the interleaved array is a
+  // Peak array in place.
+  static_assert(sizeof(Peak) == 2 * sizeof(double));
+  return {reinterpret_cast<const Peak*>(fa), n > 0 ? static_cast<std::size_t>(n) : 0u};
+}
+
+int writePeaks(const std::vector<Peak>& peaks, double* out) {
+  for (std::size_t i = 0; i < peaks.size(); ++i) {
+    out[2 * i] = peaks[i].f;
+    out[2 * i + 1] = peaks[i].a;
+  }
+  return static_cast<int>(peaks.size());
+}
+
+int textResult(std::string s) {
+  g_text = std::move(s);
+  return static_cast<int>(g_text.size());
+}
+
+// JSON building for records that carry text.
+void jsonString(std::string& out, std::string_view s) {
+  out += '"';
+  for (const char ch : s) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (u < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", u);
+      out += buf;
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
+
+// Shortest text that reads back as the same double (finite values only).
+void jsonNumber(std::string& out, double v) {
+  char buf[32];
+  for (int prec = 1; prec <= 17; ++prec) {
+    std::snprintf(buf, sizeof buf, "%.*g", prec, v);
+    if (std::strtod(buf, nullptr) == v) break;
+  }
+  out += buf;
+}
+
+void jsonRgb(std::string& out, Rgb c) {
+  out += '[' + std::to_string(c.r) + ',' + std::to_string(c.g) + ',' + std::to_string(c.b) + ']';
+}
+
+std::string tablesJson() {
+  std::string o = "{\"NOTE\":[";
+  for (std::size_t i = 0; i < NOTE.size(); ++i) {
+    if (i) o += ',';
+    jsonString(o, NOTE[i]);
+  }
+  o += "],\"INTERVALS\":[";
+  for (std::size_t i = 0; i < INTERVALS.size(); ++i) {
+    const Interval& iv = INTERVALS[i];
+    if (i) o += ',';
+    o += "{\"id\":";
+    jsonString(o, iv.id);
+    o += ",\"name\":";
+    jsonString(o, iv.name);
+    o += ",\"semis\":" + (iv.semis ? std::to_string(*iv.semis) : std::string("null"));
+    o += ",\"just\":" + (iv.just ? '[' + std::to_string(iv.just->p) + ',' + std::to_string(iv.just->q) + ']'
+                                 : std::string("null"));
+    o += '}';
+  }
+  o += "],\"TIERS\":[";
+  for (std::size_t i = 0; i < TIERS.size(); ++i) {
+    if (i) o += ',';
+    o += "{\"name\":";
+    jsonString(o, TIERS[i].name);
+    o += ",\"particles\":" + std::to_string(TIERS[i].particles) + ",\"grid\":" + std::to_string(TIERS[i].grid) +
+         ",\"steps\":" + std::to_string(TIERS[i].steps) + '}';
+  }
+  o += "],\"PLATE\":{";
+  const std::pair<const char*, double> plate[] = {{"side", PLATE.side}, {"thick", PLATE.thick}, {"E", PLATE.E},
+                                                  {"rho", PLATE.rho},   {"nu", PLATE.nu},       {"Q", PLATE.Q},
+                                                  {"split", PLATE.split}, {"M", PLATE.M}};
+  for (std::size_t i = 0; i < std::size(plate); ++i) {
+    if (i) o += ',';
+    jsonString(o, plate[i].first);
+    o += ':';
+    jsonNumber(o, plate[i].second);
+  }
+  o += "},\"DISH\":{";
+  const std::pair<const char*, double> dish[] = {{"R", DISH.R},       {"depth", DISH.depth}, {"sigma", DISH.sigma},
+                                                 {"rhoW", DISH.rhoW}, {"g", DISH.g},         {"N", DISH.N}};
+  for (std::size_t i = 0; i < std::size(dish); ++i) {
+    if (i) o += ',';
+    jsonString(o, dish[i].first);
+    o += ':';
+    jsonNumber(o, dish[i].second);
+  }
+  o += "},\"PAL\":{\"bg\":";
+  jsonString(o, PAL.bg);
+  o += ",\"sand\":";
+  jsonRgb(o, PAL.sand);
+  o += ",\"brass\":";
+  jsonString(o, PAL.brass);
+  o += ",\"brassRGB\":";
+  jsonRgb(o, PAL.brassRGB);
+  o += ",\"water\":";
+  jsonRgb(o, PAL.water);
+  o += "},\"HARMONY_BANDS\":[";
+  for (std::size_t i = 0; i < std::size(HARMONY_BANDS); ++i) {
+    if (i) o += ',';
+    o += "{\"label\":";
+    jsonString(o, HARMONY_BANDS[i].label);
+    o += ",\"tone\":";
+    jsonString(o, HARMONY_BANDS[i].tone);
+    o += ",\"icon\":";
+    jsonString(o, HARMONY_BANDS[i].icon);
+    o += '}';
+  }
+  o += "]}";
+  return o;
+}
+
+}  // namespace
+
+ONDALEUM_EXPORT const char* core_text_ptr() { return g_text.c_str(); }
+ONDALEUM_EXPORT const std::uint32_t* core_runs_ptr() { return g_runs.data(); }
+ONDALEUM_EXPORT std::uint32_t core_runs_count() { return static_cast<std::uint32_t>(g_runs.size() / 3); }
+
+// NOTE, INTERVALS, TIERS, PLATE, DISH, PAL and the harmony bands as JSON.
+ONDALEUM_EXPORT int core_tables_json() { return textResult(tablesJson()); }
+ONDALEUM_EXPORT double core_phi() { return PHI; }
+ONDALEUM_EXPORT double core_th_max() { return TH_MAX; }
+ONDALEUM_EXPORT double core_r_ref() { return R_REF; }
+
+ONDALEUM_EXPORT double core_midi_hz(double m, double a4) { return midiHz(m, a4); }
+ONDALEUM_EXPORT int core_note_name(int m) { return textResult(noteName(m)); }
+ONDALEUM_EXPORT double core_cents(double r) { return cents(r); }
+ONDALEUM_EXPORT int core_gcd(int a, int b) { return gcd(a < 0 ? 0 : a, b < 0 ? 0 : b); }
+ONDALEUM_EXPORT double core_fold_octave(double r) { return foldOctave(r); }
+ONDALEUM_EXPORT int core_pc_of(double f, double a4) { return pcOf(f, a4); }
+
+// 1 and out = [p, q, th, c] when a ratio lies within ±20 cents, else 0.
+ONDALEUM_EXPORT int core_simplest_ratio(double r, double* out) {
+  const auto sr = simplestRatio(r);
+  if (!sr) return 0;
+  out[0] = sr->p;
+  out[1] = sr->q;
+  out[2] = sr->th;
+  out[3] = sr->c;
+  return 1;
+}
+
+// id is UTF-8 of idLen bytes; just != 0 selects just intonation.
+ONDALEUM_EXPORT double core_interval_hz(double f1, const char* id, int idLen, int just) {
+  const std::string_view sv(id, idLen > 0 ? static_cast<std::size_t>(idLen) : 0u);
+  return intervalHz(f1, sv, just ? Tuning::Just : Tuning::Tet);
+}
+
+// out holds room for 6 peaks; harm != 0 selects six harmonics.
+ONDALEUM_EXPORT int core_tone_partials(double f, int harm, double* out) {
+  return writePeaks(tonePartials(f, harm ? Timbre::Harm : Timbre::Sine), out);
+}
+
+// Sorts the n peaks at inout by frequency in place and writes the merged
+// list to out (room for n peaks); returns its length.
+ONDALEUM_EXPORT int core_merge_peaks(double* inout, int n, double* out) {
+  if (n <= 0) return 0;
+  std::span<Peak> list(reinterpret_cast<Peak*>(inout), static_cast<std::size_t>(n));
+  return writePeaks(mergePeaks(list), out);
+}
+
+ONDALEUM_EXPORT double core_roughness(const double* peaks, int n) { return roughness(peaksAt(peaks, n)); }
+ONDALEUM_EXPORT double core_harmony_score(double R, double thw, double her) { return harmonyScore(R, thw, her); }
+ONDALEUM_EXPORT int core_harmony_band(double s) { return harmonyBandIndex(s); }
+ONDALEUM_EXPORT double core_harmonic_energy_ratio(const double* peaks, int n) {
+  return harmonicEnergyRatio(peaksAt(peaks, n));
+}
+ONDALEUM_EXPORT double core_weighted_tenney(const double* peaks, int n) { return weightedTenney(peaksAt(peaks, n)); }
+
+// db holds n float32 bins; out has room for maxPeaks peaks.
+ONDALEUM_EXPORT int core_pick_peaks(const float* db, int n, double binHz, int maxPeaks, double* out) {
+  const std::span<const float> bins(db, n > 0 ? static_cast<std::size_t>(n) : 0u);
+  return writePeaks(pickPeaks(bins, binHz, maxPeaks), out);
+}
+
+// chans: nch pointers to float32 channels of lens[c] samples. The record's
+// level and flags go to the text buffer as JSON; nums = [peakDb, corr,
+// clipped, longest run]. With wantRuns, the flat runs are left as triples
+// in the runs buffer.
+ONDALEUM_EXPORT int core_integrity_of(const float* const* chans, const std::uint32_t* lens, int nch, int wantRuns,
+                                      double* nums) {
+  std::vector<std::span<const float>> channels;
+  for (int c = 0; c < nch; ++c) channels.emplace_back(chans[c], lens[c]);
+  g_runs.clear();
+  RunCallback onRun;
+  if (wantRuns) {
+    onRun = [](std::size_t ch, std::size_t start, std::size_t len) {
+      g_runs.push_back(static_cast<std::uint32_t>(ch));
+      g_runs.push_back(static_cast<std::uint32_t>(start));
+      g_runs.push_back(static_cast<std::uint32_t>(len));
+    };
+  }
+  const Integrity r = integrityOf(channels, onRun);
+  nums[0] = r.peakDb;
+  nums[1] = r.corr;
+  nums[2] = static_cast<double>(r.clipped);
+  nums[3] = static_cast<double>(r.longestRun);
+  std::string o = "{\"level\":";
+  jsonString(o, levelText(r.level));
+  o += ",\"flags\":[";
+  for (std::size_t i = 0; i < r.flags.size(); ++i) {
+    if (i) o += ',';
+    o += "{\"sev\":";
+    jsonString(o, severityText(r.flags[i].sev));
+    o += ",\"text\":";
+    jsonString(o, r.flags[i].text);
+    o += '}';
+  }
+  o += "]}";
+  return textResult(std::move(o));
+}
+
+ONDALEUM_EXPORT std::uint32_t core_rate_of(const std::uint8_t* bytes, std::uint32_t n) {
+  return rateOf(std::span<const std::uint8_t>(bytes, n));
+}

@@ -1,0 +1,139 @@
+// Loads core.wasm, the standalone WebAssembly build of the numeric core, and
+// gives the facades safe access to its memory. No Emscripten glue: the
+// module's only imports are the memory-growth notice and WASI's proc_exit
+// (reached only when the C++ side aborts).
+//
+// Typed-array views over module memory are re-created whenever the memory
+// has grown (growth detaches the old ArrayBuffer), so a facade must take a
+// view after its last call into the module, never keep one across calls.
+
+/** The exports every build of core.wasm carries; facades cast for their own. */
+export interface CoreExports {
+  readonly memory: WebAssembly.Memory;
+  malloc(bytes: number): number;
+  free(ptr: number): void;
+  _initialize?: () => void;
+  readonly [name: string]: unknown;
+}
+
+export type ModuleSource = BufferSource | WebAssembly.Module;
+
+export class CoreAbort extends Error {
+  constructor(code: number) {
+    super(`core.wasm aborted (exit code ${code})`);
+    this.name = 'CoreAbort';
+  }
+}
+
+const utf8 = new TextDecoder('utf-8');
+const utf8Out = new TextEncoder();
+
+/** One instance of core.wasm with its memory helpers. */
+export class WasmCore {
+  readonly exports: CoreExports;
+  private buffer: ArrayBuffer | null = null;
+  private u8view = new Uint8Array(0);
+  private u32view = new Uint32Array(0);
+  private f32view = new Float32Array(0);
+  private f64view = new Float64Array(0);
+  private readonly scratchPtr = new Map<string, number>();
+  private readonly scratchSize = new Map<string, number>();
+
+  constructor(instance: WebAssembly.Instance) {
+    this.exports = instance.exports as unknown as CoreExports;
+    // Static constructors (the consonance constants among them) run here.
+    this.exports._initialize?.();
+  }
+
+  private refresh(): void {
+    const b = this.exports.memory.buffer;
+    if (b === this.buffer) return;
+    this.buffer = b;
+    this.u8view = new Uint8Array(b);
+    this.u32view = new Uint32Array(b);
+    this.f32view = new Float32Array(b);
+    this.f64view = new Float64Array(b);
+  }
+
+  /** Views over the whole memory, current as of this call. */
+  get u8(): Uint8Array { this.refresh(); return this.u8view; }
+  get u32(): Uint32Array { this.refresh(); return this.u32view; }
+  get f32(): Float32Array { this.refresh(); return this.f32view; }
+  get f64(): Float64Array { this.refresh(); return this.f64view; }
+
+  /** Allocates `bytes` (8-byte aligned); throws when the module is out of memory. */
+  alloc(bytes: number): number {
+    const ptr = this.exports.malloc(Math.max(8, bytes));
+    if (!ptr) throw new RangeError(`core.wasm: cannot allocate ${bytes} bytes`);
+    return ptr;
+  }
+
+  free(ptr: number): void {
+    if (ptr) this.exports.free(ptr);
+  }
+
+  /**
+   * A buffer of at least `bytes` kept under `name` and reused from call to
+   * call, for per-frame work that must not allocate. Valid until the next
+   * scratch() call with the same name.
+   */
+  scratch(name: string, bytes: number): number {
+    const have = this.scratchSize.get(name) ?? -1;
+    if (have >= bytes) return this.scratchPtr.get(name)!;
+    const old = this.scratchPtr.get(name);
+    if (old) this.exports.free(old);
+    this.scratchPtr.delete(name);
+    this.scratchSize.delete(name);
+    const size = Math.max(64, bytes * 2 > 1 << 20 ? bytes : bytes * 2);
+    const ptr = this.alloc(size);
+    this.scratchPtr.set(name, ptr);
+    this.scratchSize.set(name, size);
+    return ptr;
+  }
+
+  /** Copies a typed array into module memory at ptr. */
+  put(ptr: number, data: ArrayBufferView): void {
+    this.refresh();
+    const src = new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+    this.u8view.set(src, ptr);
+  }
+
+  /** UTF-8 text of `len` bytes at `ptr`. */
+  text(ptr: number, len: number): string {
+    this.refresh();
+    return utf8.decode(this.u8view.subarray(ptr, ptr + len));
+  }
+
+  /** Encodes a string as UTF-8. */
+  static utf8(s: string): Uint8Array {
+    return utf8Out.encode(s);
+  }
+}
+
+function imports(): WebAssembly.Imports {
+  return {
+    env: {
+      // The views are re-created lazily on the next access instead.
+      emscripten_notify_memory_growth: () => undefined,
+    },
+    wasi_snapshot_preview1: {
+      proc_exit: (code: number) => {
+        throw new CoreAbort(code);
+      },
+    },
+  };
+}
+
+/** Compiles (when given bytes) and instantiates core.wasm. */
+export async function loadCore(source: ModuleSource): Promise<WasmCore> {
+  const module = source instanceof WebAssembly.Module ? source : await WebAssembly.compile(source);
+  return new WasmCore(await WebAssembly.instantiate(module, imports()));
+}
+
+/**
+ * Instantiates an already compiled module synchronously, for a worker that
+ * received the page's `WebAssembly.Module` and must answer at once.
+ */
+export function loadCoreSync(module: WebAssembly.Module): WasmCore {
+  return new WasmCore(new WebAssembly.Instance(module, imports()));
+}
