@@ -1,0 +1,3 @@
+// The page's entry point. Start-up wiring grows here as the lab's
+// subsystems land.
+export {};

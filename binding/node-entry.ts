@@ -1,0 +1,4 @@
+// Everything Node tests and benchmarks import from <build>/node/core.mjs.
+// Each subsystem's facade adds one export line here.
+export {};
+export * from './core';

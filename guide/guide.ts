@@ -1,0 +1,3 @@
+// The guide's interactive pieces (glossary search, two-note explorer) attach
+// here.
+export {};

@@ -1,0 +1,38 @@
+#include "shell/navigation.hpp"
+
+#include <cctype>
+#include <string>
+
+namespace ondaleum::shell {
+
+std::string urlScheme(std::string_view url) {
+  // scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ), then ':'
+  const auto colon = url.find(':');
+  if (colon == std::string_view::npos || colon == 0) return {};
+  std::string scheme;
+  for (std::size_t i = 0; i < colon; ++i) {
+    const auto c = static_cast<unsigned char>(url[i]);
+    const bool ok = std::isalpha(c) || (i > 0 && (std::isdigit(c) || c == '+' || c == '-' || c == '.'));
+    if (!ok) return {};
+    scheme += char(std::tolower(c));
+  }
+  return scheme;
+}
+
+Navigation guardNavigation(std::string_view url, const std::function<void(std::string_view)>& openExternal) {
+  const std::string scheme = urlScheme(url);
+  if (scheme.empty()) return Navigation::Deny;
+  if (scheme == "http" || scheme == "https") {
+    if (openExternal) openExternal(url);
+    return Navigation::Deny;
+  }
+  if (scheme == kAppScheme || scheme == "about") return Navigation::Allow;
+  return Navigation::Deny;
+}
+
+bool mayOpenExternally(std::string_view url) {
+  const std::string scheme = urlScheme(url);
+  return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
+}
+
+}  // namespace ondaleum::shell

@@ -1,0 +1,168 @@
+#include "shell/window.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstring>
+#include <string>
+
+#include "shell/navigation.hpp"
+#include "shell/responder.hpp"
+
+namespace ondaleum::shell {
+namespace {
+
+void serveScheme(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* table = static_cast<const AssetTable*>(data);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  Response r = respond(*table, path ? path : "/");
+
+  const auto size = gint64(r.body.size());
+  auto* body = new std::string(std::move(r.body));
+  GInputStream* stream = g_memory_input_stream_new_from_data(
+      body->data(), gssize(body->size()), [](gpointer p) { delete static_cast<std::string*>(p); });
+  // The memory stream frees the body through its destroy notify.
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  g_object_unref(stream);
+  webkit_uri_scheme_response_set_content_type(response, r.mime.c_str());
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", r.policy.c_str());
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+// The "opener" extension's one command, "open_url", arrives as a JSON text
+// {"cmd": "open_url", "url": "..."} posted by the injected script.
+void onOpenerMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  JSCContext* ctx = jsc_value_get_context(value);
+  gchar* text = jsc_value_to_string(value);
+  JSCValue* parsed = jsc_value_new_from_json(ctx, text);
+  g_free(text);
+  if (!parsed || !jsc_value_is_object(parsed)) {
+    if (parsed) g_object_unref(parsed);
+    return;
+  }
+  JSCValue* cmd = jsc_value_object_get_property(parsed, "cmd");
+  JSCValue* url = jsc_value_object_get_property(parsed, "url");
+  if (jsc_value_is_string(cmd) && jsc_value_is_string(url)) {
+    gchar* c = jsc_value_to_string(cmd);
+    gchar* u = jsc_value_to_string(url);
+    if (std::strcmp(c, "open_url") == 0 && mayOpenExternally(u)) openWithSystem(u);
+    g_free(c);
+    g_free(u);
+  }
+  g_object_unref(cmd);
+  g_object_unref(url);
+  g_object_unref(parsed);
+}
+
+gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const Navigation verdict = guardNavigation(uri ? uri : "", [](std::string_view url) { openWithSystem(url); });
+  if (verdict == Navigation::Allow && type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // The lab has one window: an own page asked for in a new window (the
+    // guide's links carry target _blank) loads in place instead.
+    webkit_policy_decision_ignore(decision);
+    webkit_web_view_load_uri(view, uri);
+    return TRUE;
+  }
+  if (verdict == Navigation::Allow) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void openWithSystem(std::string_view url) {
+  const std::string u(url);
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(u.c_str(), nullptr, &error)) g_clear_error(&error);
+}
+
+bool runMainWindow(const AppContext& context, int& argc, char**& argv, std::string& error) {
+  GError* initError = nullptr;
+  if (!gtk_init_with_args(&argc, &argv, nullptr, nullptr, nullptr, &initError)) {
+    if (!g_getenv("DISPLAY") && !g_getenv("WAYLAND_DISPLAY")) {
+      error = "no display is available (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    } else if (initError && initError->message && *initError->message) {
+      error = initError->message;
+    } else {
+      error = "cannot open the display";
+    }
+    g_clear_error(&initError);
+    return false;
+  }
+  const WindowRecord& w = context.window;
+  g_set_prgname("ondaleum");
+  g_set_application_name(std::string(context.identity.productName).c_str());
+
+  WebKitWebContext* web = webkit_web_context_new();
+  const std::string scheme(kAppScheme);
+  webkit_web_context_register_uri_scheme(web, scheme.c_str(), serveScheme, const_cast<AssetTable*>(context.assets),
+                                         nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager",
+                                            content, nullptr));
+  for (const Extension& ext : context.extensions) {
+    if (ext.name == "opener") {
+      const std::string script(ext.initScript);
+      WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      webkit_user_content_manager_add_script(content, us);
+      webkit_user_script_unref(us);
+      webkit_user_content_manager_register_script_message_handler(content, "opener");
+      g_signal_connect(content, "script-message-received::opener", G_CALLBACK(onOpenerMessage), nullptr);
+    } else if (ext.name == "external-links") {
+      g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
+    }
+  }
+
+  WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
+  webkit_settings_set_enable_webaudio(settings, TRUE);
+  webkit_settings_set_enable_media_stream(settings, FALSE);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+
+  GdkRGBA background;
+  gdk_rgba_parse(&background, std::string(w.background).c_str());
+  webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view), &background);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_set_name(window, std::string(w.label).c_str());
+  gtk_window_set_title(GTK_WINDOW(window), std::string(w.title).c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), w.width, w.height);
+  GdkGeometry hints{};
+  hints.min_width = w.minWidth;
+  hints.min_height = w.minHeight;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_widget_override_background_color(window, GTK_STATE_FLAG_NORMAL, &background);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+  const std::string start = scheme + "://app/" + std::string(w.content);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), start.c_str());
+  gtk_widget_show_all(window);
+  gtk_main();
+  g_object_unref(content);
+  g_object_unref(web);
+  return true;
+}
+
+}  // namespace ondaleum::shell

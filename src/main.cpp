@@ -1,0 +1,68 @@
+// The Ondaleum Lab desktop program: one window hosting the embedded page, or
+// with --serve, the same pages over HTTP on the loop-back interface.
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "shell/app_context.hpp"
+#include "shell/asset_table.hpp"
+#include "shell/http_server.hpp"
+#include "shell/window.hpp"
+
+namespace {
+
+constexpr int kStartFailure = 101;
+constexpr std::size_t kContextStack = 8u << 20;
+
+int fail(std::string_view why) {
+  std::cerr << "Could not start Ondaleum: " << why << std::endl;
+  return kStartFailure;
+}
+
+void usage() {
+  std::cout << "Usage: ondaleum            open the lab window\n"
+               "       ondaleum --serve [PORT]\n"
+               "                           serve the lab on http://127.0.0.1:PORT/ (default 8377; 0 picks one)\n"
+               "       ondaleum --version\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace ondaleum::shell;
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (first == "--help" || first == "-h") {
+    usage();
+    return 0;
+  }
+  if (first == "--version") {
+    std::cout << Identity{}.productName << " " << Identity{}.version << std::endl;
+    return 0;
+  }
+
+  ContextResult built;
+  std::string threadError;
+  if (!runOnThread(kContextStack, [&] { built = buildContext(embeddedAssets()); }, threadError)) {
+    return fail("cannot start the context builder: " + threadError);
+  }
+  if (!built.error.empty()) return fail(built.error);
+
+  if (first == "--serve") {
+    long port = 8377;
+    if (argc > 2) {
+      char* end = nullptr;
+      port = std::strtol(argv[2], &end, 10);
+      if (!end || *end || port < 0 || port > 65535) return fail(std::string("not a port number: ") + argv[2]);
+    }
+    return serveLoopback(*built.context.assets, static_cast<std::uint16_t>(port)) == 0 ? 0 : kStartFailure;
+  }
+  if (!first.empty()) {
+    usage();
+    return 2;
+  }
+
+  std::string error;
+  if (!runMainWindow(built.context, argc, argv, error)) return fail(error);
+  return 0;
+}
