@@ -37,7 +37,11 @@ std::vector<Peak> strongest(std::span<const Peak> peaks, std::size_t count) {
 // f lies within 25 cents of a harmonic h ≥ 1 of f0 (h rounded half up).
 bool near(double f, double f0) {
   const double h = std::floor(f / f0 + 0.5);
-  return h >= 1 && std::abs(cents(f / (h * f0))) <= 25;
+  if (!(h >= 1)) return false;
+  const double x = f / (h * f0);
+  // Just outside 2^(±25/1200) the logarithm cannot come within 25 cents.
+  if (!(x > 0.98510 && x < 1.01513)) return false;
+  return std::abs(cents(x)) <= 25;
 }
 
 double referenceRoughness() {
@@ -62,11 +66,14 @@ std::vector<Peak> pickPeaksImpl(std::span<const T> db, double binHz, int maxPeak
   const auto lo = static_cast<std::size_t>(loD);
   const auto hi = static_cast<std::size_t>(hiD);
 
-  double mx = -kInf;
+  // The maximum in the input's own type is exact and keeps this loop free
+  // of conversions; NaN bins never win the comparison.
+  T mxT = -std::numeric_limits<T>::infinity();
   for (std::size_t k = lo; k < hi; ++k) {
-    const double v = db[k];
-    if (v > mx) mx = v;
+    const T v = db[k];
+    mxT = v > mxT ? v : mxT;
   }
+  const double mx = mxT;
   if (!std::isfinite(mx) || mx < -90) return peaks;
 
   // Noise floor: upper median of every third bin, plus 6 dB. NaN bins count
@@ -77,8 +84,10 @@ std::vector<Peak> pickPeaksImpl(std::span<const T> db, double binHz, int maxPeak
     const double v = db[k];
     sample.push_back(std::isnan(v) ? -kInf : v);
   }
-  std::sort(sample.begin(), sample.end());
-  const double floorDb = sample[sample.size() / 2] + 6;
+  // Only the upper median is needed, so a selection replaces a full sort.
+  const auto mid = sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 2);
+  std::nth_element(sample.begin(), mid, sample.end());
+  const double floorDb = *mid + 6;
   const double thr = std::max(floorDb, mx - 60);
 
   for (std::size_t k = lo; k < hi; ++k) {

@@ -59,10 +59,16 @@ std::optional<Ratio> simplestRatio(double r) {
   std::optional<Ratio> best;
   if (!(r > 0) || !std::isfinite(r)) return best;
   double bestCost = std::numeric_limits<double>::infinity();
+  // Cheap bounds a little wider than ±20 cents skip most candidates before
+  // the logarithm; the exact test below still decides.
+  constexpr double kLo = 0.98803;  // below 2^(−20/1200) = 0.98851
+  constexpr double kHi = 1.01209;  // above 2^(+20/1200) = 1.01162
   for (int q = 1; q <= 16; ++q) {
     const int pMax = std::min(16, 2 * q);
     for (int p = q; p <= pMax; ++p) {
-      const double c = cents(r / (static_cast<double>(p) / q));
+      const double x = r / (static_cast<double>(p) / q);
+      if (!(x > kLo && x < kHi)) continue;
+      const double c = cents(x);
       if (std::abs(c) > 20 || gcd(p, q) != 1) continue;
       const double th = std::log2(static_cast<double>(p * q));
       const double k = th + std::abs(c) / 10;
