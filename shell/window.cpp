@@ -19,9 +19,10 @@ void serveScheme(WebKitURISchemeRequest* request, gpointer data) {
 
   const auto size = gint64(r.body.size());
   auto* body = new std::string(std::move(r.body));
-  GInputStream* stream = g_memory_input_stream_new_from_data(
-      body->data(), gssize(body->size()), [](gpointer p) { delete static_cast<std::string*>(p); });
-  // The memory stream frees the body through its destroy notify.
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   g_object_unref(stream);
   webkit_uri_scheme_response_set_content_type(response, r.mime.c_str());
