@@ -191,7 +191,7 @@ export function bindCore(w: WasmCore) {
     /** Peaks of a decibel spectrum (one value per bin of width binHz), ascending by f. */
     pickPeaks(db: Float32Array | ArrayLike<number>, binHz: number, maxPeaks: number): Peak[] {
       const n = db.length;
-      const max = count(maxPeaks);
+      const max = Math.min(count(maxPeaks), n);  // never more peaks than bins
       const inPtr = w.scratch('db', n * 4);
       if (db instanceof Float32Array) w.put(inPtr, db);
       else w.f32.set(Float32Array.from(db), inPtr >> 2);

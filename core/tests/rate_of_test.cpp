@@ -11,7 +11,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void put(Bytes& b, std::string_view s) { b.insert(b.end(), s.begin(), s.end()); }
+void put(Bytes& b, std::string_view s) {
+  for (const char c : s) b.push_back(std::uint8_t(c));
+}
 void le32(Bytes& b, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
 }
@@ -23,12 +25,10 @@ void chunk(Bytes& b, std::string_view id, std::size_t len, std::uint8_t fill = 0
 void fmt(Bytes& b, std::uint32_t rate) {
   put(b, "fmt ");
   le32(b, 16);
-  const std::uint8_t head[] = {1, 0, 2, 0};  // PCM, 2 channels
-  b.insert(b.end(), head, head + 4);
+  for (std::uint8_t v : {1, 0, 2, 0}) b.push_back(v);  // PCM, 2 channels
   le32(b, rate);
   le32(b, rate * 4);
-  const std::uint8_t tail[] = {4, 0, 16, 0};
-  b.insert(b.end(), tail, tail + 4);
+  for (std::uint8_t v : {4, 0, 16, 0}) b.push_back(v);
 }
 Bytes riff() {
   Bytes b;
@@ -39,6 +39,7 @@ Bytes riff() {
 }
 Bytes flac(std::uint32_t rate) {
   Bytes b;
+  b.reserve(64);
   put(b, "fLaC");
   const std::uint8_t block[] = {0x80, 0, 0, 34, 0x10, 0, 0x10, 0, 0, 0, 0, 0, 0, 0};
   b.insert(b.end(), block, block + sizeof block);  // header + block sizes + frame sizes
