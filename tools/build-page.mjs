@@ -5,6 +5,7 @@
 //
 //   node tools/build-page.mjs <source-root> <build-dir>
 import { build } from 'esbuild';
+import { existsSync } from 'node:fs';
 import { mkdir, readFile, writeFile, copyFile } from 'node:fs/promises';
 import { dirname, join, resolve } from 'node:path';
 
@@ -90,12 +91,19 @@ const fontFiles = [
 ];
 for (const [from, to] of fontFiles) await copyFile(join(fs, from), join(fonts, to));
 
-await build({
-  ...common,
-  minify: false,
-  entryPoints: [join(root, 'binding/node-entry.ts')],
-  outfile: join(nodeDir, 'core.mjs'),
-  format: 'esm',
-  platform: 'node',
-  plugins: [bundleText],
-});
+// Node tests and benchmarks import page logic through a `node-entry.ts` in a
+// source folder: binding/node-entry.ts becomes <build>/node/core.mjs, and
+// <folder>/node-entry.ts becomes <build>/node/<folder>.mjs.
+for (const folder of ['binding', 'app', 'views', 'overlays', 'vibe', 'track', 'guide']) {
+  const entry = join(root, folder, 'node-entry.ts');
+  if (!existsSync(entry)) continue;
+  await build({
+    ...common,
+    minify: false,
+    entryPoints: [entry],
+    outfile: join(nodeDir, folder === 'binding' ? 'core.mjs' : `${folder}.mjs`),
+    format: 'esm',
+    platform: 'node',
+    plugins: [bundleText],
+  });
+}
