@@ -7,14 +7,17 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   build-essential cmake pkg-config git ca-certificates
   libgtest-dev libbenchmark-dev libfftw3-dev
-  emscripten nodejs npm
+  emscripten nodejs
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev
-  chromium xvfb xdotool x11-utils x11-apps xauth dbus-x11 imagemagick fonts-dejavu-core
+  chromium xvfb xdotool x11-utils xauth dbus-daemon imagemagick fonts-dejavu-core
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# Some machines carry a Node.js build that bundles npm; Debian's npm would
+# conflict with it.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   SUDO=""
