@@ -153,7 +153,14 @@ bool runMainWindow(const AppContext& context, int& argc, char**& argv, std::stri
   hints.min_width = w.minWidth;
   hints.min_height = w.minHeight;
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
-  gtk_widget_override_background_color(window, GTK_STATE_FLAG_NORMAL, &background);
+  // The window itself shows the page's background colour before the first
+  // paint, so opening never flashes white.
+  GtkCssProvider* css = gtk_css_provider_new();
+  const std::string rule = "window { background-color: " + std::string(w.background) + "; }";
+  gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
