@@ -105,3 +105,34 @@ test('the loop-back server refuses foreign Host headers', async () => {
   assert.equal(await get('evil.example'), 403);
   assert.equal(await get('localhost'), 200);
 });
+
+test('the injected opener hands only new-window mailto: and tel: links to the shell', async () => {
+  const { readFile } = await import('node:fs/promises');
+  const opener = await readFile(`${process.env.ONDALEUM_SOURCE}/shell/opener.js`, 'utf8');
+  const page = await lab.context.newPage();
+  // Stand-in for the web view's message channel to the shell.
+  await page.addInitScript(() => {
+    window.__posted = [];
+    window.webkit = { messageHandlers: { opener: { postMessage: (m) => window.__posted.push(JSON.parse(m)) } } };
+  });
+  await page.addInitScript(opener);
+  await page.goto(lab.url + 'index.html');
+  await page.evaluate(() => {
+    for (const [id, href, target] of [['plain', 'mailto:a@example.org', ''], ['blank', 'mailto:a@example.org', '_blank'],
+      ['tel', 'tel:+15550100', '_blank'], ['file', 'file:///etc/passwd', '_blank']]) {
+      const a = document.createElement('a');
+      a.id = id; a.href = href; a.textContent = id;
+      if (target) a.target = target;
+      document.body.prepend(a);
+    }
+  });
+  const posted = async () => page.evaluate(() => window.__posted.map((m) => `${m.cmd} ${m.url}`));
+  await page.click('#plain');
+  assert.deepEqual(await posted(), []);
+  await page.click('#blank');
+  await page.click('#tel');
+  await page.click('#file');
+  await page.click('#plain', { modifiers: ['Shift'] });
+  assert.deepEqual(await posted(), ['open_url mailto:a@example.org', 'open_url tel:+15550100', 'open_url mailto:a@example.org']);
+  await page.close();
+});
