@@ -1,0 +1,259 @@
+#include "track/fft.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace ondaleum::track {
+namespace {
+
+// Two doubles per operation: SSE2 natively, simd128 in WebAssembly. The
+// element alignment of 8 lets loads and stores start at any double.
+using v2d = double __attribute__((vector_size(16), aligned(8)));
+
+inline v2d load(const double* p) {
+  v2d v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void store(double* p, v2d v) { std::memcpy(p, &v, sizeof v); }
+
+// One radix-4 DIF pass over blocks of 4h, h ≥ 2: legs a, b, c, d at
+// j, j+h, j+2h, j+3h become
+//   y0 = (a+c) + (b+d),            y1 = ((a−c) − i(b−d))·W^j,
+//   y2 = ((a+c) − (b+d))·W^2j,     y3 = ((a−c) + i(b−d))·W^3j.
+void radix4(double* re, double* im, int m, int h, const double* wr, const double* wi) {
+  const double* w1r = wr;
+  const double* w1i = wi;
+  const double* w2r = wr + h;
+  const double* w2i = wi + h;
+  const double* w3r = wr + 2 * h;
+  const double* w3i = wi + 2 * h;
+  for (int blk = 0; blk < m; blk += 4 * h) {
+    double* r0 = re + blk;
+    double* i0 = im + blk;
+    double* r1 = r0 + h;
+    double* i1 = i0 + h;
+    double* r2 = r1 + h;
+    double* i2 = i1 + h;
+    double* r3 = r2 + h;
+    double* i3 = i2 + h;
+    for (int j = 0; j < h; j += 2) {
+      const v2d ar = load(r0 + j), ai = load(i0 + j);
+      const v2d br = load(r1 + j), bi = load(i1 + j);
+      const v2d cr = load(r2 + j), ci = load(i2 + j);
+      const v2d dr = load(r3 + j), di = load(i3 + j);
+      const v2d t0r = ar + cr, t0i = ai + ci;
+      const v2d t1r = ar - cr, t1i = ai - ci;
+      const v2d t2r = br + dr, t2i = bi + di;
+      const v2d t3r = br - dr, t3i = bi - di;
+      store(r0 + j, t0r + t2r);
+      store(i0 + j, t0i + t2i);
+      const v2d y1r = t1r + t3i, y1i = t1i - t3r;
+      const v2d y2r = t0r - t2r, y2i = t0i - t2i;
+      const v2d y3r = t1r - t3i, y3i = t1i + t3r;
+      const v2d u1r = load(w1r + j), u1i = load(w1i + j);
+      const v2d u2r = load(w2r + j), u2i = load(w2i + j);
+      const v2d u3r = load(w3r + j), u3i = load(w3i + j);
+      store(r1 + j, y1r * u1r - y1i * u1i);
+      store(i1 + j, y1r * u1i + y1i * u1r);
+      store(r2 + j, y2r * u2r - y2i * u2i);
+      store(i2 + j, y2r * u2i + y2i * u2r);
+      store(r3 + j, y3r * u3r - y3i * u3i);
+      store(i3 + j, y3r * u3i + y3i * u3r);
+    }
+  }
+}
+
+// The last radix-4 pass (h = 1): every twiddle is 1.
+void radix4Last(double* re, double* im, int m) {
+  for (int b = 0; b < m; b += 4) {
+    const double ar = re[b], ai = im[b], br = re[b + 1], bi = im[b + 1];
+    const double cr = re[b + 2], ci = im[b + 2], dr = re[b + 3], di = im[b + 3];
+    const double t0r = ar + cr, t0i = ai + ci, t1r = ar - cr, t1i = ai - ci;
+    const double t2r = br + dr, t2i = bi + di, t3r = br - dr, t3i = bi - di;
+    re[b] = t0r + t2r;
+    im[b] = t0i + t2i;
+    re[b + 1] = t1r + t3i;
+    im[b + 1] = t1i - t3r;
+    re[b + 2] = t0r - t2r;
+    im[b + 2] = t0i - t2i;
+    re[b + 3] = t1r - t3i;
+    im[b + 3] = t1i + t3r;
+  }
+}
+
+// Radix-2 DIF pass: y0 = a + b, y1 = (a − b)·W^j.
+void radix2(double* re, double* im, int m, int h, const double* wr, const double* wi) {
+  for (int blk = 0; blk < m; blk += 2 * h) {
+    double* r0 = re + blk;
+    double* i0 = im + blk;
+    double* r1 = r0 + h;
+    double* i1 = i0 + h;
+    if (h == 1) {
+      const double ar = r0[0], ai = i0[0], br = r1[0], bi = i1[0];
+      r0[0] = ar + br;
+      i0[0] = ai + bi;
+      r1[0] = ar - br;
+      i1[0] = ai - bi;
+      continue;
+    }
+    for (int j = 0; j < h; j += 2) {
+      const v2d ar = load(r0 + j), ai = load(i0 + j);
+      const v2d br = load(r1 + j), bi = load(i1 + j);
+      store(r0 + j, ar + br);
+      store(i0 + j, ai + bi);
+      const v2d dr = ar - br, di = ai - bi;
+      const v2d ur = load(wr + j), ui = load(wi + j);
+      store(r1 + j, dr * ur - di * ui);
+      store(i1 + j, dr * ui + di * ur);
+    }
+  }
+}
+
+}  // namespace
+
+RealFft::RealFft(int n) : n_(n), m_(n / 2) {
+  const int m = m_;
+  re_.assign(static_cast<std::size_t>(m), 0.0);
+  im_.assign(static_cast<std::size_t>(m), 0.0);
+
+  // Stage plan: radix 2 first when log2(M) is odd, then radix 4.
+  int bits = 0;
+  while ((1 << bits) < m) ++bits;
+  int len = m;
+  if (bits % 2 == 1) {
+    stages_.push_back({2, len / 2, 0});
+    len /= 2;
+  }
+  while (len >= 4) {
+    stages_.push_back({4, len / 4, 0});
+    len /= 4;
+  }
+  for (Stage& st : stages_) {
+    st.tw = twRe_.size();
+    const int legs = st.radix - 1;
+    const double step = -2.0 * std::numbers::pi / (st.radix * st.span);
+    for (int p = 1; p <= legs; ++p) {
+      for (int j = 0; j < st.span; ++j) {
+        const double a = step * p * j;
+        twRe_.push_back(std::cos(a));
+        twIm_.push_back(std::sin(a));
+      }
+    }
+  }
+
+  // Position p = Σ d_i·span_i holds frequency k = d_1 + r_1·d_2 + r_1·r_2·d_3 + …
+  perm_.assign(static_cast<std::size_t>(m), 0);
+  for (int p = 0; p < m; ++p) {
+    int k = 0;
+    int scale = 1;
+    for (const Stage& st : stages_) {
+      const int d = (p / st.span) % st.radix;
+      k += d * scale;
+      scale *= st.radix;
+    }
+    perm_[static_cast<std::size_t>(k)] = p;
+  }
+
+  uRe_.resize(static_cast<std::size_t>(m));
+  uIm_.resize(static_cast<std::size_t>(m));
+  for (int k = 0; k < m; ++k) {
+    const double a = -2.0 * std::numbers::pi * k / n;
+    uRe_[static_cast<std::size_t>(k)] = std::cos(a);
+    uIm_[static_cast<std::size_t>(k)] = std::sin(a);
+  }
+  // The same factors read backwards (vRe_[k] = uRe_[M−k]), so the loop over
+  // the upper half loads them in ascending order too.
+  vRe_.assign(static_cast<std::size_t>(m), 0.0);
+  vIm_.assign(static_cast<std::size_t>(m), 0.0);
+  for (int k = 1; k < m; ++k) {
+    vRe_[static_cast<std::size_t>(k)] = uRe_[static_cast<std::size_t>(m - k)];
+    vIm_[static_cast<std::size_t>(k)] = uIm_[static_cast<std::size_t>(m - k)];
+  }
+}
+
+void RealFft::transform() {
+  double* re = re_.data();
+  double* im = im_.data();
+  for (const Stage& st : stages_) {
+    const double* wr = twRe_.data() + st.tw;
+    const double* wi = twIm_.data() + st.tw;
+    if (st.radix == 2) {
+      radix2(re, im, m_, st.span, wr, wi);
+    } else if (st.span == 1) {
+      radix4Last(re, im, m_);
+    } else {
+      radix4(re, im, m_, st.span, wr, wi);
+    }
+  }
+}
+
+void RealFft::operator()(const double* x, double* out) {
+  const int m = m_;
+  double* re = re_.data();
+  double* im = im_.data();
+  for (int i = 0; i < m; ++i) {
+    re[i] = x[2 * i];
+    im[i] = x[2 * i + 1];
+  }
+  transform();
+
+  const std::int32_t* perm = perm_.data();
+  const double z0r = re[perm[0]], z0i = im[perm[0]];
+  out[0] = (z0r + z0i) * (z0r + z0i);
+  out[m] = (z0r - z0i) * (z0r - z0i);
+  // X_k and X_(M−k) share Z_k and Z_(M−k): E_(M−k) = conj E_k and
+  // O_(M−k) = conj O_k, so both come from one pair of reads. Two k at a time.
+  const double* ur = uRe_.data();
+  const double* ui = uIm_.data();
+  const double* vr = vRe_.data();
+  const double* vi = vIm_.data();
+  const int half = m / 2;
+  int k = 1;
+  for (; k + 1 < half; k += 2) {
+    const int p0 = perm[k], p1 = perm[k + 1], q0 = perm[m - k], q1 = perm[m - k - 1];
+    const v2d a = {re[p0], re[p1]}, b = {im[p0], im[p1]};
+    const v2d c = {re[q0], re[q1]}, d = {im[q0], im[q1]};
+    const v2d er = 0.5 * (a + c), ei = 0.5 * (b - d);
+    const v2d orr = 0.5 * (b + d), oi = 0.5 * (c - a);
+    const v2d u_r = load(ur + k), u_i = load(ui + k);
+    const v2d xr = er + (u_r * orr - u_i * oi);
+    const v2d xi = ei + (u_r * oi + u_i * orr);
+    store(out + k, xr * xr + xi * xi);
+    const v2d v_r = load(vr + k), v_i = load(vi + k);
+    const v2d yr = er + (v_r * orr + v_i * oi);
+    const v2d yi = (v_i * orr - v_r * oi) - ei;
+    const v2d py = yr * yr + yi * yi;
+    out[m - k] = py[0];
+    out[m - k - 1] = py[1];
+  }
+  for (; k <= half; ++k) {
+    const int pk = perm[k], pm = perm[m - k];
+    const double a = re[pk], b = im[pk], c = re[pm], d = im[pm];
+    const double er = 0.5 * (a + c), ei = 0.5 * (b - d);
+    const double orr = 0.5 * (b + d), oi = 0.5 * (c - a);
+    const double xr = er + (ur[k] * orr - ui[k] * oi);
+    const double xi = ei + (ur[k] * oi + ui[k] * orr);
+    out[k] = xr * xr + xi * xi;
+    if (m - k != k) {
+      const double yr = er + (vr[k] * orr + vi[k] * oi);
+      const double yi = (vi[k] * orr - vr[k] * oi) - ei;
+      out[m - k] = yr * yr + yi * yi;
+    }
+  }
+}
+
+RealFft tgRfft(int n) { return RealFft(n); }
+
+std::vector<double> tgBlackman(int n) {
+  std::vector<double> w(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const double t = 2.0 * std::numbers::pi * i / n;
+    w[static_cast<std::size_t>(i)] = 0.42 - 0.5 * std::cos(t) + 0.08 * std::cos(2.0 * t);
+  }
+  return w;
+}
+
+}  // namespace ondaleum::track

@@ -1,0 +1,60 @@
+#pragma once
+// Power spectrum of a real frame, and the analysis window.
+
+#include <cstdint>
+#include <vector>
+
+namespace ondaleum::track {
+
+// |X_k|² for k = 0..N/2 of N real samples, X_k = Σ_n x_n·e^(−2πikn/N),
+// unscaled, in double precision.
+//
+// The N real samples are packed as M = N/2 complex values
+// z_n = x_2n + i·x_2n+1, transformed by a decimation-in-frequency complex
+// FFT of size M (radix-4 stages, one radix-2 stage first when M is not a
+// power of 4), and split into the N-point spectrum:
+//   E_k = (Z_k + conj Z_(M−k))/2,  O_k = (Z_k − conj Z_(M−k))/(2i),
+//   X_k = E_k + e^(−2πik/N)·O_k.
+// The complex data is kept as separate real and imaginary arrays so every
+// butterfly loop runs over contiguous memory two lanes at a time.
+//
+// An instance owns its work arrays: one per thread, reused for every frame.
+class RealFft {
+ public:
+  // n: a power of two, at least 4.
+  explicit RealFft(int n);
+
+  int size() const { return n_; }
+
+  // x: n samples (read only); out: n/2 + 1 powers.
+  void operator()(const double* x, double* out);
+
+ private:
+  struct Stage {
+    int radix;         // 2 or 4
+    int span;          // distance between the legs of one butterfly
+    std::size_t tw;    // offset of this stage's twiddles in twRe_/twIm_
+  };
+
+  void transform();  // in place on re_/im_, digit-reversed output
+
+  int n_;
+  int m_;
+  std::vector<double> re_, im_;
+  std::vector<Stage> stages_;
+  // Per radix-4 stage of span h: W^j, W^2j, W^3j for j < h (W = e^(−2πi/4h));
+  // per radix-2 stage: W^j for j < h (W = e^(−2πi/2h)).
+  std::vector<double> twRe_, twIm_;
+  // perm_[k]: the position in re_/im_ that holds Z_k after transform().
+  std::vector<std::int32_t> perm_;
+  // e^(−2πik/N) for k = 0..M−1.
+  std::vector<double> uRe_, uIm_;
+  std::vector<double> vRe_, vIm_;  // vRe_[k] = uRe_[M−k]
+};
+
+RealFft tgRfft(int n);
+
+// Blackman window, periodic form: 0.42 − 0.5·cos(2πn/N) + 0.08·cos(4πn/N).
+std::vector<double> tgBlackman(int n);
+
+}  // namespace ondaleum::track

@@ -1,0 +1,455 @@
+#include "track/frames.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "core/consonance.hpp"
+
+namespace ondaleum::track {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Whole number with halves taken upward, toward +∞.
+double roundHalfUp(double x) {
+  const double f = std::floor(x);
+  return x - f >= 0.5 ? f + 1 : f;
+}
+
+// Natural logarithm of a positive normal double, after fdlibm's e_log.c:
+// x = 2^k·m with m in [√½, √2), f = m − 1, s = f/(2 + f), and
+// ln(1 + f) = f − (f²/2 − s·(f²/2 + R(s²))) with R a minimax polynomial;
+// error below 1 ulp. Written once for two lanes so it vectorises, and ours
+// so the native and WebAssembly builds give the same bits.
+constexpr double kLn2Hi = 6.93147180369123816490e-01;
+constexpr double kLn2Lo = 1.90821492927058770002e-10;
+constexpr double kLg1 = 6.666666666666735130e-01;
+constexpr double kLg2 = 3.999999999940941908e-01;
+constexpr double kLg3 = 2.857142874366239149e-01;
+constexpr double kLg4 = 2.222219843214978396e-01;
+constexpr double kLg5 = 1.818357216161805012e-01;
+constexpr double kLg6 = 1.531383769920937332e-01;
+constexpr double kLg7 = 1.479819860511658591e-01;
+constexpr double kSqrt2 = 1.41421356237309504880;
+constexpr double kTenOverLn10 = 4.34294481903251827651;  // 10 / ln 10
+
+using v2d = double __attribute__((vector_size(16), aligned(8)));
+using v2l = long long __attribute__((vector_size(16), aligned(8)));
+
+inline v2d load2(const double* p) {
+  v2d v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline v2l bitsOf(v2d v) {
+  v2l b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+inline v2d fromBits(v2l b) {
+  v2d v;
+  std::memcpy(&v, &b, sizeof v);
+  return v;
+}
+
+inline v2d logPositive2(v2d x) {
+  const v2l bits = bitsOf(x);
+  v2d m = fromBits((bits & 0x000fffffffffffffLL) | 0x3ff0000000000000LL);
+  // Biased exponent as a double without an integer conversion (which
+  // WebAssembly's SIMD lacks for 64-bit lanes): (2^52 + e) − 2^52.
+  const v2d e = fromBits(((bits >> 52) & 0x7ff) | 0x4330000000000000LL) - 4503599627370496.0 - 1023.0;
+  const v2l big = m > kSqrt2;
+  m = fromBits((bitsOf(m * 0.5) & big) | (bitsOf(m) & ~big));
+  const v2d k = e + fromBits(bitsOf(v2d{1.0, 1.0}) & big);
+  const v2d f = m - 1.0;
+  const v2d hfsq = 0.5 * f * f;
+  const v2d s = f / (2.0 + f);
+  const v2d z = s * s;
+  const v2d w = z * z;
+  const v2d t1 = w * (kLg2 + w * (kLg4 + w * kLg6));
+  const v2d t2 = z * (kLg1 + w * (kLg3 + w * (kLg5 + w * kLg7)));
+  const v2d R = t2 + t1;
+  return k * kLn2Hi - ((hfsq - (s * (hfsq + R) + k * kLn2Lo)) - f);
+}
+
+inline double decibel(double p) {
+  if (!(p > 1e-30)) return -300;
+  const v2d v = logPositive2(v2d{p, p});
+  return v[0] * kTenOverLn10;
+}
+
+}  // namespace
+
+void tgDecibels(const double* p, double scale, float* db, std::size_t n) {
+  std::size_t k = 0;
+  for (; k + 1 < n; k += 2) {
+    const v2d x = load2(p + k) * scale;
+    const v2d d = logPositive2(x) * kTenOverLn10;
+    db[k] = x[0] > 1e-30 ? static_cast<float>(d[0]) : -300.0f;
+    db[k + 1] = x[1] > 1e-30 ? static_cast<float>(d[1]) : -300.0f;
+  }
+  for (; k < n; ++k) db[k] = static_cast<float>(decibel(p[k] * scale));
+}
+
+RowMap tgRowMap(int n, double rate, int rows, double fmin, double fmax) {
+  RowMap m;
+  const auto count = static_cast<std::size_t>(std::max(0, rows));
+  m.k0.assign(count, -1);
+  m.k1.assign(count, -1);
+  m.t.assign(count, 0.0f);
+  const int nb = n / 2;
+  const double binHz = rate / n;
+  const double lr = std::log(fmax / fmin) / rows;
+  for (int r = 0; r < rows; ++r) {
+    const int j = rows - 1 - r;  // row 0 is the top
+    const double fa = fmin * std::exp(j * lr);
+    const double fb = fmin * std::exp((j + 1) * lr);
+    const double kc = std::sqrt(fa * fb) / binHz;
+    const double a = std::ceil(fa / binHz);
+    const double b = std::min(static_cast<double>(nb - 1), std::ceil(fb / binHz) - 1);
+    const auto i = static_cast<std::size_t>(r);
+    if (kc >= nb - 1) continue;  // above the last bin: no data
+    if (b > a) {
+      m.k0[i] = static_cast<std::int32_t>(a);
+      m.k1[i] = static_cast<std::int32_t>(b);
+    } else {
+      const double k0 = std::floor(kc);
+      m.k0[i] = m.k1[i] = static_cast<std::int32_t>(k0);
+      m.t[i] = static_cast<float>(kc - k0);
+    }
+  }
+  return m;
+}
+
+int tgPc(double f, double a4) {
+  const double m = roundHalfUp(69 + 12 * std::log2(f / a4));
+  if (!std::isfinite(m)) return 0;
+  const double r = std::fmod(m, 12.0);
+  return static_cast<int>(std::fmod(r + 12.0, 12.0));
+}
+
+TopPcs tgTopPcs(std::span<const float> ch, std::size_t o) {
+  TopPcs out;
+  bool taken[12] = {};
+  double top = 0;
+  for (int pass = 0; pass < 4; ++pass) {
+    int best = -1;
+    double value = 0;
+    for (int pc = 0; pc < 12; ++pc) {
+      if (taken[pc]) continue;
+      const double v = ch[o + static_cast<std::size_t>(pc)];
+      if (best < 0 || v > value) {  // on equal values the lower class wins
+        best = pc;
+        value = v;
+      }
+    }
+    if (pass == 0) top = value;
+    if (!(top > 0) || value < 0.15 * top) break;
+    taken[best] = true;
+    out.pc[static_cast<std::size_t>(out.count)] = best;
+    out.w[static_cast<std::size_t>(out.count)] = value / top;
+    ++out.count;
+  }
+  return out;
+}
+
+FrameSchedule tgFrameSchedule(std::size_t length, int n) {
+  FrameSchedule s{};
+  const double perHop = static_cast<double>(length) / 2400;
+  int hop = 512;
+  while (hop < 4096 && 2.0 * hop <= perHop) hop *= 2;
+  s.hop = hop;
+  s.frames = length <= static_cast<std::size_t>(n) ? 1 : (length + static_cast<std::size_t>(hop) - 1) / static_cast<std::size_t>(hop);
+  s.fpc = (s.frames + 8191) / 8192;
+  s.cols = (s.frames + s.fpc - 1) / s.fpc;
+  return s;
+}
+
+double tgFrameCentre(const FrameSchedule& sched, std::size_t f, std::size_t length, int n) {
+  if (length <= static_cast<std::size_t>(n)) return static_cast<double>(length) / 2;
+  return static_cast<double>(sched.hop) * static_cast<double>(f) + sched.hop / 2.0;
+}
+
+double tgFrameSeconds(const FrameSchedule& sched, std::size_t f, std::size_t length, double rate) {
+  if (sched.frames == 1) return static_cast<double>(length) / rate;
+  const double left = static_cast<double>(length) - static_cast<double>(f) * sched.hop;
+  return std::max(0.0, std::min(static_cast<double>(sched.hop), left)) / rate;
+}
+
+PriorSpectrum tgPriorSpectrum(int n, double binHz) {
+  PriorSpectrum p;
+  p.power.assign(static_cast<std::size_t>(n / 2), 0.0);
+  p.binHz = binHz;
+  return p;
+}
+
+vibe::AudioFeatures tgAcousticFrame(std::span<const double> power, double binHz, std::optional<double> level,
+                                    PriorSpectrum& prior) {
+  const std::size_t half = power.empty() ? 0 : power.size() - 1;  // N/2
+  const bool available = level.has_value() && (std::isfinite(*level) || *level == -kInf);
+  const bool silent = available && *level <= vibe::VF_CALIBRATION.silenceDb;
+
+  // DC and Nyquist are left out, as the live analyser's features do.
+  double total = 0, weighted = 0, bass = 0;
+  if (available && !silent) {
+    for (std::size_t k = 1; k < half; ++k) {
+      const double p = power[k];
+      if (!(std::isfinite(p) && p > 0)) continue;
+      const double f = static_cast<double>(k) * binHz;
+      total += p;
+      weighted += f * p;
+      if (f <= vibe::VF_CALIBRATION.bassHz) bass += p;
+    }
+  }
+  const bool compare = available && !silent && prior.available && !prior.silent && prior.binHz == binHz &&
+                       prior.power.size() == half;
+  if (prior.power.size() != half) prior.power.assign(half, 0.0);
+
+  // A silent or level-less frame resets the prior to zeros, so the first
+  // sounding frame after a gap reports no spectral-change impulse.
+  double flux = 0;
+  double* prev = prior.power.data();
+  for (std::size_t k = 1; k < half; ++k) {
+    const double p = power[k];
+    const double q = total > 0 && std::isfinite(p) && p > 0 ? p / total : 0.0;
+    if (compare) flux += std::max(0.0, q - prev[k]);
+    prev[k] = q;
+  }
+  prior.available = available;
+  prior.silent = silent;
+  prior.binHz = binHz;
+
+  vibe::AudioFeatures r;
+  r.available = available;
+  r.silent = silent;
+  r.levelMeasured = available;
+  r.silenceBasis = vibe::SilenceBasis::Waveform;
+  r.source = vibe::FeatureSource::Measured;
+  if (available) {
+    r.rmsDb = *level;
+    r.rms = *level == -kInf ? 0.0 : std::pow(10.0, *level / 20);
+  }
+  r.centroidHz = total > 0 ? weighted / total : 0;
+  r.bassPercent = total > 0 ? 100 * bass / total : 0;
+  r.flux = vibe::vfClamp(flux);
+  return r;
+}
+
+FrameAccumulators::FrameAccumulators(std::size_t kb, std::size_t t, std::span<const float> loudness)
+    : KB(kb),
+      T(t),
+      loud(loudness),
+      hS(t, 0.0),
+      eS(t, 0.0),
+      rS(t, 0.0),
+      nfr(t, 0),
+      spec(t * kb, 0.0f),
+      chroma(12 * t, 0.0f),
+      bestF(12 * t, 0.0f),
+      bestA(12 * t, 0.0f) {}
+
+SecondRecord::SecondRecord(std::size_t t)
+    : harmony(t, static_cast<float>(kNaN)),
+      rough(t, static_cast<float>(kNaN)),
+      rmsDb(t, static_cast<float>(kNaN)),
+      pc(4 * t, -1),
+      pf(4 * t, 0.0f),
+      pw(4 * t, 0.0f),
+      rLo(t, 0.0f),
+      rHi(t, 0.0f),
+      rShare(t, 0.0f),
+      clip(t, 0),
+      run(t, 0) {}
+
+void tgSecond(std::size_t s, const FrameAccumulators& A, SecondRecord& out, std::span<float> db, double binHz,
+              double a4) {
+  const double e = A.eS[s];
+  const std::uint32_t n = A.nfr[s];
+  if (e > 0) {
+    out.harmony[s] = static_cast<float>(A.hS[s] / e);
+    out.rough[s] = static_cast<float>(A.rS[s] / e / core::R_REF);
+    out.rmsDb[s] = A.loud[s];
+  } else {
+    out.harmony[s] = out.rough[s] = out.rmsDb[s] = static_cast<float>(kNaN);
+  }
+  if (!(e > 0) || n == 0) return;
+
+  const TopPcs top = tgTopPcs(A.chroma, 12 * s);
+  for (int k = 0; k < top.count; ++k) {
+    out.pc[4 * s + static_cast<std::size_t>(k)] = static_cast<std::int8_t>(top.pc[static_cast<std::size_t>(k)]);
+    out.pw[4 * s + static_cast<std::size_t>(k)] = static_cast<float>(top.w[static_cast<std::size_t>(k)]);
+  }
+
+  // The second's mean power spectrum, and its peaks.
+  const float* spec = A.spec.data() + s * A.KB;
+  for (std::size_t k = 0; k < A.KB; ++k) {
+    const double p = static_cast<double>(spec[k]) / n;
+    db[k] = static_cast<float>(decibel(p));
+  }
+  const std::vector<core::Peak> pk = core::pickPeaks(std::span<const float>(db.data(), db.size()), binHz, 24);
+
+  for (int k = 0; k < top.count; ++k) {
+    const int want = top.pc[static_cast<std::size_t>(k)];
+    double f = 0, a = 0;
+    bool found = false;
+    for (const core::Peak& p : pk) {
+      if (tgPc(p.f, a4) == want && (!found || p.a > a)) {
+        f = p.f;
+        a = p.a;
+        found = true;
+      }
+    }
+    if (!found) f = A.bestF[12 * s + static_cast<std::size_t>(want)];
+    out.pf[4 * s + static_cast<std::size_t>(k)] = static_cast<float>(f);
+  }
+
+  // Roughest pair: its term of roughness(pk)·Σa is roughness([i, j])·(a_i + a_j).
+  double best = 0;
+  std::size_t bi = 0, bj = 0;
+  bool found = false;
+  for (std::size_t i = 0; i < pk.size(); ++i) {
+    for (std::size_t j = i + 1; j < pk.size(); ++j) {
+      const core::Peak pair[2] = {pk[i], pk[j]};
+      const double d = core::roughness(pair) * (pk[i].a + pk[j].a);
+      if (d > best) {
+        best = d;
+        bi = i;
+        bj = j;
+        found = true;
+      }
+    }
+  }
+  double sum = 0;
+  for (const core::Peak& p : pk) sum += p.a;
+  const double tot = core::roughness(pk) * sum;
+  if (found && tot > 0) {
+    out.rLo[s] = static_cast<float>(pk[bi].f);
+    out.rHi[s] = static_cast<float>(pk[bj].f);
+    out.rShare[s] = static_cast<float>(std::min(1.0, best / tot));
+  }
+}
+
+FrameAnalysis::FrameAnalysis(std::span<const float> x, double rate, double a4, const ScanConstants& k, std::size_t T,
+                             std::span<const float> loud)
+    : x_(x),
+      rate_(rate),
+      a4_(a4),
+      n_(k.N),
+      rows_(k.rows),
+      T_(T),
+      binHz_(rate / k.N),
+      sc_(1.0 / (static_cast<double>(k.N) * k.N)),
+      sched_(tgFrameSchedule(x.size(), k.N)),
+      fft_(k.N),
+      window_(tgBlackman(k.N)),
+      rowMap_(tgRowMap(k.N, rate, k.rows, k.fmin, k.fmax)),
+      fr_(static_cast<std::size_t>(k.N), 0.0),
+      P_(static_cast<std::size_t>(k.N / 2 + 1), 0.0),
+      db_(static_cast<std::size_t>(k.N / 2), -300.0f),
+      prior_(tgPriorSpectrum(k.N, rate / k.N)),
+      A_(std::min(static_cast<std::size_t>(k.N / 2),
+                  static_cast<std::size_t>(std::floor(std::max(9000.0, k.fmax) / (rate / k.N))) + 3),
+         T, loud),
+      u8_(static_cast<std::size_t>(std::max(0, k.rows)) * sched_.cols, 0),
+      acc_(vibe::vfTrackAccumulator()) {}
+
+// Kept out of line: V8 optimises a WebAssembly function only between calls,
+// so the scan's loop must call the per-frame work, not contain it.
+__attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
+  const std::size_t L = x_.size();
+  const int N = n_;
+  const double centre = tgFrameCentre(sched_, f, L, N);
+  const double start = roundHalfUp(centre - N / 2.0);
+  const std::size_t s = std::min(T_ - 1, static_cast<std::size_t>(std::floor(centre / rate_)));
+
+  // 1. Windowed copy; samples outside the file are zeros.
+  const double lo = std::max(0.0, -start);
+  const double hi = std::min(static_cast<double>(N), static_cast<double>(L) - start);
+  const auto n0 = static_cast<std::size_t>(lo);
+  const auto n1 = hi > lo ? static_cast<std::size_t>(hi) : n0;
+  double* fr = fr_.data();
+  const double* w = window_.data();
+  std::fill(fr, fr + n0, 0.0);
+  std::fill(fr + n1, fr + N, 0.0);
+  double squares = 0;
+  if (n1 > n0) {
+    const float* xs = x_.data() + static_cast<std::ptrdiff_t>(start) + static_cast<std::ptrdiff_t>(n0);
+    for (std::size_t i = n0; i < n1; ++i) {
+      const double v = xs[i - n0];
+      fr[i] = v * w[i];
+      squares += v * v;
+    }
+  }
+  const double e = squares / N;
+  const std::size_t samples = n1 - n0;
+
+  // 2. Power spectrum.
+  double* P = P_.data();
+  fft_(fr, P);
+
+  // 3. Acoustic cues; padding does not lower the frame's level.
+  std::optional<double> level;
+  if (samples > 0 && std::isfinite(e)) {
+    level = e == 0 ? -kInf : 10 * std::log10(e * N / static_cast<double>(samples));
+  }
+  const vibe::AudioFeatures cues = tgAcousticFrame(std::span<const double>(P, P_.size()), binHz_, level, prior_);
+  vibe::vfTrackAccumulate(&acc_, &cues, tgFrameSeconds(sched_, f, L, rate_));
+
+  // 4. Decibels of |X_k/N|² and the second's power sum.
+  const std::size_t KB = A_.KB;
+  float* db = db_.data();
+  tgDecibels(P, sc_, db, KB);
+  float* spec = A_.spec.data() + s * KB;
+  for (std::size_t k = 0; k < KB; ++k) spec[k] = static_cast<float>(static_cast<double>(spec[k]) + P[k] * sc_);
+
+  // 5. Count the frame.
+  A_.nfr[s] += 1;
+
+  // 6. Spectrogram column: the loudest frame of the column wins each cell.
+  const std::size_t col = f / sched_.fpc;
+  const std::size_t cols = sched_.cols;
+  for (int r = 0; r < rows_; ++r) {
+    const auto ri = static_cast<std::size_t>(r);
+    const std::int32_t k0 = rowMap_.k0[ri];
+    if (k0 < 0) continue;
+    const std::int32_t k1 = rowMap_.k1[ri];
+    double v;
+    if (k1 > k0) {
+      float m = db[k0];
+      for (std::int32_t k = k0 + 1; k <= k1; ++k) m = std::max(m, db[k]);
+      v = m;
+    } else {
+      const double a = db[k0];
+      v = a + (static_cast<double>(db[k0 + 1]) - a) * static_cast<double>(rowMap_.t[ri]);
+    }
+    const double u = (v + 120) * 2.125;
+    std::uint8_t& cell = u8_[ri * cols + col];
+    if (u > cell) cell = static_cast<std::uint8_t>(std::min(255.0, u));
+  }
+
+  // 7. Harmony of frames above −50 dBFS mean square.
+  if (!(e >= 1e-5)) return;
+  const std::vector<core::Peak> pk = core::pickPeaks(std::span<const float>(db, db_.size()), binHz_, 24);
+  if (pk.empty()) return;
+  const double R = core::roughness(pk);
+  const double h = core::harmonyScore(R, core::weightedTenney(pk), core::harmonicEnergyRatio(pk));
+  A_.hS[s] += e * h;
+  A_.eS[s] += e;
+  A_.rS[s] += e * R;
+  for (const core::Peak& p : pk) {
+    const std::size_t j = 12 * s + static_cast<std::size_t>(tgPc(p.f, a4_));
+    A_.chroma[j] = static_cast<float>(static_cast<double>(A_.chroma[j]) + p.a * p.a);
+    if (p.a > A_.bestA[j]) {
+      A_.bestA[j] = static_cast<float>(p.a);
+      A_.bestF[j] = static_cast<float>(p.f);
+    }
+  }
+}
+
+}  // namespace ondaleum::track

@@ -1,0 +1,425 @@
+#include "track/scan.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/consonance.hpp"
+
+namespace ondaleum::track {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+double roundHalfUp(double x) {
+  const double f = std::floor(x);
+  return x - f >= 0.5 ? f + 1 : f;
+}
+
+bool powerOfTwo(int n) { return n >= 4 && (n & (n - 1)) == 0; }
+
+// Mean power spectrum → decibels with the −300 floor; entries at and above
+// `count` keep their −300.
+void meanDecibels(const std::vector<double>& sum, double frames, std::span<float> db) {
+  for (std::size_t k = 0; k < sum.size(); ++k) {
+    const double p = frames > 0 ? sum[k] / frames : 0.0;
+    float d = -300.0f;
+    if (p > 1e-30) tgDecibels(&p, 1.0, &d, 1);
+    db[k] = d;
+  }
+}
+
+}  // namespace
+
+const char* stageText(Stage stage) {
+  switch (stage) {
+    case Stage::Mix: return "mix";
+    case Stage::Frames: return "frames";
+    case Stage::Summary: return "summary";
+  }
+  return "mix";
+}
+
+Pacer::Decision Pacer::at(const ScanPoint& p, double nowMs) {
+  if (!p.forced && nowMs - lastPause_ < kPauseMs) return Decision::Continue;
+  lastPause_ = nowMs;
+  if (progressed_ && nowMs - lastProgress_ < kProgressMs) return Decision::Pause;
+  progressed_ = true;
+  lastProgress_ = nowMs;
+  return Decision::PauseWithProgress;
+}
+
+Scan::Scan(const ScanRequest& req, std::vector<std::span<float>> chans) : req_(req), chans_(std::move(chans)) {
+  const ScanConstants& k = req_.k;
+  if (!(std::isfinite(req_.rate) && req_.rate > 0)) {
+    error_ = "invalid sample rate";
+  } else if (!powerOfTwo(k.N) || k.rows < 1 || k.envBins < 1 || !(k.fmin > 0) || !(k.fmax > k.fmin) ||
+             !std::isfinite(k.fmax) || !(std::isfinite(req_.a4) && req_.a4 > 0)) {
+    error_ = "invalid scan parameters";
+  } else if (chans_.size() > 255) {
+    error_ = "too many channels";
+  }
+  C_ = chans_.size();
+  // Channels should share one length; a shorter one must never be read past
+  // its end, so the scan covers the common length.
+  L_ = C_ > 0 ? chans_[0].size() : 0;
+  for (const auto& c : chans_) L_ = std::min(L_, c.size());
+  if (!error_.empty()) {
+    L_ = 0;
+    return;
+  }
+
+  TrackResult& r = result_;
+  r.rate = req_.rate;
+  r.N = k.N;
+  r.a4 = req_.a4;
+  r.lossless = req_.lossless;
+  r.channels = C_;
+  r.duration = static_cast<double>(L_) / req_.rate;
+  r.T = static_cast<std::size_t>(std::max(1.0, std::ceil(static_cast<double>(L_) / req_.rate)));
+  r.sec = SecondRecord(r.T);
+  r.env.lo.assign(static_cast<std::size_t>(k.envBins), 0.0f);
+  r.env.hi.assign(static_cast<std::size_t>(k.envBins), 0.0f);
+  loud_.assign(r.T, -120.0f);
+}
+
+void Scan::integrityPass() {
+  TrackResult& r = result_;
+  const double rate = req_.rate;
+  const std::size_t T = r.T;
+
+  struct Group {
+    std::size_t ch = 0;
+    std::size_t first = 0, end = 0;
+    std::size_t runs = 0, longest = 0;
+  };
+  std::vector<ClipRange> groups;
+  Group open;
+  bool isOpen = false;
+  auto close = [&] {
+    if (isOpen && open.runs > 0) {
+      groups.push_back({static_cast<double>(open.first) / rate, static_cast<double>(open.end) / rate, open.runs,
+                        open.longest});
+    }
+    isOpen = false;
+  };
+  const double joinGap = 0.5 * rate;
+
+  auto onRun = [&](std::size_t c, std::size_t s0, std::size_t len) {
+    const auto s = std::min(T - 1, static_cast<std::size_t>(std::floor(static_cast<double>(s0) / rate)));
+    r.sec.clip[s] += static_cast<std::uint32_t>(len);
+    r.sec.run[s] = std::max(r.sec.run[s], static_cast<std::uint16_t>(std::min<std::size_t>(65535, len)));
+    if (r.clips.at.size() < MAXRUN) {
+      r.clips.at.push_back(static_cast<double>(s0) / rate);
+      r.clips.len.push_back(static_cast<std::uint32_t>(len));
+      r.clips.ch.push_back(static_cast<std::uint8_t>(c));
+    } else {
+      r.clips.truncated = true;
+    }
+    if (isOpen && (c != open.ch || static_cast<double>(s0) - static_cast<double>(open.end) >= joinGap)) close();
+    if (!isOpen) {
+      open = Group{c, s0, s0, 0, 0};
+      isOpen = true;
+    }
+    open.end = s0 + len;
+    open.runs += 1;
+    open.longest = std::max(open.longest, len);
+  };
+
+  std::vector<std::span<const float>> view;
+  view.reserve(C_);
+  for (const auto& c : chans_) view.emplace_back(c.data(), L_);
+  r.integ = core::integrityOf(view, onRun);
+  close();
+
+  // Passages across channels: a group starting less than 0.5 s after the
+  // current passage's end joins it.
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const ClipRange& a, const ClipRange& b) { return a.start < b.start; });
+  for (const ClipRange& g : groups) {
+    if (!r.clips.ranges.empty() && g.start - r.clips.ranges.back().end < 0.5) {
+      ClipRange& p = r.clips.ranges.back();
+      p.end = std::max(p.end, g.end);
+      p.runs += g.runs;
+      p.longest = std::max(p.longest, g.longest);
+    } else {
+      r.clips.ranges.push_back(g);
+    }
+  }
+}
+
+// Outline bin b covers samples floor(b·L/EB) .. floor((b+1)·L/EB) − 1. Its
+// samples are mixed into channel 0 on the way.
+void Scan::mixBin(std::size_t b) {
+  const auto EB = static_cast<std::size_t>(req_.k.envBins);
+  const std::size_t i0 = b * L_ / EB;
+  const std::size_t i1 = (b + 1) * L_ / EB;
+  if (i1 <= i0) return;
+  float lo = std::numeric_limits<float>::infinity();
+  float hi = -std::numeric_limits<float>::infinity();
+  double pm = 0, pc = 0;
+  float* x = chans_[0].data();
+  if (C_ == 1) {
+    for (std::size_t i = i0; i < i1; ++i) {
+      const float v = x[i];
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+      const double d = v;
+      pm += d * d;
+      pc += d * d;
+    }
+  } else {
+    const double C = static_cast<double>(C_);
+    for (std::size_t i = i0; i < i1; ++i) {
+      double sum = 0;
+      for (std::size_t c = 0; c < C_; ++c) {
+        const float v = chans_[c][i];
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        const double d = v;
+        sum += d;
+        pc += d * d;
+      }
+      const double m = sum / C;
+      x[i] = static_cast<float>(m);
+      pm += m * m;
+    }
+  }
+  pm_ += pm;
+  pc_ += pc;
+  // Files shorter than EB samples leave bins without a sample of their own;
+  // they take the next bin's values.
+  for (std::size_t j = filledBins_; j <= b; ++j) {
+    result_.env.lo[j] = lo;
+    result_.env.hi[j] = hi;
+  }
+  filledBins_ = b + 1;
+}
+
+void Scan::loudness(std::size_t s) {
+  const double rate = req_.rate;
+  const auto a = static_cast<std::size_t>(roundHalfUp(static_cast<double>(s) * rate));
+  const auto b = std::min(L_, static_cast<std::size_t>(roundHalfUp(static_cast<double>(s + 1) * rate)));
+  double sum = 0;
+  const float* x = L_ > 0 ? chans_[0].data() : nullptr;
+  for (std::size_t i = a; i < b; ++i) {
+    const double v = x[i];
+    sum += v * v;
+  }
+  float level = -120.0f;
+  if (b > a && sum > 0) level = static_cast<float>(std::max(-120.0, 10 * std::log10(sum / static_cast<double>(b - a))));
+  loud_[s] = level;
+}
+
+std::optional<ScanPoint> Scan::advance() {
+  const auto EB = static_cast<std::size_t>(std::max(1, req_.k.envBins));
+  TrackResult& r = result_;
+  for (;;) {
+    switch (phase_) {
+      case Phase::Start:
+        if (!error_.empty()) {
+          phase_ = Phase::Finished;
+          return std::nullopt;
+        }
+        // Integrity goes out before the mix overwrites channel 0.
+        integrityPass();
+        integrityNew_ = true;
+        phase_ = Phase::Mix;
+        i_ = 0;
+        return ScanPoint{true, Stage::Mix, 0.1};
+
+      case Phase::Mix:
+        if (L_ == 0) {
+          i_ = EB;
+        }
+        while (i_ < EB) {
+          mixBin(i_);
+          ++i_;
+          if (i_ % 64 == 0 && i_ < EB) {
+            return ScanPoint{false, Stage::Mix, 0.1 + 0.08 * static_cast<double>(i_) / static_cast<double>(EB)};
+          }
+        }
+        phase_ = Phase::Loudness;
+        i_ = 0;
+        break;
+
+      case Phase::Loudness:
+        while (i_ < r.T) {
+          loudness(i_);
+          ++i_;
+          if (i_ % 16 == 0 && i_ < r.T) {
+            return ScanPoint{false, Stage::Mix, 0.18 + 0.02 * static_cast<double>(i_) / static_cast<double>(r.T)};
+          }
+        }
+        phase_ = Phase::FramesStart;
+        break;
+
+      case Phase::FramesStart: {
+        const std::span<const float> x = C_ > 0 ? std::span<const float>(chans_[0].data(), L_) : std::span<const float>();
+        frames_.emplace(x, req_.rate, req_.a4, req_.k, r.T, std::span<const float>(loud_));
+        const FrameSchedule& sc = frames_->schedule();
+        r.hop = sc.hop;
+        r.frames = sc.frames;
+        phase_ = Phase::Frames;
+        i_ = 0;
+        return ScanPoint{true, Stage::Frames, 0.2};
+      }
+
+      case Phase::Frames: {
+        const std::size_t n = frames_->schedule().frames;
+        while (i_ < n) {
+          frames_->frame(i_);
+          ++i_;
+          if (i_ % 8 == 0 && i_ < n) {
+            return ScanPoint{false, Stage::Frames, 0.2 + 0.72 * static_cast<double>(i_) / static_cast<double>(n)};
+          }
+        }
+        phase_ = Phase::SummaryStart;
+        break;
+      }
+
+      case Phase::SummaryStart:
+        phase_ = Phase::Seconds;
+        i_ = 0;
+        return ScanPoint{true, Stage::Summary, 0.92};
+
+      case Phase::Seconds:
+        while (i_ < r.T) {
+          tgSecond(i_, frames_->accumulators(), r.sec, frames_->scratchDb(), frames_->binHz(), req_.a4);
+          ++i_;
+          if (i_ % 16 == 0 && i_ < r.T) {
+            return ScanPoint{false, Stage::Summary,
+                             0.92 + 0.06 * static_cast<double>(i_) / static_cast<double>(r.T)};
+          }
+        }
+        phase_ = Phase::Finish;
+        break;
+
+      case Phase::Finish:
+        finish();
+        phase_ = Phase::Finished;
+        return std::nullopt;
+
+      case Phase::Finished: return std::nullopt;
+    }
+  }
+}
+
+void Scan::finish() {
+  TrackResult& r = result_;
+  FrameAnalysis& fa = *frames_;
+  const FrameAccumulators& A = fa.accumulators();
+  const std::size_t T = r.T;
+  const std::size_t KB = A.KB;
+  const double binHz = fa.binHz();
+  std::span<float> db = fa.scratchDb();
+
+  // Sections and what each one sounds like on average.
+  const std::vector<int> bounds = tgSections(A.chroma, loud_, T);
+  std::vector<double> bins(KB);
+  for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+    const auto a = static_cast<std::size_t>(bounds[i]);
+    const auto b = static_cast<std::size_t>(bounds[i + 1]);
+    double hs = 0, es = 0, nf = 0;
+    double chroma[12] = {};
+    std::fill(bins.begin(), bins.end(), 0.0);
+    for (std::size_t s = a; s < b; ++s) {
+      hs += A.hS[s];
+      es += A.eS[s];
+      nf += A.nfr[s];
+      for (std::size_t c = 0; c < 12; ++c) chroma[c] += A.chroma[12 * s + c];
+      const float* spec = A.spec.data() + s * KB;
+      for (std::size_t k = 0; k < KB; ++k) bins[k] += spec[k];
+    }
+    Section sec;
+    sec.start = bounds[i];
+    sec.end = b >= T ? r.duration : static_cast<double>(b);
+    sec.harmony = es > 0 ? hs / es : kNaN;
+    if (es > 0) {
+      meanDecibels(bins, nf, db);
+      const std::span<const float> dbc(db.data(), db.size());
+      const std::vector<core::Peak> top = core::pickPeaks(dbc, binHz, 12);
+      const std::vector<core::Peak> all = core::pickPeaks(dbc, binHz, 24);
+      float ch[12];
+      for (std::size_t c = 0; c < 12; ++c) ch[c] = static_cast<float>(chroma[c]);
+      const TopPcs pcs = tgTopPcs(ch, 0);
+      for (int k = 0; k < pcs.count; ++k) {
+        const int pc = pcs.pc[static_cast<std::size_t>(k)];
+        sec.pcs.push_back(pc);
+        double f = 0, amp = 0;
+        for (const core::Peak& p : all) {
+          if (tgPc(p.f, req_.a4) == pc && p.a > amp) {
+            amp = p.a;
+            f = p.f;
+          }
+        }
+        sec.pf.push_back(static_cast<float>(f));
+      }
+      for (const core::Peak& p : top) {
+        sec.f.push_back(static_cast<float>(p.f));
+        sec.a.push_back(static_cast<float>(p.a));
+      }
+    }
+    r.sections.push_back(std::move(sec));
+  }
+  // The scratch spectrum must hold −300 above KB for anyone after us.
+  std::fill(db.begin() + static_cast<std::ptrdiff_t>(KB), db.end(), -300.0f);
+
+  // Spectrogram display top: the byte under which 99.9 % of cells lie, at
+  // least 128 (about −60 dB) so a near-silent file keeps a dim picture.
+  const FrameSchedule& sc = fa.schedule();
+  r.spec.rows = req_.k.rows;
+  r.spec.cols = sc.cols;
+  r.spec.fpc = sc.fpc;
+  r.spec.fmin = req_.k.fmin;
+  r.spec.fmax = req_.k.fmax;
+  r.spec.u8 = std::move(fa.u8());
+  std::size_t hist[256] = {};
+  for (const std::uint8_t v : r.spec.u8) ++hist[v];
+  const double cells = static_cast<double>(r.spec.u8.size());
+  int hiU8 = 255;
+  std::size_t cum = 0;
+  for (int v = 0; v < 256; ++v) {
+    cum += hist[v];
+    if (static_cast<double>(cum) >= 0.999 * cells) {
+      hiU8 = v;
+      break;
+    }
+  }
+  r.spec.hiU8 = std::max(128, hiU8);
+  r.spec.span = sc.frames == 1 ? r.duration
+                               : static_cast<double>(sc.cols * sc.fpc) * sc.hop / req_.rate;
+
+  r.monoLoss = C_ > 1 && pc_ > 0 ? pm_ / (pc_ / static_cast<double>(C_)) : 1.0;
+  std::optional<double> level;
+  if (L_ > 0 && std::isfinite(pm_)) level = pm_ > 0 ? 10 * std::log10(pm_ / static_cast<double>(L_)) : -kInf;
+  r.insight = tgInsight(fa.energy(), r.sec, r.duration, level);
+}
+
+bool Scan::step(Pacer& pacer, const std::function<double()>& nowMs, std::vector<ScanMessage>& out) {
+  for (;;) {
+    if (phase_ == Phase::Finished) return false;
+    const std::optional<ScanPoint> p = advance();
+    if (integrityNew_) {
+      integrityNew_ = false;
+      out.push_back({MessageType::Integrity, Stage::Mix, 0, {}});
+    }
+    if (!p) {
+      if (!error_.empty()) {
+        out.push_back({MessageType::Error, Stage::Mix, 0, error_});
+      } else {
+        result_.ms = nowMs() - pacer.start();
+        out.push_back({MessageType::Done, Stage::Mix, 0, {}});
+      }
+      return false;
+    }
+    switch (pacer.at(*p, nowMs())) {
+      case Pacer::Decision::Continue: break;
+      case Pacer::Decision::Pause: return true;
+      case Pacer::Decision::PauseWithProgress: out.push_back({MessageType::Progress, p->stage, p->frac, {}}); return true;
+    }
+  }
+}
+
+}  // namespace ondaleum::track

@@ -1,0 +1,184 @@
+#pragma once
+// The whole-track scan: one pass over a decoded file that checks integrity
+// and finds every clipped run, mixes to mono, draws the outline, measures
+// loudness per second, analyses the spectral frames, condenses them into one
+// record per second, cuts the track into sections and sums up its energy.
+//
+// The scan is a resumable object. advance() runs to the next place where it
+// may pause and says where it is; a Pacer decides, from the clock, whether
+// to pause there and whether to report progress. A worker drives it to the
+// end in one go; the page thread drives it in slices of about 8 ms. Both
+// run the same code, so both give the same result.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/integrity.hpp"
+#include "track/frames.hpp"
+#include "track/sections.hpp"
+#include "vibe/interpret.hpp"
+
+namespace ondaleum::track {
+
+struct ScanRequest {
+  int id = 0;
+  double rate = 0;   // Hz, of the channels
+  double a4 = 440;   // Hz, reference pitch for pitch classes
+  bool lossless = false;
+  ScanConstants k = TG_SCAN;
+};
+
+enum class Stage { Mix, Frames, Summary };
+
+// "mix", "frames", "summary".
+const char* stageText(Stage stage);
+
+// A clipped passage: runs less than 0.5 s apart, across channels.
+struct ClipRange {
+  double start = 0;  // s
+  double end = 0;    // s
+  std::size_t runs = 0;
+  std::size_t longest = 0;  // samples
+};
+
+struct Section {
+  int start = 0;       // whole second
+  double end = 0;      // whole second, or the duration for the last section
+  double harmony = 0;  // NaN when the section has no scored frame
+  std::vector<int> pcs;  // up to four pitch classes, strongest first
+  std::vector<float> pf;  // frequency of each listed class, 0 = none found
+  std::vector<float> f, a;  // up to 12 strongest peaks of the mean spectrum, by frequency
+};
+
+// The record of one finished scan. Array layouts: env.lo/hi per outline
+// bin; clips.at/len/ch per run in the order found (channel by channel, in
+// sample order); spec.u8[row·cols + col], row 0 at fmax.
+struct TrackResult {
+  double rate = 0;
+  int hop = 0;
+  int N = 0;
+  std::size_t frames = 0;
+  double duration = 0;  // s, exact
+  std::size_t T = 1;    // whole seconds, max(1, ceil(L/rate))
+  double a4 = 440;
+  bool lossless = false;
+  std::size_t channels = 0;
+  double monoLoss = 1;  // mono power / mean channel power
+  core::Integrity integ;
+  vibe::TrackSummary insight;
+  struct {
+    std::vector<float> lo, hi;
+  } env;
+  struct {
+    std::vector<double> at;  // s
+    std::vector<std::uint32_t> len;  // samples
+    std::vector<std::uint8_t> ch;
+    bool truncated = false;
+    std::vector<ClipRange> ranges;
+  } clips;
+  SecondRecord sec{1};
+  std::vector<Section> sections;
+  struct {
+    int rows = 0;
+    std::size_t cols = 0, fpc = 1;
+    double fmin = 0, fmax = 0;
+    std::vector<std::uint8_t> u8;
+    int hiU8 = 128;
+    double span = 0;  // s covered by the columns
+  } spec;
+  double ms = 0;
+};
+
+// A place where the scan may pause. A forced point always pauses.
+struct ScanPoint {
+  bool forced = false;
+  Stage stage = Stage::Mix;
+  double frac = 0;
+};
+
+enum class MessageType { Integrity, Progress, Done, Error };
+
+struct ScanMessage {
+  MessageType type;
+  Stage stage = Stage::Mix;  // progress
+  double frac = 0;           // progress
+  std::string message;       // error
+};
+
+// Pause points no closer than 4 ms unless forced; progress no closer than
+// 100 ms, and the first at once.
+class Pacer {
+ public:
+  enum class Decision { Continue, Pause, PauseWithProgress };
+  static constexpr double kPauseMs = 4;
+  static constexpr double kProgressMs = 100;
+
+  explicit Pacer(double startMs) : start_(startMs), lastPause_(startMs) {}
+  Decision at(const ScanPoint& p, double nowMs);
+  double start() const { return start_; }
+
+ private:
+  double start_;
+  double lastPause_;
+  double lastProgress_ = 0;
+  bool progressed_ = false;
+};
+
+class Scan {
+ public:
+  // chans: the channels, all of one length; the scan overwrites channel 0
+  // with the mono mix, so it must be a copy the caller can give up.
+  Scan(const ScanRequest& req, std::vector<std::span<float>> chans);
+
+  Scan(const Scan&) = delete;
+  Scan& operator=(const Scan&) = delete;
+
+  // Runs to the next point; empty once the scan is finished and the result
+  // is complete. After the first call integrity() is ready.
+  std::optional<ScanPoint> advance();
+
+  // Drives advance() until a pause, appending the messages produced
+  // (integrity, progress, done or error). Returns false once finished.
+  bool step(Pacer& pacer, const std::function<double()>& nowMs, std::vector<ScanMessage>& out);
+
+  // Set when the request cannot be scanned; step() reports it as an error.
+  const std::string& error() const { return error_; }
+  bool finished() const { return phase_ == Phase::Finished; }
+  const core::Integrity& integrity() const { return result_.integ; }
+  TrackResult& result() { return result_; }
+  const TrackResult& result() const { return result_; }
+  int id() const { return req_.id; }
+  // The frame accumulators and per-second loudness behind the result, once
+  // the frames have been analysed (for diagnostics and tests).
+  const FrameAccumulators* accumulators() const { return frames_ ? &frames_->accumulators() : nullptr; }
+  std::span<const float> loudness() const { return loud_; }
+
+ private:
+  enum class Phase { Start, Mix, Loudness, FramesStart, Frames, SummaryStart, Seconds, Finish, Finished };
+
+  void integrityPass();
+  void mixBin(std::size_t b);
+  void loudness(std::size_t s);
+  void finish();
+
+  ScanRequest req_;
+  std::vector<std::span<float>> chans_;
+  std::string error_;
+  std::size_t L_ = 0;
+  std::size_t C_ = 0;
+  Phase phase_ = Phase::Start;
+  std::size_t i_ = 0;           // bin, second or frame of the current phase
+  std::size_t filledBins_ = 0;  // outline bins up to here hold values
+  double pm_ = 0, pc_ = 0;      // Σ mix², Σ over channels of sample²
+  std::vector<float> loud_;
+  std::optional<FrameAnalysis> frames_;
+  TrackResult result_;
+  bool integrityNew_ = false;
+};
+
+}  // namespace ondaleum::track

@@ -1,0 +1,255 @@
+#include "track/scan.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <set>
+#include <vector>
+
+#include "track/tests/scan_fixtures.hpp"
+
+namespace ondaleum::track {
+namespace {
+
+using testing::drive;
+using testing::spans;
+
+std::vector<float> sine(double rate, double seconds, double f, double amp) {
+  std::vector<float> x(static_cast<std::size_t>(seconds * rate));
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    x[i] = static_cast<float>(amp * std::sin(2 * std::numbers::pi * f * static_cast<double>(i) / rate));
+  }
+  return x;
+}
+
+void flatTop(std::vector<float>& x, std::size_t start, std::size_t len, float level) {
+  for (std::size_t i = start; i < start + len; ++i) x[i] = level;
+}
+
+TEST(TgScan, MessagesInOrderWithThrottledProgress) {
+  std::vector<std::vector<float>> ch{sine(48000, 20, 440, 0.3)};
+  Scan scan({.id = 7, .rate = 48000}, spans(ch));
+  const testing::Driven d = drive(scan, 2.0);
+  ASSERT_GE(d.messages.size(), 3u);
+  EXPECT_EQ(d.messages.front().type, MessageType::Integrity);
+  EXPECT_EQ(d.messages.back().type, MessageType::Done);
+  // The first forced point carries progress at once.
+  ASSERT_EQ(d.messages[1].type, MessageType::Progress);
+  EXPECT_EQ(d.messages[1].stage, Stage::Mix);
+  EXPECT_DOUBLE_EQ(d.messages[1].frac, 0.1);
+  EXPECT_EQ(d.progressAt.front(), 1000 + 2.0);
+  for (std::size_t i = 1; i < d.progressAt.size(); ++i) EXPECT_GE(d.progressAt[i] - d.progressAt[i - 1], 100);
+  std::set<std::string> stages;
+  double last = 0;
+  for (const ScanMessage& m : d.messages) {
+    if (m.type != MessageType::Progress) continue;
+    stages.insert(stageText(m.stage));
+    EXPECT_GT(m.frac, last);
+    last = m.frac;
+  }
+  EXPECT_GT(stages.size(), 1u);
+  // Pauses come far more often than progress, but never closer than 4 ms.
+  EXPECT_GT(d.pauses, d.progressAt.size());
+  EXPECT_GT(scan.result().ms, 0);
+  EXPECT_EQ(scan.id(), 7);
+}
+
+TEST(TgScan, ForcedPointsAlwaysPause) {
+  std::vector<std::vector<float>> ch{sine(8000, 3, 440, 0.3)};
+  Scan scan({.rate = 8000}, spans(ch));
+  std::vector<ScanPoint> forced;
+  while (const auto p = scan.advance()) {
+    if (p->forced) forced.push_back(*p);
+  }
+  ASSERT_EQ(forced.size(), 3u);
+  EXPECT_EQ(forced[0].frac, 0.1);
+  EXPECT_EQ(forced[1].frac, 0.2);
+  EXPECT_EQ(forced[1].stage, Stage::Frames);
+  EXPECT_EQ(forced[2].frac, 0.92);
+  EXPECT_TRUE(scan.finished());
+}
+
+TEST(TgScan, ClippedPassagesMergeAcrossChannelsNotAcrossGaps) {
+  const double rate = 1000;
+  std::vector<std::vector<float>> ch{sine(rate, 20, 50, 0.5), sine(rate, 20, 50, 0.5)};
+  flatTop(ch[0], 10000, 5, 0.9f);  // left at 10.0 s
+  flatTop(ch[1], 10300, 6, 0.9f);  // right at 10.3 s: the same passage
+  flatTop(ch[0], 5000, 4, -0.9f);  // 0.6 s apart on one channel: two passages
+  flatTop(ch[0], 5605, 3, 0.9f);
+  Scan scan({.rate = rate, .lossless = true}, spans(ch));
+  drive(scan);
+  const TrackResult& r = scan.result();
+  ASSERT_EQ(r.clips.ranges.size(), 3u);
+  EXPECT_DOUBLE_EQ(r.clips.ranges[0].start, 5.0);
+  EXPECT_DOUBLE_EQ(r.clips.ranges[0].end, 5.004);
+  EXPECT_DOUBLE_EQ(r.clips.ranges[1].start, 5.605);
+  EXPECT_EQ(r.clips.ranges[1].runs, 1u);
+  EXPECT_DOUBLE_EQ(r.clips.ranges[2].start, 10.0);
+  EXPECT_DOUBLE_EQ(r.clips.ranges[2].end, 10.306);
+  EXPECT_EQ(r.clips.ranges[2].runs, 2u);
+  EXPECT_EQ(r.clips.ranges[2].longest, 6u);
+  // Runs in the order found: channel by channel, in sample order.
+  EXPECT_EQ(r.clips.at, (std::vector<double>{5.0, 5.605, 10.0, 10.3}));
+  EXPECT_EQ(r.clips.len, (std::vector<std::uint32_t>{4, 3, 5, 6}));
+  EXPECT_EQ(r.clips.ch, (std::vector<std::uint8_t>{0, 0, 0, 1}));
+  EXPECT_FALSE(r.clips.truncated);
+  EXPECT_EQ(r.sec.clip[5], 7u);
+  EXPECT_EQ(r.sec.run[5], 4);
+  EXPECT_EQ(r.sec.clip[10], 11u);
+  EXPECT_EQ(r.sec.run[10], 6);
+  EXPECT_TRUE(r.lossless);
+}
+
+TEST(TgScan, LongRunIsCappedOnlyInTheRunArray) {
+  const double rate = 48000;
+  std::vector<std::vector<float>> ch{sine(rate, 3, 440, 0.5)};
+  flatTop(ch[0], 48000, 70000, 0.8f);
+  Scan scan({.rate = rate}, spans(ch));
+  drive(scan);
+  const TrackResult& r = scan.result();
+  EXPECT_EQ(r.sec.run[1], 65535);
+  EXPECT_EQ(r.sec.clip[1], 70000u);
+  ASSERT_EQ(r.clips.len.size(), 1u);
+  EXPECT_EQ(r.clips.len[0], 70000u);
+  EXPECT_EQ(r.clips.ranges[0].longest, 70000u);
+  EXPECT_EQ(r.integ.level, core::Level::Distorted);
+}
+
+TEST(TgScan, OppositeStereoChannelsCancel) {
+  const double rate = 16000;
+  std::vector<std::vector<float>> ch{sine(rate, 3, 440, 0.5), {}};
+  ch[1] = ch[0];
+  for (float& v : ch[1]) v = -v;
+  Scan scan({.rate = rate}, spans(ch));
+  drive(scan);
+  const TrackResult& r = scan.result();
+  EXPECT_EQ(r.monoLoss, 0);
+  EXPECT_EQ(r.channels, 2u);
+  for (std::size_t s = 0; s < r.T; ++s) {
+    EXPECT_TRUE(std::isnan(r.sec.harmony[s]));
+    EXPECT_EQ(r.sec.pc[4 * s], -1);
+  }
+  EXPECT_EQ(r.integ.level, core::Level::Distorted);
+  bool phase = false;
+  for (const core::Flag& f : r.integ.flags) phase = phase || f.text.find("phase problem") != std::string::npos;
+  EXPECT_TRUE(phase);
+  EXPECT_EQ(r.insight.label, "Silence");
+  EXPECT_EQ(*r.insight.features.rmsDb, -std::numeric_limits<double>::infinity());
+  // The outline still shows the raw channels.
+  EXPECT_NEAR(*std::max_element(r.env.hi.begin(), r.env.hi.end()), 0.5, 1e-3);
+  EXPECT_NEAR(*std::min_element(r.env.lo.begin(), r.env.lo.end()), -0.5, 1e-3);
+}
+
+TEST(TgScan, MonoAndShortFiles) {
+  const double rate = 44100;
+  std::vector<std::vector<float>> ch{sine(rate, 0.05, 440, 0.5)};  // 2205 samples: one frame
+  Scan scan({.rate = rate}, spans(ch));
+  drive(scan);
+  const TrackResult& r = scan.result();
+  EXPECT_EQ(r.monoLoss, 1);
+  EXPECT_EQ(r.frames, 1u);
+  EXPECT_EQ(r.T, 1u);
+  EXPECT_DOUBLE_EQ(r.spec.span, r.duration);
+  EXPECT_NEAR(r.insight.soundingSeconds, 2205 / rate, 1e-12);
+  EXPECT_EQ(r.sec.pc[0], 9);
+  // Bins without samples of their own take the next bin's values.
+  for (std::size_t b = 0; b < r.env.hi.size(); ++b) EXPECT_GE(r.env.hi[b], r.env.lo[b]) << b;
+  EXPECT_EQ(r.env.lo[0], r.env.lo[1]);
+  ASSERT_EQ(r.sections.size(), 1u);
+  EXPECT_DOUBLE_EQ(r.sections[0].end, r.duration);
+}
+
+TEST(TgScan, EmptyInput) {
+  for (int channels : {0, 2}) {
+    std::vector<std::vector<float>> ch(static_cast<std::size_t>(channels));
+    Scan scan({.rate = 48000}, spans(ch));
+    const testing::Driven d = drive(scan);
+    EXPECT_EQ(d.messages.front().type, MessageType::Integrity);
+    EXPECT_EQ(d.messages.back().type, MessageType::Done);
+    const TrackResult& r = scan.result();
+    EXPECT_EQ(r.T, 1u);
+    EXPECT_EQ(r.duration, 0);
+    EXPECT_EQ(r.frames, 1u);
+    EXPECT_TRUE(std::isnan(r.sec.harmony[0]));
+    for (float v : r.env.lo) EXPECT_EQ(v, 0);
+    for (float v : r.env.hi) EXPECT_EQ(v, 0);
+    for (std::uint8_t v : r.spec.u8) EXPECT_EQ(v, 0);
+    EXPECT_EQ(r.spec.hiU8, 128);
+    ASSERT_EQ(r.sections.size(), 1u);
+    EXPECT_EQ(r.sections[0].start, 0);
+    EXPECT_EQ(r.sections[0].end, 0);
+    EXPECT_TRUE(std::isnan(r.sections[0].harmony));
+    EXPECT_EQ(r.insight.label, "Unavailable");
+    EXPECT_FALSE(r.insight.features.rmsDb.has_value());
+    EXPECT_EQ(r.monoLoss, 1);
+  }
+}
+
+TEST(TgScan, BadRequestsBecomeErrors) {
+  struct Case {
+    ScanRequest req;
+    const char* message;
+  };
+  ScanRequest badN{.rate = 48000};
+  badN.k.N = 1000;
+  for (const Case& c : {Case{{.rate = 0}, "invalid sample rate"},
+                        Case{{.rate = std::numeric_limits<double>::quiet_NaN()}, "invalid sample rate"},
+                        Case{badN, "invalid scan parameters"}, Case{{.rate = 48000, .a4 = -1}, "invalid scan parameters"}}) {
+    std::vector<std::vector<float>> ch{sine(48000, 1, 440, 0.5)};
+    Scan scan(c.req, spans(ch));
+    const testing::Driven d = drive(scan);
+    ASSERT_EQ(d.messages.size(), 1u);
+    EXPECT_EQ(d.messages[0].type, MessageType::Error);
+    EXPECT_EQ(d.messages[0].message, c.message);
+  }
+  // Channels of unequal length are read only as far as the shortest.
+  std::vector<std::vector<float>> uneven{sine(8000, 2, 440, 0.5), sine(8000, 1, 440, 0.5)};
+  Scan scan({.rate = 8000}, spans(uneven));
+  drive(scan);
+  EXPECT_EQ(scan.result().T, 1u);
+}
+
+TEST(TgScan, ExampleTrack) {
+  const double rate = 48000;
+  std::vector<std::vector<float>> ch{testing::exampleTrack(rate)};
+  Scan scan({.rate = rate, .lossless = true}, spans(ch));
+  drive(scan);
+  const TrackResult& r = scan.result();
+  EXPECT_EQ(r.T, 20u);
+  ASSERT_EQ(r.sections.size(), 4u);
+  const std::vector<std::set<int>> pcs{{0, 7}, {0, 4, 7}, {0, 1, 2}, {0, 7}};
+  const double harmony[4] = {88, 60, 27, 77};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(r.sections[i].start, static_cast<int>(5 * i));
+    EXPECT_EQ(std::set<int>(r.sections[i].pcs.begin(), r.sections[i].pcs.end()), pcs[i]) << i;
+    EXPECT_NEAR(r.sections[i].harmony, harmony[i], 6) << i;
+    EXPECT_FALSE(r.sections[i].f.empty());
+  }
+  EXPECT_EQ(r.sections[3].end, 20);
+
+  // The fifth-to-triad change is moderate; only a robust threshold sees it.
+  const FrameAccumulators* A = scan.accumulators();
+  ASSERT_NE(A, nullptr);
+  const Novelty n = tgNovelty(A->chroma, scan.loudness(), r.T);
+  EXPECT_NEAR(n.nov[5], 0.24, 0.03);
+  EXPECT_NEAR(n.thr, 0.12, 0.03);
+  for (std::size_t s : {5u, 10u, 15u}) {
+    EXPECT_GT(n.nov[s], n.nov[s - 1]);
+    EXPECT_GE(n.nov[s], n.nov[s + 1]);
+  }
+
+  EXPECT_EQ(r.integ.level, core::Level::Distorted);
+  ASSERT_EQ(r.clips.ranges.size(), 1u);
+  EXPECT_NEAR(r.clips.ranges[0].start, 15, 0.05);
+  std::size_t clipped = 0;
+  for (std::uint32_t c : r.sec.clip) clipped += c;
+  EXPECT_NEAR(static_cast<double>(clipped) / (20 * rate), 0.086, 0.01);
+  for (std::size_t s = 0; s < 15; ++s) EXPECT_EQ(r.sec.clip[s], 0u);
+  ASSERT_TRUE(r.insight.harmonyScore.has_value());
+  EXPECT_NEAR(*r.insight.harmonyScore, 75, 4);
+}
+
+}  // namespace
+}  // namespace ondaleum::track
