@@ -2,3 +2,4 @@
 // Each subsystem's facade adds one export line here.
 export {};
 export * from './core';
+export * from './d1';

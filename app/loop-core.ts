@@ -1,0 +1,345 @@
+// The render loop's logic: when to run, one animated frame with its cost
+// measurement and tier control, reduced-motion still frames, the symmetry
+// check cadence, overlay and readout rates, and surface fitting. The clock,
+// the display callback, the surfaces and the sound state come from a host,
+// so the page drives it with requestAnimationFrame and tests with a fake
+// clock.
+
+import { call, guard, warn } from './log';
+import { PAL, TIERS, type State, type Symmetry } from './state';
+import { viewOf } from '../views/registry';
+import type { View } from '../views/contract';
+
+/** A drawing surface: a canvas, an off-screen canvas or a test double. */
+export interface Surface2D {
+  width: number;
+  height: number;
+  getContext(kind: '2d'): unknown;
+}
+
+export interface LoopHost {
+  /** Monotonic clock in milliseconds. */
+  clock(): number;
+  /** Requests one display callback, which receives a timestamp in milliseconds. */
+  request(cb: (ts: number) => void): void;
+  pageVisible(): boolean;
+  plate: Surface2D | null;
+  overlay: Surface2D | null;
+  /** A new off-screen surface for still bursts. */
+  makeSurface(w: number, h: number): Surface2D;
+  /** Device pixels per layout pixel; anything not positive counts as 1. */
+  pixelRatio(): number;
+  /** Writes the heads-up text. */
+  hud(text: string): void;
+  tonesSounding(): boolean;
+  fileSounding(): boolean;
+  /** A playing file: advance `S.audioTime` to the file position and run the live analysis. */
+  fileTick(now: number): void;
+  /** Sounding tones: advance `S.audioTime` on the tone clock and capture measured features. */
+  toneTick(now: number): void;
+}
+
+type Ctx = CanvasRenderingContext2D;
+
+const RING = 60;
+const P95_INDEX = 56;
+const DOWN_MS = 12;
+const UP_MS = 7;
+const STILL_FRAMES = 120;
+const PLAYBACK_STILL_FRAMES = 12;
+const SLICE_MS = 10;
+const NBSP = '\u00a0';
+
+const roundHalfUp = (v: number) => Math.floor(v + 0.5);
+
+function grouped(n: number): string {
+  return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, NBSP);
+}
+
+export function createLoop(host: LoopHost, S: State) {
+  const L = {
+    pending: false,
+    lastTs: null as number | null,
+    simT: 0,
+    onScreen: true,
+    overlayDirty: true,
+    settleLeft: 0,
+    scratch: null as Surface2D | null,
+    ring: new Float32Array(RING),
+    sorted: new Float32Array(RING),
+    ri: 0,
+    nS: 0,
+    measured: false,
+    emaMs: 0,
+    fps: 60,
+    overT: 0,
+    underT: 0,
+    upHold: 5,
+    lastOv: 0,
+    lastRead: 0,
+    lastCap: 0,
+    lastHud: 0,
+    lastStill: 0,
+    symAt: 0,
+    seenVer: -1,
+  };
+
+  const now = () => host.clock() / 1000;
+  const sounding = () => host.tonesSounding() || host.fileSounding();
+  const ctxOf = (s: Surface2D | null) => (s ? (s.getContext('2d') as Ctx | null) : null);
+
+  function fillBg(s: Surface2D | null): void {
+    const ctx = ctxOf(s);
+    if (!s || !ctx) return;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.globalCompositeOperation = 'source-over';
+    ctx.fillStyle = PAL.bg;
+    ctx.fillRect(0, 0, s.width, s.height);
+  }
+
+  // One call of the view's frame; false when it threw. A failing view must
+  // not keep a still burst alive, or the loop would never settle.
+  function drawView(view: View, s: Surface2D, t: number, dt: number): boolean {
+    try {
+      view.frame!(ctxOf(s) as Ctx, s.width, s.height, t, dt);
+      return true;
+    } catch (err) {
+      warn(err);
+      L.settleLeft = 0;
+      return false;
+    }
+  }
+
+  function wantLoop(): boolean {
+    if (!host.pageVisible()) return false;
+    if (sounding()) return true;
+    return L.onScreen && (!S.reducedMotion || L.settleLeft > 0);
+  }
+
+  function kick(): void {
+    if (L.pending || !wantLoop()) return;
+    L.lastTs = null;
+    L.pending = true;
+    host.request(loop);
+  }
+
+  function requestStill(): void {
+    if (!S.reducedMotion) return;
+    L.settleLeft = STILL_FRAMES;
+    kick();
+  }
+
+  function drawOverlay(t: number): void {
+    L.overlayDirty = false;
+    L.lastOv = t;
+    const o = host.overlay;
+    const ctx = ctxOf(o);
+    if (o && ctx) call('overlay', ctx, o.width, o.height);
+  }
+
+  function markOverlay(): void {
+    L.overlayDirty = true;
+    if (!L.pending) drawOverlay(now());
+  }
+
+  function setTier(t: number): void {
+    S.tier = t;
+    L.nS = 0;
+    L.overT = 0;
+    L.underT = 0;
+  }
+
+  function hudText(): string {
+    const tier = TIERS[S.tier];
+    let s = tier ? tier.name : '';
+    if (S.mode === 'chladni' && tier) s += ` · ${grouped(tier.particles)} grains`;
+    const ms = Number.isFinite(L.emaMs) ? (roundHalfUp(L.emaMs * 10) / 10).toFixed(1) : '–';
+    const fps = Number.isFinite(L.fps) ? String(roundHalfUp(L.fps)) : '–';
+    return `${s} · ${ms} ms/frame · ${fps} fps`;
+  }
+
+  function frame(t: number, real: number): void {
+    const dt = Math.min(real, 0.05);
+    const plate = host.plate;
+    if (!plate) return;
+    const view = viewOf(S.mode);
+    const t0 = host.clock();
+    if (view && typeof view.frame === 'function') {
+      if (!drawView(view, plate, L.simT, dt)) return;
+    } else {
+      fillBg(plate);
+    }
+    const ms = host.clock() - t0;
+    L.simT += dt;
+    L.emaMs = L.measured ? L.emaMs + 0.1 * (ms - L.emaMs) : ms;
+    L.measured = true;
+    L.fps += 0.1 * (1 / real - L.fps);
+    L.ring[L.ri] = ms;
+    L.ri = (L.ri + 1) % RING;
+
+    if (++L.nS >= RING) {
+      L.sorted.set(L.ring);
+      L.sorted.sort();
+      const p95 = L.sorted[P95_INDEX];
+      L.overT = p95 > DOWN_MS ? L.overT + real : 0;
+      L.underT = p95 < UP_MS ? L.underT + real : 0;
+      if (L.overT >= 1 && S.tier > 0) {
+        setTier(S.tier - 1);
+        // A device that cannot hold a tier waits longer before trying it again.
+        L.upHold = Math.min(2 * L.upHold, 80);
+      } else if (L.underT >= L.upHold && S.tier < 3) {
+        setTier(S.tier + 1);
+      }
+    }
+
+    if (t - L.lastHud >= 0.25) {
+      L.lastHud = t;
+      host.hud(hudText());
+    }
+  }
+
+  function still(t: number): void {
+    if (sounding() && L.settleLeft === 0 && t - L.lastStill >= 0.5) L.settleLeft = PLAYBACK_STILL_FRAMES;
+    if (L.settleLeft === 0) return;
+    const plate = host.plate;
+    if (!plate) return;
+    const view = viewOf(S.mode);
+    if (view && typeof view.frame === 'function') {
+      if (!L.scratch || L.scratch.width !== plate.width || L.scratch.height !== plate.height) {
+        L.scratch = host.makeSurface(plate.width, plate.height);
+      }
+      const t0 = host.clock();
+      while (L.settleLeft > 1 && host.clock() - t0 < SLICE_MS) {
+        if (!drawView(view, L.scratch, L.simT, 1 / 60)) return;
+        L.simT += 1 / 60;
+        L.settleLeft--;
+      }
+      if (L.settleLeft > 1) return;
+      if (!drawView(view, plate, L.simT, 1 / 60)) return;
+      L.simT += 1 / 60;
+    } else {
+      fillBg(plate);
+    }
+    L.settleLeft = 0;
+    L.lastStill = t;
+    L.overlayDirty = true;
+    L.symAt = t;
+    host.hud('Reduced motion: still frame');
+  }
+
+  function checkSymmetry(): void {
+    const view = viewOf(S.mode);
+    if (!view || view.symmetryApplicable === false || typeof view.symmetryGrid !== 'function') return;
+    const grid = guard(() => view.symmetryGrid!());
+    if (!grid) return;
+    const result = call('classify', grid) as Symmetry | undefined;
+    if (!result || typeof result !== 'object') return;
+    const changed = result.label !== S.symmetry.label;
+    S.symmetry = result;
+    call('symReadout');
+    if (S.overlay === 'auto') L.overlayDirty = true;
+    if (changed) call('setCaption');
+  }
+
+  function loop(ts: number): void {
+    L.pending = false;
+    if (!wantLoop()) return;
+    // Ask for the next callback first, so nothing below can stop the loop.
+    L.pending = true;
+    host.request(loop);
+    const real = L.lastTs === null ? 1 / 60 : Math.min(0.1, Math.max(0.001, (ts - L.lastTs) / 1000));
+    const t = now();
+    L.lastTs = ts;
+    try {
+      const file = host.fileSounding();
+      if (file) host.fileTick(t);
+      else if (host.tonesSounding()) host.toneTick(t);
+
+      if (L.onScreen) {
+        if (S.reducedMotion) still(t);
+        else frame(t, real);
+        if (S.version !== L.seenVer) {
+          L.seenVer = S.version;
+          L.symAt = Math.min(L.symAt, t + 0.15);
+        }
+        if (t >= L.symAt && L.settleLeft === 0) {
+          L.symAt = t + 0.6;
+          checkSymmetry();
+        }
+        const gap = file ? (S.reducedMotion ? 0.5 : 0.1) : 0;
+        if ((L.overlayDirty || (file && S.overlay !== 'none')) && t - L.lastOv >= gap) drawOverlay(t);
+      }
+
+      if (sounding() && t - L.lastRead >= 0.125) {
+        L.lastRead = t;
+        call('readouts');
+        call('marker');
+        call('clock');
+        if (t - L.lastCap >= 1) {
+          L.lastCap = t;
+          call('setCaption');
+        }
+      }
+    } catch (err) {
+      warn(err);
+      L.settleLeft = 0;
+    }
+  }
+
+  /** Fits both surfaces to a pattern area `width` layout pixels wide. */
+  function size(width: number): void {
+    const ratio = host.pixelRatio();
+    const dpr = Number.isFinite(ratio) && ratio > 0 ? ratio : 1;
+    const px = Math.min(900, roundHalfUp(width * Math.min(dpr, 2)));
+    if (!(px > 0)) return;
+    const { plate, overlay } = host;
+    const fits = (s: Surface2D | null) => !s || (s.width === px && s.height === px);
+    if (fits(plate) && fits(overlay)) return;
+    for (const s of [plate, overlay]) {
+      if (s) {
+        s.width = px;
+        s.height = px;
+      }
+    }
+    markOverlay();
+    requestStill();
+  }
+
+  function setReducedMotion(on: boolean): void {
+    S.reducedMotion = !!on;
+    L.nS = 0;
+    if (S.reducedMotion) {
+      requestStill();
+    } else {
+      // A half-done still would otherwise block symmetry checks for good.
+      L.settleLeft = 0;
+      kick();
+    }
+  }
+
+  function setOnScreen(on: boolean): void {
+    L.onScreen = !!on;
+    kick();
+  }
+
+  /** Brings the next symmetry check forward to at most 0.15 s from now. */
+  function symmetrySoon(): void {
+    L.symAt = Math.min(L.symAt, now() + 0.15);
+  }
+
+  /** A copy of the loop's private state, for diagnostics. */
+  function snapshot() {
+    const { ring, sorted, scratch, ...rest } = L;
+    return { ...rest, ring: Array.from(ring), hasScratch: !!scratch };
+  }
+
+  return {
+    wantLoop, kick, requestStill, markOverlay, setTier, loop, frame, still, checkSymmetry, size,
+    setReducedMotion, setOnScreen, symmetrySoon, snapshot,
+    get simT() { return L.simT; },
+    get pending() { return L.pending; },
+  };
+}
+
+export type Loop = ReturnType<typeof createLoop>;
