@@ -1,0 +1,196 @@
+// The render loop's logic driven by a fake clock and display callback: tier
+// control, stalls, reduced-motion stills, failing views, symmetry cadence
+// and surface fitting.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { join } from 'node:path';
+
+const build = process.env.ONDALEUM_BUILD;
+if (!build) throw new Error('set ONDALEUM_BUILD to the build folder');
+const app = await import(join(build, 'node/app.mjs'));
+app.installCore(await app.loadCore(await readFile(join(build, 'page/core.wasm'))));
+
+const FRAME_MS = 1000 / 60;
+
+function surface(side, kind) {
+  const ctx = { kind, fillRect() {}, setTransform() {} };
+  return { width: side, height: side, kind, getContext: () => ctx };
+}
+
+// A loop over a fresh state, a view registered under its own mode id, and a
+// display that calls back every 1/60 s unless told otherwise.
+let nextMode = 0;
+function rig({ view = {}, reducedMotion = false, dpr = 1, cost = () => 0 } = {}) {
+  const S = app.createState();
+  S.reducedMotion = reducedMotion;
+  S.mode = `test-${nextMode++}`;
+  const calls = [];
+  const r = {
+    S, calls, ts: 1000, clockMs: 1000, pending: null, requests: 0, hud: [], tones: false, visible: true,
+    cost,
+  };
+  app.registerView(S.mode, {
+    ...view,
+    frame(ctx, W, H, t, dt) {
+      calls.push({ on: ctx.kind, W, H, t, dt });
+      r.clockMs += r.cost();
+      view.frame?.(ctx, W, H, t, dt);
+    },
+  });
+  r.host = {
+    clock: () => r.clockMs,
+    request: (cb) => { r.pending = cb; r.requests++; },
+    pageVisible: () => r.visible,
+    plate: surface(600, 'plate'),
+    overlay: surface(600, 'overlay'),
+    makeSurface: (w) => surface(w, 'scratch'),
+    pixelRatio: () => dpr,
+    hud: (t) => r.hud.push(t),
+    tonesSounding: () => r.tones,
+    fileSounding: () => false,
+    fileTick() {},
+    toneTick() {},
+  };
+  r.loop = app.createLoop(r.host, S);
+  // One display callback after `gap` ms; false when none was pending.
+  r.step = (gap = FRAME_MS) => {
+    r.ts += gap;
+    r.clockMs = Math.max(r.clockMs, Math.round(r.ts)); // whole ms keep frame costs exact
+    const cb = r.pending;
+    r.pending = null;
+    if (!cb) return false;
+    cb(r.ts);
+    return true;
+  };
+  r.frames = (n, gap) => { for (let i = 0; i < n; i++) r.step(gap); };
+  return r;
+}
+
+test('a 15 ms view drops High to Medium after 60 frames and a second; the next upgrade waits 10 s', () => {
+  let ms = 15;
+  const r = rig({ cost: () => ms });
+  r.loop.kick();
+  r.frames(118);
+  assert.equal(r.S.tier, 2, 'still High before a full second above 12 ms');
+  r.frames(2);
+  assert.equal(r.S.tier, 1, 'Medium after 60 frames plus one second');
+
+  ms = 5; // now cheap: 60 fresh frames, then 10 s (not 5 s) below 7 ms
+  r.frames(60 + 9.9 * 60);
+  assert.equal(r.S.tier, 1, 'no upgrade before 10 s below 7 ms');
+  r.frames(0.2 * 60);
+  assert.equal(r.S.tier, 2, 'upgraded after 10 s');
+});
+
+test('a stall advances views by 0.05 s; an idle loop restarts with dt 1/60', () => {
+  const r = rig();
+  r.loop.kick();
+  r.frames(3);
+  r.step(2000);
+  const last = r.calls.at(-1);
+  assert.equal(last.dt, 0.05);
+  assert.ok(Math.abs(r.loop.simT - (3 / 60 + 0.05)) < 1e-12);
+
+  // Silent and scrolled away: the loop stops; back on screen it restarts.
+  r.loop.setOnScreen(false);
+  assert.equal(r.step(), true);
+  assert.equal(r.pending, null, 'no callback requested while off-screen and silent');
+  const n = r.calls.length;
+  r.ts += 5000;
+  r.loop.setOnScreen(true);
+  r.step();
+  assert.equal(r.calls.length, n + 1);
+  assert.equal(r.calls.at(-1).dt, 1 / 60);
+  // A hidden page runs nothing, even while the tones sound.
+  r.tones = true;
+  r.visible = false;
+  r.step();
+  assert.equal(r.pending, null);
+});
+
+test('reduced motion: one still per change, 119 scratch frames in slices of at most 10 ms, then idle', () => {
+  const r = rig({ reducedMotion: true, cost: () => 1 });
+  r.loop.kick();
+  assert.equal(r.pending, null, 'nothing to do without a pending still');
+  for (let change = 0; change < 2; change++) {
+    r.calls.length = 0;
+    r.loop.requestStill();
+    const perTick = [];
+    while (r.pending) {
+      const before = r.calls.length;
+      r.step();
+      perTick.push(r.calls.slice(before).filter((c) => c.on === 'scratch').length);
+    }
+    assert.equal(r.calls.filter((c) => c.on === 'scratch').length, 119);
+    assert.equal(r.calls.filter((c) => c.on === 'plate').length, 1);
+    assert.equal(r.calls.at(-1).on, 'plate', 'the settled frame is the last one');
+    assert.ok(r.calls.every((c) => c.dt === 1 / 60));
+    assert.ok(Math.max(...perTick) <= 10, `slices of at most 10 ms of 1 ms frames: ${perTick}`);
+    assert.equal(r.hud.at(-1), 'Reduced motion: still frame');
+  }
+  // Playback refreshes a 12-frame still twice a second.
+  r.tones = true;
+  r.calls.length = 0;
+  r.loop.kick();
+  r.frames(120);
+  const plates = r.calls.filter((c) => c.on === 'plate').length;
+  assert.ok(plates >= 3 && plates <= 4, `stills in two seconds of playback: ${plates}`);
+  assert.equal(r.calls.length % 12, 0);
+});
+
+test('symmetry checks every 0.6 s, soon after a version change, never for inapplicable views', () => {
+  let classified = 0;
+  app.provide('classify', () => { classified++; return { n: 4, dihedral: true, label: 'D4', corr: 0.9 }; });
+  const grid = { n: 64, data: new Float32Array(4096) };
+  const r = rig({ view: { symmetryGrid: () => grid } });
+  r.loop.kick();
+  r.frames(120); // two seconds: at 0, 0.6, 1.2 and 1.8 s
+  assert.equal(classified, 4);
+  assert.equal(r.S.symmetry.label, 'D4');
+  r.frames(6);
+  r.S.version++;
+  r.frames(12); // within 0.15 s (plus a frame) instead of at the next 0.6 s mark
+  assert.equal(classified, 5);
+
+  const off = rig({ view: { symmetryGrid: () => grid, symmetryApplicable: false } });
+  off.loop.kick();
+  off.frames(120);
+  assert.equal(classified, 5);
+  assert.equal(off.S.symmetry.label, 'C1');
+  app.provide('classify', null);
+});
+
+test('surfaces fit the pattern area at up to twice the pixel ratio, at most 900 px', () => {
+  for (const [width, dpr, px] of [[300, 3, 600], [500, 2, 900], [333, 1, 333], [250.5, 1.5, 376], [400, 0, 400], [0, 2, 600]]) {
+    const r = rig({ dpr });
+    r.loop.size(width);
+    assert.deepEqual([r.host.plate.width, r.host.overlay.width, r.host.plate.height], [px, px, px], `${width} px at ${dpr}`);
+  }
+});
+
+test('the heads-up text names the tier, the grain count on the sand view, the cost and the rate', () => {
+  const r = rig({ cost: () => 3.2 });
+  r.S.mode = 'chladni';
+  app.registerView('chladni', { frame() { r.clockMs += 3.2; } });
+  r.loop.kick();
+  r.frames(1);
+  assert.equal(r.hud.at(-1), 'High · 12\u00a0000 grains · 3.2 ms/frame · 60 fps');
+});
+
+// Last: the logger keeps only the first eight messages for the page's life.
+test('a view that throws on every frame leaves eight log messages and a running loop', () => {
+  const r = rig({ view: { frame() { throw new Error('broken view'); } } });
+  r.tones = true;
+  let readouts = 0;
+  app.provide('readouts', () => { readouts++; });
+  r.loop.kick();
+  r.frames(30);
+  const log = app.logMessages();
+  assert.equal(log.messages.length, 8);
+  assert.equal(log.dropped, 22);
+  assert.match(log.messages[0], /broken view/);
+  assert.ok(r.pending, 'the loop keeps running');
+  assert.ok(readouts >= 3, 'readouts keep refreshing during playback');
+  app.provide('readouts', null);
+});
