@@ -1,0 +1,117 @@
+// The Resonance Garden, as exported from core.wasm.
+//
+// Layouts: peak lists are interleaved float64 [f0, a0, f1, a1, ...]; the
+// image is n × n uint32 RGBA words (R in the low byte), row-major from the
+// top; the energy and symmetry grids are float32 row-major squares; the
+// model record is float64 [f0, power, rms, gain, coherence] followed by
+// eight values per wave [f, a, k, m, phi, p, q, cents] (p = q = 0 when the
+// wave has no ratio).
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "binding/export.hpp"
+#include "views/wave/garden.hpp"
+
+namespace {
+
+using namespace ondaleum::views;
+
+NrGarden& garden() {
+  static NrGarden g;
+  return g;
+}
+
+// The model behind the reference evaluations (nr_field_at, nr_field_grid).
+NrModel& reference() {
+  static NrModel m;
+  return m;
+}
+
+std::vector<NrPeak> peaksAt(const double* p, int n) {
+  std::vector<NrPeak> out;
+  if (!p || n <= 0) return out;
+  out.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) out.push_back({p[2 * i], p[2 * i + 1]});
+  return out;
+}
+
+}  // namespace
+
+ONDALEUM_EXPORT void garden_set_sound(const double* peaks, int n, double harmony, double rms) {
+  const auto list = peaksAt(peaks, n);
+  garden().setSound(list, harmony, rms);
+}
+
+// One frame; 1 when energy (and, with shade, the image) was recomputed.
+ONDALEUM_EXPORT int garden_frame(int tier, double audioTime, double harmony, double rms, int shade) {
+  return garden().frame(tier, audioTime, harmony, rms, shade != 0) ? 1 : 0;
+}
+
+ONDALEUM_EXPORT int garden_side() { return garden().side(); }
+ONDALEUM_EXPORT const std::uint32_t* garden_pixels() { return garden().pixels(); }
+ONDALEUM_EXPORT const float* garden_energy() { return garden().energy(); }
+ONDALEUM_EXPORT double garden_mean_energy() { return garden().meanEnergy(); }
+ONDALEUM_EXPORT double garden_geometry_scale() { return garden().geometryScale(); }
+ONDALEUM_EXPORT double garden_gain() { return garden().model().gain; }
+ONDALEUM_EXPORT int garden_wave_count() { return static_cast<int>(garden().model().waves.size()); }
+ONDALEUM_EXPORT const float* garden_symmetry_grid() { return garden().symmetryGrid().data(); }
+
+ONDALEUM_EXPORT int nr_ratio(double r, double* out) {
+  const auto q = nrRatio(r);
+  if (!q) return 0;
+  out[0] = q->p;
+  out[1] = q->q;
+  out[2] = q->cents;
+  return 1;
+}
+
+ONDALEUM_EXPORT void nr_bessel_into(double x, int m, double* out) {
+  nrBesselInto(x, m, std::span<double, 4>(out, 4));
+}
+
+// Prepares the reference model; returns its wave count. maxHz not finite: no cutoff.
+ONDALEUM_EXPORT int nr_prepare(const double* peaks, int n, double harmony, double rms, double maxHz) {
+  const auto list = peaksAt(peaks, n);
+  reference() = nrPrepare(list, harmony, rms, maxHz);
+  return static_cast<int>(reference().waves.size());
+}
+
+ONDALEUM_EXPORT void nr_model(double* out) {
+  const NrModel& m = reference();
+  out[0] = m.f0;
+  out[1] = m.power;
+  out[2] = m.rms;
+  out[3] = m.gain;
+  out[4] = m.coherence;
+  double* w = out + 5;
+  for (const NrWave& v : m.waves) {
+    w[0] = v.f;
+    w[1] = v.a;
+    w[2] = v.k;
+    w[3] = v.m;
+    w[4] = v.phi;
+    w[5] = v.ratio ? v.ratio->p : 0;
+    w[6] = v.ratio ? v.ratio->q : 0;
+    w[7] = v.ratio ? v.ratio->cents : 0;
+    w += 8;
+  }
+}
+
+// [re, im, energy, incoherent] of the reference model at (x, y) metres.
+ONDALEUM_EXPORT void nr_field_at(double x, double y, double audioTime, double* out) {
+  const NrSample s = nrFieldAt(reference(), x, y, audioTime);
+  out[0] = s.re;
+  out[1] = s.im;
+  out[2] = s.energy;
+  out[3] = s.incoherent;
+}
+
+ONDALEUM_EXPORT void nr_field_grid(int n, double audioTime, double* out) {
+  const auto g = nrFieldGrid(reference(), n, audioTime);
+  for (std::size_t i = 0; i < g.size(); ++i) out[i] = g[i];
+}

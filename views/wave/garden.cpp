@@ -1,0 +1,450 @@
+#include "views/wave/garden.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace ondaleum::views {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kTwoPi = 2 * kPi;
+// π·(3 − √5): the golden-angle step between wave azimuths.
+const double NR_GOLDEN = kPi * (3.0 - std::sqrt(5.0));
+constexpr int kSamples = NR_TABLE + 1;
+constexpr int kOrders = NR_MAX_ORDER + 1;
+constexpr double kBg[3] = {11, 15, 23};  // PAL.bg
+
+double nrClamp(double v, double lo, double hi) noexcept {
+  return std::isfinite(v) ? std::min(hi, std::max(lo, v)) : lo;
+}
+
+int nrGcd(int a, int b) noexcept {
+  while (b) {
+    const int t = a % b;
+    a = b;
+    b = t;
+  }
+  return a;
+}
+
+// Halves round toward +∞.
+std::uint32_t nrByte(double v) noexcept {
+  return static_cast<std::uint32_t>(std::min(255.0, std::floor(v + 0.5)));
+}
+
+std::uint32_t nrPack(double r, double g, double b) noexcept {
+  return 0xff000000u | (nrByte(b) << 16) | (nrByte(g) << 8) | nrByte(r);
+}
+
+// cos mθ and sin mθ for m = 0..13 by angle addition from cos θ, sin θ.
+void nrAngles(double c1, double s1, double* cosM, double* sinM) noexcept {
+  cosM[0] = 1;
+  sinM[0] = 0;
+  for (int m = 1; m < kOrders; ++m) {
+    cosM[m] = cosM[m - 1] * c1 - sinM[m - 1] * s1;
+    sinM[m] = sinM[m - 1] * c1 + cosM[m - 1] * s1;
+  }
+}
+
+}  // namespace
+
+int nrGridSide(int tier) noexcept {
+  return NR_GRID[static_cast<std::size_t>(std::clamp(tier, 0, 3))];
+}
+
+double nrMaxHz(int n) noexcept {
+  return NR_C * (n - 1) / 16.0;
+}
+
+std::optional<NrRatio> nrRatio(double r) noexcept {
+  if (!std::isfinite(r) || r < 1) return std::nullopt;
+  std::optional<NrRatio> best;
+  double bestScore = std::numeric_limits<double>::infinity();
+  for (int q = 1; q <= 12; ++q) {
+    for (int p = q; p <= 24; ++p) {
+      if (nrGcd(p, q) != 1) continue;
+      const double err = std::fabs(1200.0 * std::log2(r * q / p));
+      if (!(err <= 20)) continue;
+      const double score = std::log2(static_cast<double>(p) * q) + err / 10;
+      if (score < bestScore) {
+        bestScore = score;
+        best = NrRatio{p, q, err};
+      }
+    }
+  }
+  return best;
+}
+
+double nrCoherence(double harmony) noexcept {
+  const double h = std::isfinite(harmony) ? harmony : 50;
+  return 0.2 + 0.8 * nrClamp(h / 100, 0, 1);
+}
+
+NrModel nrPrepare(std::span<const NrPeak> peaks, double harmony, double rms, double maxHz) {
+  NrModel model;
+  std::vector<NrPeak> kept;
+  kept.reserve(peaks.size());
+  for (const NrPeak& p : peaks) {
+    if (std::isfinite(p.f) && std::isfinite(p.a) && p.f > 0 && p.a > 0 && !(p.f >= maxHz)) kept.push_back(p);
+  }
+  std::stable_sort(kept.begin(), kept.end(), [](const NrPeak& x, const NrPeak& y) {
+    return x.a != y.a ? x.a > y.a : x.f < y.f;
+  });
+  if (kept.size() > NR_PEAKS) kept.resize(NR_PEAKS);
+
+  double f0 = 0;
+  for (const NrPeak& p : kept) f0 = f0 == 0 ? p.f : std::min(f0, p.f);
+  model.f0 = f0;
+
+  const bool taper = std::isfinite(maxHz);
+  for (std::size_t j = 0; j < kept.size(); ++j) {
+    const NrPeak& p = kept[j];
+    NrWave w;
+    w.f = p.f;
+    const double rel = p.f / f0;
+    w.ratio = nrRatio(rel);
+    w.m = w.ratio ? std::min(12, w.ratio->p + w.ratio->q)
+                  : std::min(12, 1 + static_cast<int>(std::floor(6 * std::log2(rel))));
+    w.m = std::max(1, w.m);
+    // Smoothstep over the top 15 % below the cutoff.
+    const double e = taper ? nrClamp((maxHz - p.f) / (0.15 * maxHz), 0, 1) : 1.0;
+    w.a = p.a * e * e * (3 - 2 * e);
+    w.phi = static_cast<double>(j) * NR_GOLDEN + kTwoPi * std::log2(rel);
+    w.k = kTwoPi * p.f / NR_C;
+    model.power += w.a * w.a;
+    model.waves.push_back(w);
+  }
+  model.rms = std::isfinite(rms) ? std::max(0.0, rms) : std::sqrt(model.power / 2);
+  model.gain = model.waves.empty() ? 0.0 : 1 - std::exp(-12 * model.rms);
+  model.coherence = nrCoherence(harmony);
+  return model;
+}
+
+void nrBesselInto(double x, int m, std::span<double, 4> out) noexcept {
+  m = std::max(0, m);
+  if (std::fabs(x) < 1e-12) {
+    out[0] = 1;
+    out[1] = m == 0 ? 1 : 0;
+    out[2] = 0;
+    out[3] = 0;
+    return;
+  }
+  const double ax = std::fabs(x);
+  const int N = std::max(m + 32, static_cast<int>(std::ceil(ax)) + 32);
+  double jn = 1;    // order n
+  double jn1 = 0;   // order n + 1
+  double total = (N % 2 == 0 && N >= 2) ? jn : 0;
+  double j0 = 0, jm = 0, jm1 = 0, j1 = 0;
+  for (int n = N; n >= 1; --n) {
+    const double next = (2.0 * n / ax) * jn - jn1;  // order n − 1
+    jn1 = jn;
+    jn = next;
+    if (std::fabs(jn) > 1e100) {
+      jn *= 1e-100;
+      jn1 *= 1e-100;
+      total *= 1e-100;
+      jm *= 1e-100;
+      jm1 *= 1e-100;
+      j1 *= 1e-100;
+    }
+    const int order = n - 1;
+    if (order == m) jm = jn;
+    if (order == m + 1) jm1 = jn;
+    if (order == 1) j1 = jn;
+    if (order == 0) j0 = jn;
+    if (order >= 2 && order % 2 == 0) total += jn;
+  }
+  const double norm = j0 + 2 * total;
+  j0 /= norm;
+  jm /= norm;
+  jm1 /= norm;
+  j1 /= norm;
+  if (x < 0) {
+    if (m % 2 == 1) jm = -jm;
+    if ((m + 1) % 2 == 1) jm1 = -jm1;
+    j1 = -j1;
+  }
+  out[0] = j0;
+  out[1] = jm;
+  out[2] = jm1;
+  out[3] = j1;
+}
+
+double nrBessel(int m, double x) noexcept {
+  std::array<double, 4> v{};
+  nrBesselInto(x, m, v);
+  return v[1];
+}
+
+NrSample nrFieldAt(const NrModel& model, double x, double y, double audioTime) noexcept {
+  NrSample s;
+  const double r = std::hypot(x, y);
+  if (!(r < NR_DOMAIN / 2) || model.gain == 0) return s;
+  const double tau = std::isfinite(audioTime) ? audioTime : 0;
+  const double theta = r > 0 ? std::atan2(y, x) : 0;
+  std::array<double, 4> J{};
+  for (const NrWave& w : model.waves) {
+    nrBesselInto(w.k * r, w.m, J);
+    const double u = w.a * (J[1] * std::cos(w.m * theta - w.phi) + NR_J0_WEIGHT * J[0]);
+    const double v = w.a * J[2] * std::sin((w.m + 1) * theta - w.phi);
+    const double ph = -kTwoPi * w.f * tau / NR_TIME;
+    const double c = std::cos(ph), sn = std::sin(ph);
+    s.re += u * c - v * sn;
+    s.im += u * sn + v * c;
+    s.incoherent += u * u + v * v;
+  }
+  const double g = model.coherence;
+  s.energy = std::max(0.0, g * (s.re * s.re + s.im * s.im) + (1 - g) * s.incoherent);
+  return s;
+}
+
+std::vector<double> nrFieldGrid(const NrModel& model, int n, double audioTime) {
+  if (n < 2) return std::vector<double>(std::max(0, n) * std::max(0, n), 0.0);
+  std::vector<double> out(static_cast<std::size_t>(n) * n);
+  const double s = NR_DOMAIN / (n - 1);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) out[static_cast<std::size_t>(y) * n + x] = nrFieldAt(model, x * s - 2, y * s - 2, audioTime).energy;
+  return out;
+}
+
+double nrGeometryScale(const NrModel& model) noexcept {
+  if (!(model.f0 > 0)) return 0.14;
+  return nrClamp((NR_C / model.f0) / NR_DOMAIN * 0.48, 0.055, 0.2);
+}
+
+std::uint32_t nrShade(double e, double gx, double gy, double coherence, double strength) noexcept {
+  const double slope = std::sqrt(gx * gx + gy * gy);
+  const double width = 0.025 + std::min(0.09, 0.085 * slope);
+  const double d0 = (e - 0.38) / width;
+  const double d1 = (e - 1.12) / (1.35 * width);
+  const double d2 = (e - 2.05) / (1.5 * width);
+  const double filament = std::exp(-d0 * d0) + 0.72 * std::exp(-d1 * d1) + 0.32 * std::exp(-d2 * d2);
+  const double light = nrClamp(0.58 - 0.45 * (gx + gy) / std::sqrt(1 + slope * slope), 0.15, 1);
+  const double wash = std::min(0.18, 0.07 * std::sqrt(std::max(0.0, e)));
+  const double detail = std::min(1.2, filament * (0.5 + 0.55 * light));
+  const double hot = std::min(1.0, detail * detail);
+  const double h = nrClamp((coherence - 0.2) / 0.8, 0, 1);
+  const double warmth = h * (0.3 + 0.7 * nrClamp(e / 2, 0, 1));
+  const double inkR = (42 + 143 * warmth) * detail + 58 * hot + 24 * wash;
+  const double inkG = (152 + 30 * warmth) * detail + 62 * hot + 92 * wash;
+  const double inkB = (184 - 86 * warmth) * detail + 82 * hot + 154 * wash;
+  return nrPack(kBg[0] + std::min(244.0, inkR * strength), kBg[1] + std::min(240.0, inkG * strength),
+                kBg[2] + std::min(232.0, inkB * strength));
+}
+
+// ---------------------------------------------------------------------------
+// NrGarden
+
+void NrGarden::setSound(std::span<const NrPeak> peaks, double harmony, double rms) {
+  peaks_.assign(peaks.begin(), peaks.end());
+  harmony_ = harmony;
+  rms_ = rms;
+  soundPending_ = true;
+}
+
+void NrGarden::allocate(int n) {
+  n_ = n;
+  const std::size_t cells = static_cast<std::size_t>(n) * n;
+  energy_.assign(cells, 0.f);
+  incoherent_.assign(cells, 0.f);
+  pos_.assign(cells, 0.f);
+  aperture_.assign(cells, 0.f);
+  inside_.assign(cells, 0);
+  insideIdx_.clear();
+  cosM_.assign(cells * kOrders, 0.f);
+  sinM_.assign(cells * kOrders, 0.f);
+  for (int j = 0; j < NR_PEAKS; ++j) {
+    u_[j].assign(cells, 0.f);
+    v_[j].assign(cells, 0.f);
+    table_[j].assign(kSamples * 4, 0.f);
+    keyF_[j] = -1;
+    keyM_[j] = -1;
+  }
+  pixels_.assign(cells, nrPack(kBg[0], kBg[1], kBg[2]));
+
+  const double s = NR_DOMAIN / (n - 1);
+  double cm[kOrders], sm[kOrders];
+  for (int y = 0; y < n; ++y) {
+    for (int x = 0; x < n; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * n + x;
+      const double px = x * s - 2, py = y * s - 2;
+      const double r = std::hypot(px, py);
+      pos_[i] = static_cast<float>(std::min(767.9999, (r / 2) * NR_TABLE));
+      const bool in = r < 2;
+      inside_[i] = in;
+      if (in) {
+        insideIdx_.push_back(static_cast<int>(i));
+        const double q = std::pow(r / 2, 8);
+        aperture_[i] = static_cast<float>((1 - q) * (1 - q));
+      }
+      const double c1 = r > 0 ? px / r : 1, s1 = r > 0 ? py / r : 0;
+      nrAngles(c1, s1, cm, sm);
+      for (int m = 0; m < kOrders; ++m) {
+        cosM_[m * cells + i] = static_cast<float>(cm[m]);
+        sinM_[m * cells + i] = static_cast<float>(sm[m]);
+      }
+    }
+  }
+  built_ = false;
+  drawn_ = false;
+}
+
+void NrGarden::rebuild() {
+  model_ = nrPrepare(peaks_, harmony_, rms_, nrMaxHz(n_));
+  const std::size_t cells = static_cast<std::size_t>(n_) * n_;
+  std::fill(incoherent_.begin(), incoherent_.end(), 0.f);
+  std::array<double, 4> J{};
+  for (std::size_t j = 0; j < model_.waves.size(); ++j) {
+    const NrWave& w = model_.waves[j];
+    std::vector<float>& tab = table_[j];
+    if (keyF_[j] != w.f || keyM_[j] != w.m) {
+      for (int i = 0; i < kSamples; ++i) {
+        nrBesselInto(w.k * 2.0 * i / NR_TABLE, w.m, J);
+        for (int c = 0; c < 4; ++c) tab[i * 4 + c] = static_cast<float>(J[c]);
+      }
+      keyF_[j] = w.f;
+      keyM_[j] = w.m;
+    }
+    const double cphi = std::cos(w.phi), sphi = std::sin(w.phi);
+    const float* cm = &cosM_[w.m * cells];
+    const float* sm = &sinM_[w.m * cells];
+    const float* cm1 = &cosM_[(w.m + 1) * cells];
+    const float* sm1 = &sinM_[(w.m + 1) * cells];
+    float* U = u_[j].data();
+    float* V = v_[j].data();
+    std::fill(u_[j].begin(), u_[j].end(), 0.f);
+    std::fill(v_[j].begin(), v_[j].end(), 0.f);
+    for (int i : insideIdx_) {
+      const float p = pos_[i];
+      const int i0 = static_cast<int>(p);
+      const double t = p - static_cast<float>(i0);
+      const float* a = &tab[i0 * 4];
+      const float* b = a + 4;
+      const double j0 = a[0] + (b[0] - a[0]) * t;
+      const double jm = a[1] + (b[1] - a[1]) * t;
+      const double jm1 = a[2] + (b[2] - a[2]) * t;
+      const double cosTerm = cm[i] * cphi + sm[i] * sphi;    // cos(mθ − φ)
+      const double sinTerm = sm1[i] * cphi - cm1[i] * sphi;  // sin((m+1)θ − φ)
+      const double u = w.a * (jm * cosTerm + NR_J0_WEIGHT * j0);
+      const double v = w.a * jm1 * sinTerm;
+      U[i] = static_cast<float>(u);
+      V[i] = static_cast<float>(v);
+      incoherent_[i] += static_cast<float>(u * u + v * v);
+    }
+  }
+  built_ = true;
+  soundPending_ = false;
+  drawn_ = false;
+}
+
+void NrGarden::evaluate(double tau) {
+  const std::size_t nw = model_.waves.size();
+  double c[NR_PEAKS], s[NR_PEAKS];
+  for (std::size_t j = 0; j < nw; ++j) {
+    const double ph = -kTwoPi * model_.waves[j].f * tau / NR_TIME;
+    c[j] = std::cos(ph);
+    s[j] = std::sin(ph);
+  }
+  const float g = static_cast<float>(model_.coherence);
+  const float cg = 1 - g;
+  double sum = 0;
+  if (model_.gain == 0) {
+    std::fill(energy_.begin(), energy_.end(), 0.f);
+  } else {
+    for (int i : insideIdx_) {
+      float re = 0, im = 0;
+      for (std::size_t j = 0; j < nw; ++j) {
+        const float u = u_[j][i], v = v_[j][i];
+        const float cj = static_cast<float>(c[j]), sj = static_cast<float>(s[j]);
+        re += u * cj - v * sj;
+        im += u * sj + v * cj;
+      }
+      const float E = std::max(0.f, g * (re * re + im * im) + cg * incoherent_[i]);
+      energy_[i] = E;
+      sum += E;
+    }
+  }
+  mean_ = sum / static_cast<double>(std::max<std::size_t>(1, insideIdx_.size()));
+}
+
+void NrGarden::shadeImage() {
+  const std::uint32_t bg = nrPack(kBg[0], kBg[1], kBg[2]);
+  std::fill(pixels_.begin(), pixels_.end(), bg);
+  if (model_.gain == 0 || !(mean_ > 0)) return;
+  const int n = n_;
+  const double inv = 1 / mean_;
+  const int cells = n * n;
+  for (int i : insideIdx_) {
+    // Interior nodes only: the disc never reaches the grid's border.
+    if (i <= n || i >= cells - n - 1) continue;
+    const double gx = (energy_[i + 1] - energy_[i - 1]) * inv;
+    const double gy = (energy_[i + n] - energy_[i - n]) * inv;
+    pixels_[i] = nrShade(energy_[i] * inv, gx, gy, model_.coherence, model_.gain * aperture_[i]);
+  }
+}
+
+bool NrGarden::frame(int tier, double audioTime, double harmony, double rms, bool shade) {
+  const int n = nrGridSide(tier);
+  if (n != n_) allocate(n);
+  if (soundPending_ || !built_) rebuild();
+  if (std::isfinite(rms)) {
+    model_.rms = std::max(0.0, rms);
+    model_.gain = model_.waves.empty() ? 0.0 : 1 - std::exp(-12 * model_.rms);
+  }
+  model_.coherence = nrCoherence(harmony);
+  const double tau = std::isfinite(audioTime) ? audioTime : 0;
+  if (drawn_ && tau == lastTau_ && model_.coherence == lastGamma_ && model_.gain == lastGain_) return false;
+  evaluate(tau);
+  if (shade) shadeImage();
+  lastTau_ = tau;
+  lastGamma_ = model_.coherence;
+  lastGain_ = model_.gain;
+  drawn_ = true;
+  return true;
+}
+
+std::span<const float, NrGarden::SYM_N * NrGarden::SYM_N> NrGarden::symmetryGrid() {
+  constexpr int S = SYM_N;
+  if (!drawn_ || n_ < 2) {
+    sym_.fill(0.f);
+    return sym_;
+  }
+  const int n = n_;
+  const double step = static_cast<double>(n - 1) / (S - 1);
+  for (int row = 0; row < S; ++row) {
+    const double gy = row * step;
+    const int y0 = std::min(n - 2, static_cast<int>(gy));
+    const double fy = gy - y0;
+    for (int col = 0; col < S; ++col) {
+      const double gx = col * step;
+      const int x0 = std::min(n - 2, static_cast<int>(gx));
+      const double fx = gx - x0;
+      const float* a = &energy_[static_cast<std::size_t>(y0) * n + x0];
+      const double top = a[0] + (a[1] - a[0]) * fx;
+      const double bot = a[n] + (a[n + 1] - a[n]) * fx;
+      sym_[row * S + col] = static_cast<float>(top + (bot - top) * fy);
+    }
+  }
+  // Ring means (rings half a cell wide around the centre) carry no symmetry
+  // of their own; the round aperture would otherwise read as a high order.
+  static const auto rings = [] {
+    std::array<std::uint8_t, S * S> idx{};
+    for (int k = 0; k < S * S; ++k) {
+      const double dx = k % S - 31.5, dy = k / S - 31.5;
+      idx[k] = static_cast<std::uint8_t>(std::floor(2 * std::sqrt(dx * dx + dy * dy) + 0.5));
+    }
+    return idx;
+  }();
+  std::array<double, 96> sum{};
+  std::array<int, 96> cnt{};
+  for (int k = 0; k < S * S; ++k) {
+    sum[rings[k]] += sym_[k];
+    cnt[rings[k]] += 1;
+  }
+  for (int k = 0; k < S * S; ++k) sym_[k] -= static_cast<float>(sum[rings[k]] / cnt[rings[k]]);
+  return sym_;
+}
+
+}  // namespace ondaleum::views
