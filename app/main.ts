@@ -1,15 +1,6 @@
-// The page's entry point. Start-up wiring grows here as the lab's
-// subsystems land.
-import { S, setSource, startEngine, togglePlay, kick, size, warn } from './engine';
+// The page's entry point: the engine loads the numeric core and creates the
+// render loop, then start-up fills and connects the window.
+import { startEngine, warn } from './engine';
+import { boot } from './startup';
 
-startEngine().then(() => {
-  const plate = document.getElementById('plate');
-  if (plate instanceof HTMLCanvasElement) plate.width = plate.height = 600;
-  const overlay = document.getElementById('overlay');
-  if (overlay instanceof HTMLCanvasElement) overlay.width = overlay.height = 600;
-  const wrap = document.getElementById('plateWrap');
-  if (wrap) size(wrap.clientWidth);
-  document.getElementById('play')?.addEventListener('click', togglePlay);
-  setSource(S.source);
-  kick();
-}, warn);
+startEngine().then(boot).catch(warn);

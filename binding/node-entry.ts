@@ -3,3 +3,4 @@
 export {};
 export * from './core';
 export * from './d1';
+export * from './garden';

@@ -1,0 +1,190 @@
+// Typed facade over the Resonance Garden in core.wasm: the 2D path's frame
+// (field grid, shading, symmetry grid) and the reference functions of the
+// model. Every pointer stays inside this file; see binding/garden_abi.cpp
+// for the layouts.
+
+import type { WasmCore } from './loader';
+import type { Peak } from './core';
+
+export interface NrRatio { p: number; q: number; cents: number }
+export interface NrWave { f: number; a: number; k: number; m: number; phi: number; ratio: NrRatio | null }
+export interface NrModel {
+  waves: NrWave[];
+  f0: number;
+  power: number;
+  rms: number;
+  gain: number;
+  coherence: number;
+  domain: number;
+  timeScale: number;
+}
+export interface NrSample { re: number; im: number; energy: number; incoherent: number }
+
+interface GardenAbi {
+  garden_set_sound(peaks: number, n: number, harmony: number, rms: number): void;
+  garden_frame(tier: number, audioTime: number, harmony: number, rms: number, shade: number): number;
+  garden_side(): number;
+  garden_pixels(): number;
+  garden_energy(): number;
+  garden_mean_energy(): number;
+  garden_geometry_scale(): number;
+  garden_gain(): number;
+  garden_wave_count(): number;
+  garden_symmetry_grid(): number;
+  nr_ratio(r: number, out: number): number;
+  nr_bessel_into(x: number, m: number, out: number): void;
+  nr_prepare(peaks: number, n: number, harmony: number, rms: number, maxHz: number): number;
+  nr_model(out: number): void;
+  nr_field_at(x: number, y: number, audioTime: number, out: number): void;
+  nr_field_grid(n: number, audioTime: number, out: number): void;
+}
+
+// The inputs a model was prepared from, so the reference evaluation can
+// re-prepare it in the module when another model was prepared since.
+const INPUTS = Symbol('nrInputs');
+type Prepared = NrModel & { [INPUTS]?: { peaks: Peak[]; harmony: number; rms: number; maxHz: number } };
+
+const num = (v: unknown, fallback: number) => (typeof v === 'number' ? v : fallback);
+
+export function bindGarden(w: WasmCore) {
+  const abi = w.exports as unknown as GardenAbi;
+
+  const putPeaks = (peaks: ArrayLike<Peak>): [number, number] => {
+    const n = peaks.length;
+    const ptr = w.scratch('nr-peaks', n * 16);
+    const f64 = w.f64;
+    const b = ptr >> 3;
+    for (let i = 0; i < n; i++) {
+      const p = peaks[i];
+      f64[b + 2 * i] = p ? num(p.f, NaN) : NaN;
+      f64[b + 2 * i + 1] = p ? num(p.a, NaN) : NaN;
+    }
+    return [ptr, n];
+  };
+
+  let current: Prepared | null = null;
+
+  function prepare(peaks: ArrayLike<Peak>, harmony = 50, rms = NaN, maxHz = Infinity): NrModel {
+    const [ptr, n] = putPeaks(peaks);
+    const count = abi.nr_prepare(ptr, n, num(harmony, NaN), num(rms, NaN), num(maxHz, NaN));
+    const out = w.scratch('nr-model', (5 + 8 * count) * 8);
+    abi.nr_model(out);
+    const f = w.f64;
+    const b = out >> 3;
+    const waves: NrWave[] = [];
+    for (let j = 0; j < count; j++) {
+      const o = b + 5 + 8 * j;
+      waves.push({
+        f: f[o], a: f[o + 1], k: f[o + 2], m: f[o + 3], phi: f[o + 4],
+        ratio: f[o + 5] > 0 ? { p: f[o + 5], q: f[o + 6], cents: f[o + 7] } : null,
+      });
+    }
+    const model: Prepared = {
+      waves, f0: f[b], power: f[b + 1], rms: f[b + 2], gain: f[b + 3], coherence: f[b + 4], domain: 4, timeScale: 512,
+    };
+    Object.defineProperty(model, INPUTS, {
+      value: { peaks: Array.from(peaks, (p) => ({ f: p.f, a: p.a })), harmony, rms, maxHz },
+      enumerable: false,
+    });
+    current = model;
+    return model;
+  }
+
+  // The module evaluates the model it prepared last.
+  function ensure(model: Prepared): void {
+    if (model === current) return;
+    const inp = model[INPUTS];
+    if (!inp) throw new TypeError('not a model prepared by nrPrepare');
+    const keep = model;
+    prepare(inp.peaks, inp.harmony, inp.rms, inp.maxHz);
+    current = keep;
+  }
+
+  return {
+    /** The least complex small ratio p:q within 20 cents of r ≥ 1, or null. */
+    nrRatio(r: number): NrRatio | null {
+      const out = w.scratch('nr-ratio', 24);
+      if (!abi.nr_ratio(num(r, NaN), out)) return null;
+      const f = w.f64;
+      return { p: f[out >> 3], q: f[(out >> 3) + 1], cents: f[(out >> 3) + 2] };
+    },
+
+    /** Writes J₀(x), J_m(x), J_(m+1)(x), J₁(x) into out and returns it. */
+    nrBesselInto<T extends { [i: number]: number }>(x: number, m: number, out: T): T {
+      const p = w.scratch('nr-bessel', 32);
+      abi.nr_bessel_into(x, m | 0, p);
+      const f = w.f64;
+      for (let i = 0; i < 4; i++) out[i] = f[(p >> 3) + i];
+      return out;
+    },
+
+    nrBessel(m: number, x: number): number {
+      const p = w.scratch('nr-bessel', 32);
+      abi.nr_bessel_into(x, m | 0, p);
+      return w.f64[(p >> 3) + 1];
+    },
+
+    nrPrepare: prepare,
+
+    /** Reference evaluation at (x, y) metres from the disc centre. */
+    nrFieldAt(model: NrModel, x: number, y: number, audioTime = 0): NrSample {
+      ensure(model as Prepared);
+      const out = w.scratch('nr-sample', 32);
+      abi.nr_field_at(x, y, num(audioTime, NaN), out);
+      const f = w.f64;
+      const b = out >> 3;
+      return { re: f[b], im: f[b + 1], energy: f[b + 2], incoherent: f[b + 3] };
+    },
+
+    /** Energies on an n × n grid over [−2, 2]², rows from the top. */
+    nrFieldGrid(model: NrModel, n: number, audioTime = 0): { n: number; data: Float64Array } {
+      ensure(model as Prepared);
+      const side = Math.max(0, Math.floor(n) || 0);
+      const out = w.scratch('nr-grid', side * side * 8);
+      abi.nr_field_grid(side, num(audioTime, NaN), out);
+      return { n: side, data: w.f64.slice(out >> 3, (out >> 3) + side * side) };
+    },
+
+    // --- the 2D path of the view ---
+
+    /** A new sound; the model is rebuilt on the next frame. rms NaN: no measured level. */
+    setSound(peaks: ArrayLike<Peak>, harmony: number, rms: number): void {
+      const [ptr, n] = putPeaks(peaks);
+      abi.garden_set_sound(ptr, n, num(harmony, NaN), num(rms, NaN));
+    },
+
+    /** One frame of the 2D path; true when the energy (and image) was recomputed. */
+    frame(tier: number, audioTime: number, harmony: number, rms: number, shade = true): boolean {
+      return abi.garden_frame(tier | 0, num(audioTime, NaN), num(harmony, NaN), num(rms, NaN), shade ? 1 : 0) !== 0;
+    },
+
+    side: (): number => abi.garden_side(),
+
+    /** Copies the n × n RGBA image into `into` (one word per pixel). */
+    copyPixels(into: Uint32Array): void {
+      const n = abi.garden_side();
+      const at = abi.garden_pixels() >> 2;
+      into.set(w.u32.subarray(at, at + Math.min(n * n, into.length)));
+    },
+
+    /** Copies the n × n energy grid into `into`. */
+    copyEnergy(into: Float32Array): void {
+      const n = abi.garden_side();
+      const at = abi.garden_energy() >> 2;
+      into.set(w.f32.subarray(at, at + Math.min(n * n, into.length)));
+    },
+
+    meanEnergy: (): number => abi.garden_mean_energy(),
+    geometryScale: (): number => abi.garden_geometry_scale(),
+    gain: (): number => abi.garden_gain(),
+    waveCount: (): number => abi.garden_wave_count(),
+
+    /** Copies the 64 × 64 symmetry grid of the last evaluation into `into`. */
+    copySymmetryGrid(into: Float32Array): void {
+      const at = abi.garden_symmetry_grid() >> 2;
+      into.set(w.f32.subarray(at, at + 4096));
+    },
+  };
+}
+
+export type Garden = ReturnType<typeof bindGarden>;
