@@ -3,4 +3,5 @@
 export {};
 export * from './core';
 export * from './d1';
+export * from './track';
 export * from './garden';

@@ -152,9 +152,10 @@ void Scan::integrityPass() {
 // Outline bin b covers samples floor(b·L/EB) .. floor((b+1)·L/EB) − 1. Its
 // samples are mixed into channel 0 on the way.
 void Scan::mixBin(std::size_t b) {
-  const auto EB = static_cast<std::size_t>(req_.k.envBins);
-  const std::size_t i0 = b * L_ / EB;
-  const std::size_t i1 = (b + 1) * L_ / EB;
+  // 64-bit products: b·L exceeds 32 bits for long files in WebAssembly.
+  const auto EB = static_cast<std::uint64_t>(req_.k.envBins);
+  const auto i0 = static_cast<std::size_t>(b * static_cast<std::uint64_t>(L_) / EB);
+  const auto i1 = static_cast<std::size_t>((b + 1) * static_cast<std::uint64_t>(L_) / EB);
   if (i1 <= i0) return;
   float lo = std::numeric_limits<float>::infinity();
   float hi = -std::numeric_limits<float>::infinity();
@@ -401,8 +402,7 @@ bool Scan::step(Pacer& pacer, const std::function<double()>& nowMs, std::vector<
   for (;;) {
     if (phase_ == Phase::Finished) return false;
     const std::optional<ScanPoint> p = advance();
-    if (integrityNew_) {
-      integrityNew_ = false;
+    if (takeIntegrity()) {
       out.push_back({MessageType::Integrity, Stage::Mix, 0, {}});
     }
     if (!p) {

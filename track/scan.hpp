@@ -146,6 +146,13 @@ class Scan {
   // (integrity, progress, done or error). Returns false once finished.
   bool step(Pacer& pacer, const std::function<double()>& nowMs, std::vector<ScanMessage>& out);
 
+  // True once, right after the advance() that made integrity() ready.
+  bool takeIntegrity() {
+    const bool ready = integrityNew_;
+    integrityNew_ = false;
+    return ready;
+  }
+
   // Set when the request cannot be scanned; step() reports it as an error.
   const std::string& error() const { return error_; }
   bool finished() const { return phase_ == Phase::Finished; }

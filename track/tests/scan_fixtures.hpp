@@ -78,7 +78,7 @@ inline std::vector<std::vector<float>> syntheticStereo(double rate, double secon
     double left = level * (a + 0.5 * b + 0.25 * c);
     double right = level * (0.5 * a + b + 0.25 * c);
     if (part == 2) {
-      left = std::clamp(left * 2, -0.75, 0.75);  // flat tops in every cycle
+      left = std::clamp(left * 2, -0.9, 0.9);  // flat tops above the right channel's peak
     }
     ch[0][i] = static_cast<float>(left);
     ch[1][i] = static_cast<float>(right);

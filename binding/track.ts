@@ -1,0 +1,248 @@
+// Typed facade over the whole-track scan in core.wasm. `tgScan` is a
+// generator over a scan request: each step is a message ("integrity",
+// "progress", "done" or "error") with the list of buffers that may be moved
+// to another thread, or a bare pause point. A worker runs it to the end; the
+// page thread runs it in slices. Every pointer stays inside this file; the
+// result's arrays are fresh copies the caller owns and may transfer.
+
+import { WasmCore } from './loader';
+import type { Integrity } from './core';
+
+/** Frame size, spectrogram rows and band (Hz), outline bins. */
+export const TG_SCAN = Object.freeze({ N: 8192, rows: 256, fmin: 40, fmax: 9000, envBins: 4096 });
+/** Longest file that is scanned, seconds. */
+export const TG_CAP = 600;
+/** Clipped runs kept individually. */
+export const MAXRUN = 20000;
+
+export interface ScanRequest {
+  type?: 'scan';
+  id?: number;
+  rate: number;
+  a4?: number;
+  lossless?: boolean;
+  N?: number;
+  rows?: number;
+  fmin?: number;
+  fmax?: number;
+  envBins?: number;
+  /** Channel samples, all of one length. Copied into the module at the start. */
+  chans?: Float32Array[];
+}
+
+export type ScanStage = 'mix' | 'frames' | 'summary';
+
+export interface ClipRange { start: number; end: number; runs: number; longest: number }
+
+export interface Section {
+  start: number;
+  /** Whole second, or the duration for the last section. */
+  end: number;
+  /** NaN for a section without a scored frame. */
+  harmony: number;
+  pcs: number[];
+  pf: Float32Array;
+  f: Float32Array;
+  a: Float32Array;
+}
+
+/** One entry per second (pitch-class arrays: four per second). NaN = not scored. */
+export interface SecondRecord {
+  harmony: Float32Array;
+  rough: Float32Array;
+  rmsDb: Float32Array;
+  pc: Int8Array;
+  pf: Float32Array;
+  pw: Float32Array;
+  rLo: Float32Array;
+  rHi: Float32Array;
+  rShare: Float32Array;
+  clip: Uint32Array;
+  run: Uint16Array;
+}
+
+export interface TimeShares { low: number; balanced: number; high: number; silent: number; unavailable: number }
+
+/** The whole-track summary of the energy accumulator. */
+export interface TrackSummary {
+  score: number | null;
+  label: string;
+  arousal: string;
+  emotions: string[];
+  reason: string;
+  silent: boolean;
+  soundingSeconds: number;
+  harmonyScore: number | null;
+  harmonyCoverage: number;
+  timeShares: TimeShares;
+  features: { rmsDb: number | null; centroidHz: number; bassPercent: number; flux: number };
+}
+
+export interface TrackResult {
+  rate: number;
+  hop: number;
+  N: number;
+  frames: number;
+  duration: number;
+  T: number;
+  a4: number;
+  lossless: boolean;
+  channels: number;
+  monoLoss: number;
+  integ: Integrity;
+  insight: TrackSummary;
+  env: { lo: Float32Array; hi: Float32Array };
+  clips: { at: Float64Array; len: Uint32Array; ch: Uint8Array; truncated: boolean; ranges: ClipRange[] };
+  sec: SecondRecord;
+  sections: Section[];
+  spec: { rows: number; cols: number; fpc: number; fmin: number; fmax: number; u8: Uint8Array; hiU8: number; span: number };
+  ms: number;
+  /** Added by the panel on receipt. */
+  why?: string;
+}
+
+export type ScanMessage =
+  | { type: 'integrity'; id: number; integ: Integrity }
+  | { type: 'progress'; id: number; stage: ScanStage; frac: number }
+  | { type: 'done'; id: number; r: TrackResult }
+  | { type: 'error'; id?: number; message: string };
+
+/** A message with the buffers to move along with it, or a bare pause point. */
+export type ScanStep = { message: ScanMessage; transfer: ArrayBuffer[] } | { pause: true };
+
+interface TrackAbi {
+  tg_text_ptr(): number;
+  tg_scan_new(id: number, rate: number, a4: number, lossless: number, N: number, rows: number, fmin: number,
+    fmax: number, envBins: number, nch: number, length: number, startMs: number): number;
+  tg_scan_channel(h: number, c: number): number;
+  tg_scan_advance(h: number): number;
+  tg_scan_stage(h: number): number;
+  tg_scan_frac(h: number): number;
+  tg_scan_pace(h: number, nowMs: number): number;
+  tg_scan_start_ms(h: number): number;
+  tg_scan_error(h: number): number;
+  tg_scan_integrity_json(h: number): number;
+  tg_scan_result_json(h: number, ms: number): number;
+  tg_scan_array(h: number, id: number): number;
+  tg_scan_array_count(h: number, id: number): number;
+  tg_scan_free(h: number): void;
+}
+
+const STAGES: readonly ScanStage[] = ['mix', 'frames', 'summary'];
+
+// Array ids of binding/track_abi.cpp, in order.
+const enum Arr { EnvLo, EnvHi, ClipsAt, ClipsLen, ClipsCh, Harmony, Rough, RmsDb, Pc, Pf, Pw, RLo, RHi, RShare, Clip, Run, U8 }
+
+// Non-finite numbers cross JSON as these strings.
+const revive = (_k: string, v: unknown): unknown =>
+  v === 'NaN' ? NaN : v === 'Infinity' ? Infinity : v === '-Infinity' ? -Infinity : v;
+
+const num = (v: unknown, fallback: number): number => (typeof v === 'number' && !Number.isNaN(v) ? v : fallback);
+
+const defaultNow = (): number => (typeof performance !== 'undefined' ? performance.now() : Date.now());
+
+/** Binds the scan to one loaded module; `now` is the clock in ms (injectable for tests). */
+export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
+  const abi = w.exports as unknown as TrackAbi;
+  const json = (len: number): any => JSON.parse(w.text(abi.tg_text_ptr(), len), revive);
+
+  const copy = <T extends ArrayBufferView>(
+    h: number,
+    id: Arr,
+    make: (buf: ArrayBuffer, ptr: number, n: number) => T,
+  ): T => {
+    const n = abi.tg_scan_array_count(h, id);
+    const ptr = abi.tg_scan_array(h, id);
+    return make(w.u8.buffer as ArrayBuffer, ptr, n);
+  };
+  const f32 = (h: number, id: Arr) => copy(h, id, (b, p, n) => new Float32Array(b, p, n).slice());
+  const f64 = (h: number, id: Arr) => copy(h, id, (b, p, n) => new Float64Array(b, p, n).slice());
+  const u32 = (h: number, id: Arr) => copy(h, id, (b, p, n) => new Uint32Array(b, p, n).slice());
+  const u16 = (h: number, id: Arr) => copy(h, id, (b, p, n) => new Uint16Array(b, p, n).slice());
+  const u8 = (h: number, id: Arr) => copy(h, id, (b, p, n) => new Uint8Array(b, p, n).slice());
+  const i8 = (h: number, id: Arr) => copy(h, id, (b, p, n) => new Int8Array(b, p, n).slice());
+
+  function result(h: number, ms: number): { r: TrackResult; transfer: ArrayBuffer[] } {
+    const o = json(abi.tg_scan_result_json(h, ms));
+    const sections: Section[] = o.sections.map((s: any) => ({
+      start: s.start,
+      end: s.end,
+      harmony: s.harmony,
+      pcs: s.pcs,
+      pf: Float32Array.from(s.pf),
+      f: Float32Array.from(s.f),
+      a: Float32Array.from(s.a),
+    }));
+    const r: TrackResult = {
+      rate: o.rate, hop: o.hop, N: o.N, frames: o.frames, duration: o.duration, T: o.T, a4: o.a4,
+      lossless: o.lossless, channels: o.channels, monoLoss: o.monoLoss, integ: o.integ, insight: o.insight,
+      env: { lo: f32(h, Arr.EnvLo), hi: f32(h, Arr.EnvHi) },
+      clips: {
+        at: f64(h, Arr.ClipsAt), len: u32(h, Arr.ClipsLen), ch: u8(h, Arr.ClipsCh),
+        truncated: o.truncated, ranges: o.ranges,
+      },
+      sec: {
+        harmony: f32(h, Arr.Harmony), rough: f32(h, Arr.Rough), rmsDb: f32(h, Arr.RmsDb), pc: i8(h, Arr.Pc),
+        pf: f32(h, Arr.Pf), pw: f32(h, Arr.Pw), rLo: f32(h, Arr.RLo), rHi: f32(h, Arr.RHi),
+        rShare: f32(h, Arr.RShare), clip: u32(h, Arr.Clip), run: u16(h, Arr.Run),
+      },
+      sections,
+      spec: { ...o.spec, u8: u8(h, Arr.U8) },
+      ms: o.ms,
+    };
+    const transfer: ArrayBuffer[] = [
+      r.env.lo, r.env.hi, r.clips.at, r.clips.len, r.clips.ch, ...Object.values(r.sec), r.spec.u8,
+      ...sections.flatMap((s) => [s.pf, s.f, s.a]),
+    ].map((a: ArrayBufferView) => a.buffer as ArrayBuffer);
+    return { r, transfer };
+  }
+
+  /**
+   * The scan of one request. Channels are copied into the module when the
+   * generator first runs; the request's arrays are not modified.
+   */
+  function* tgScan(q: ScanRequest): Generator<ScanStep, void, void> {
+    const id = num(q.id, 0);
+    const chans = q.chans ?? [];
+    let length = chans.length > 0 ? chans[0].length : 0;
+    for (const c of chans) length = Math.min(length, c.length);
+    const h = abi.tg_scan_new(id, num(q.rate, NaN), num(q.a4, 440), q.lossless ? 1 : 0, num(q.N, TG_SCAN.N),
+      num(q.rows, TG_SCAN.rows), num(q.fmin, TG_SCAN.fmin), num(q.fmax, TG_SCAN.fmax),
+      num(q.envBins, TG_SCAN.envBins), chans.length, length, now());
+    if (!h) throw new RangeError('core.wasm: cannot hold the channels for the scan');
+    try {
+      chans.forEach((c, i) => {
+        const ptr = abi.tg_scan_channel(h, i);
+        w.f32.set(c.length === length ? c : c.subarray(0, length), ptr >> 2);
+      });
+      for (;;) {
+        const code = abi.tg_scan_advance(h);
+        if (code & 2) {
+          yield { message: { type: 'integrity', id, integ: json(abi.tg_scan_integrity_json(h)) }, transfer: [] };
+        }
+        if (!(code & 1)) {
+          const errLen = abi.tg_scan_error(h);
+          const err = w.text(abi.tg_text_ptr(), errLen);
+          if (err) {
+            yield { message: { type: 'error', id, message: err }, transfer: [] };
+            return;
+          }
+          const { r, transfer } = result(h, now() - abi.tg_scan_start_ms(h));
+          yield { message: { type: 'done', id, r }, transfer };
+          return;
+        }
+        const pace = abi.tg_scan_pace(h, now());
+        if (pace === 1) {
+          yield { pause: true };
+        } else if (pace === 2) {
+          const stage = STAGES[abi.tg_scan_stage(h)] ?? 'mix';
+          yield { message: { type: 'progress', id, stage, frac: abi.tg_scan_frac(h) }, transfer: [] };
+        }
+      }
+    } finally {
+      abi.tg_scan_free(h);
+    }
+  }
+
+  return { TG_SCAN, TG_CAP, MAXRUN, tgScan };
+}

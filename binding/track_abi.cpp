@@ -1,0 +1,409 @@
+// The whole-track scan's flat C ABI, as exported from core.wasm.
+//
+// A scan is a handle. The page creates it with the request's numbers and the
+// channel count and length, copies each channel into the module buffer that
+// tg_scan_channel() names (the scan owns these copies and overwrites channel
+// 0 with the mono mix), then alternates tg_scan_advance() and
+// tg_scan_pace(now) until the scan is finished. Records with text
+// (integrity, result scalars, sections, insight) cross as JSON left in one
+// module-owned buffer: a call returns the byte length and tg_text_ptr() the
+// address, valid until the next text-producing call. In that JSON the
+// non-finite numbers are the strings "NaN", "Infinity" and "-Infinity".
+// The result's arrays stay in the scan and are read by id (see ArrayId)
+// until tg_scan_free().
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "binding/export.hpp"
+#include "track/scan.hpp"
+
+namespace {
+
+using namespace ondaleum;
+using track::Scan;
+
+std::string g_text;
+
+struct Handle {
+  std::vector<std::vector<float>> chans;
+  std::unique_ptr<Scan> scan;
+  std::unique_ptr<track::Pacer> pacer;
+  track::ScanPoint point;
+  bool hasPoint = false;
+};
+
+int textResult(std::string s) {
+  g_text = std::move(s);
+  return static_cast<int>(g_text.size());
+}
+
+void jsonString(std::string& out, std::string_view s) {
+  out += '"';
+  for (const char ch : s) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (u < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", u);
+      out += buf;
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
+
+// Shortest text that reads back as the same double.
+void jsonNumber(std::string& out, double v) {
+  if (std::isnan(v)) {
+    out += "\"NaN\"";
+    return;
+  }
+  if (std::isinf(v)) {
+    out += v > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+    return;
+  }
+  char buf[32];
+  for (int prec = 1; prec <= 17; ++prec) {
+    std::snprintf(buf, sizeof buf, "%.*g", prec, v);
+    if (std::strtod(buf, nullptr) == v) break;
+  }
+  out += buf;
+}
+
+void jsonOptional(std::string& out, const std::optional<double>& v) {
+  if (v) {
+    jsonNumber(out, *v);
+  } else {
+    out += "null";
+  }
+}
+
+void key(std::string& out, const char* k) {
+  if (out.back() != '{') out += ',';
+  jsonString(out, k);
+  out += ':';
+}
+
+template <typename T>
+void jsonArray(std::string& out, const std::vector<T>& v) {
+  out += '[';
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i) out += ',';
+    jsonNumber(out, static_cast<double>(v[i]));
+  }
+  out += ']';
+}
+
+void jsonStrings(std::string& out, const std::vector<std::string>& v) {
+  out += '[';
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i) out += ',';
+    jsonString(out, v[i]);
+  }
+  out += ']';
+}
+
+void integrityJson(std::string& o, const core::Integrity& r) {
+  o += '{';
+  key(o, "level");
+  jsonString(o, core::levelText(r.level));
+  key(o, "flags");
+  o += '[';
+  for (std::size_t i = 0; i < r.flags.size(); ++i) {
+    if (i) o += ',';
+    o += "{\"sev\":";
+    jsonString(o, core::severityText(r.flags[i].sev));
+    o += ",\"text\":";
+    jsonString(o, r.flags[i].text);
+    o += '}';
+  }
+  o += ']';
+  key(o, "peakDb");
+  jsonNumber(o, r.peakDb);
+  key(o, "corr");
+  jsonNumber(o, r.corr);
+  o += '}';
+}
+
+void insightJson(std::string& o, const vibe::TrackSummary& s) {
+  o += '{';
+  key(o, "score");
+  if (s.score) {
+    jsonNumber(o, *s.score);
+  } else {
+    o += "null";
+  }
+  key(o, "label");
+  jsonString(o, s.label);
+  key(o, "arousal");
+  jsonString(o, s.arousal);
+  key(o, "emotions");
+  jsonStrings(o, s.emotions);
+  key(o, "reason");
+  jsonString(o, s.reason);
+  key(o, "silent");
+  o += s.silent ? "true" : "false";
+  key(o, "soundingSeconds");
+  jsonNumber(o, s.soundingSeconds);
+  key(o, "harmonyScore");
+  jsonOptional(o, s.harmonyScore);
+  key(o, "harmonyCoverage");
+  jsonNumber(o, s.harmonyCoverage);
+  key(o, "timeShares");
+  o += '{';
+  const std::pair<const char*, double> shares[] = {{"low", s.timeShares.low},
+                                                   {"balanced", s.timeShares.balanced},
+                                                   {"high", s.timeShares.high},
+                                                   {"silent", s.timeShares.silent},
+                                                   {"unavailable", s.timeShares.unavailable}};
+  for (const auto& [name, v] : shares) {
+    key(o, name);
+    jsonNumber(o, v);
+  }
+  o += '}';
+  key(o, "features");
+  o += '{';
+  key(o, "rmsDb");
+  jsonOptional(o, s.features.rmsDb);
+  key(o, "centroidHz");
+  jsonNumber(o, s.features.centroidHz);
+  key(o, "bassPercent");
+  jsonNumber(o, s.features.bassPercent);
+  key(o, "flux");
+  jsonNumber(o, s.features.flux);
+  o += "}}";
+}
+
+std::string resultJson(const track::TrackResult& r) {
+  std::string o = "{";
+  key(o, "rate");
+  jsonNumber(o, r.rate);
+  key(o, "hop");
+  jsonNumber(o, r.hop);
+  key(o, "N");
+  jsonNumber(o, r.N);
+  key(o, "frames");
+  jsonNumber(o, static_cast<double>(r.frames));
+  key(o, "duration");
+  jsonNumber(o, r.duration);
+  key(o, "T");
+  jsonNumber(o, static_cast<double>(r.T));
+  key(o, "a4");
+  jsonNumber(o, r.a4);
+  key(o, "lossless");
+  o += r.lossless ? "true" : "false";
+  key(o, "channels");
+  jsonNumber(o, static_cast<double>(r.channels));
+  key(o, "monoLoss");
+  jsonNumber(o, r.monoLoss);
+  key(o, "integ");
+  integrityJson(o, r.integ);
+  key(o, "insight");
+  insightJson(o, r.insight);
+  key(o, "truncated");
+  o += r.clips.truncated ? "true" : "false";
+  key(o, "ranges");
+  o += '[';
+  for (std::size_t i = 0; i < r.clips.ranges.size(); ++i) {
+    const track::ClipRange& c = r.clips.ranges[i];
+    if (i) o += ',';
+    o += '{';
+    key(o, "start");
+    jsonNumber(o, c.start);
+    key(o, "end");
+    jsonNumber(o, c.end);
+    key(o, "runs");
+    jsonNumber(o, static_cast<double>(c.runs));
+    key(o, "longest");
+    jsonNumber(o, static_cast<double>(c.longest));
+    o += '}';
+  }
+  o += ']';
+  key(o, "sections");
+  o += '[';
+  for (std::size_t i = 0; i < r.sections.size(); ++i) {
+    const track::Section& s = r.sections[i];
+    if (i) o += ',';
+    o += '{';
+    key(o, "start");
+    jsonNumber(o, s.start);
+    key(o, "end");
+    jsonNumber(o, s.end);
+    key(o, "harmony");
+    jsonNumber(o, s.harmony);
+    key(o, "pcs");
+    jsonArray(o, s.pcs);
+    key(o, "pf");
+    jsonArray(o, s.pf);
+    key(o, "f");
+    jsonArray(o, s.f);
+    key(o, "a");
+    jsonArray(o, s.a);
+    o += '}';
+  }
+  o += ']';
+  key(o, "spec");
+  o += '{';
+  key(o, "rows");
+  jsonNumber(o, r.spec.rows);
+  key(o, "cols");
+  jsonNumber(o, static_cast<double>(r.spec.cols));
+  key(o, "fpc");
+  jsonNumber(o, static_cast<double>(r.spec.fpc));
+  key(o, "fmin");
+  jsonNumber(o, r.spec.fmin);
+  key(o, "fmax");
+  jsonNumber(o, r.spec.fmax);
+  key(o, "hiU8");
+  jsonNumber(o, r.spec.hiU8);
+  key(o, "span");
+  jsonNumber(o, r.spec.span);
+  o += '}';
+  key(o, "ms");
+  jsonNumber(o, r.ms);
+  o += '}';
+  return o;
+}
+
+// The result's arrays, by id. The facade knows each one's element type.
+enum ArrayId : int {
+  kEnvLo,
+  kEnvHi,
+  kClipsAt,
+  kClipsLen,
+  kClipsCh,
+  kSecHarmony,
+  kSecRough,
+  kSecRmsDb,
+  kSecPc,
+  kSecPf,
+  kSecPw,
+  kSecRLo,
+  kSecRHi,
+  kSecRShare,
+  kSecClip,
+  kSecRun,
+  kSpecU8,
+};
+
+struct ArrayRef {
+  const void* data = nullptr;
+  std::size_t count = 0;
+};
+
+template <typename T>
+ArrayRef ref(const std::vector<T>& v) {
+  return {v.data(), v.size()};
+}
+
+ArrayRef arrayOf(const track::TrackResult& r, int id) {
+  switch (static_cast<ArrayId>(id)) {
+    case kEnvLo: return ref(r.env.lo);
+    case kEnvHi: return ref(r.env.hi);
+    case kClipsAt: return ref(r.clips.at);
+    case kClipsLen: return ref(r.clips.len);
+    case kClipsCh: return ref(r.clips.ch);
+    case kSecHarmony: return ref(r.sec.harmony);
+    case kSecRough: return ref(r.sec.rough);
+    case kSecRmsDb: return ref(r.sec.rmsDb);
+    case kSecPc: return ref(r.sec.pc);
+    case kSecPf: return ref(r.sec.pf);
+    case kSecPw: return ref(r.sec.pw);
+    case kSecRLo: return ref(r.sec.rLo);
+    case kSecRHi: return ref(r.sec.rHi);
+    case kSecRShare: return ref(r.sec.rShare);
+    case kSecClip: return ref(r.sec.clip);
+    case kSecRun: return ref(r.sec.run);
+    case kSpecU8: return ref(r.spec.u8);
+  }
+  return {};
+}
+
+}  // namespace
+
+ONDALEUM_EXPORT const char* tg_text_ptr() { return g_text.c_str(); }
+
+// A new scan with room for `nch` channels of `length` samples; 0 when the
+// module cannot hold them. startMs: the caller's clock at the start.
+ONDALEUM_EXPORT Handle* tg_scan_new(int id, double rate, double a4, int lossless, int N, int rows, double fmin,
+                                    double fmax, int envBins, int nch, std::uint32_t length, double startMs) {
+  if (nch < 0 || nch > 255) return nullptr;
+  auto* h = new (std::nothrow) Handle;
+  if (h == nullptr) return nullptr;
+  h->chans.resize(static_cast<std::size_t>(nch));
+  for (auto& c : h->chans) {
+    c.resize(length);
+  }
+  track::ScanRequest req;
+  req.id = id;
+  req.rate = rate;
+  req.a4 = a4;
+  req.lossless = lossless != 0;
+  req.k = {N, rows, fmin, fmax, envBins};
+  std::vector<std::span<float>> spans;
+  for (auto& c : h->chans) spans.emplace_back(c);
+  h->scan = std::make_unique<Scan>(req, std::move(spans));
+  h->pacer = std::make_unique<track::Pacer>(startMs);
+  return h;
+}
+
+ONDALEUM_EXPORT float* tg_scan_channel(Handle* h, int c) {
+  if (c < 0 || static_cast<std::size_t>(c) >= h->chans.size()) return nullptr;
+  return h->chans[static_cast<std::size_t>(c)].data();
+}
+
+// Runs to the next point. Bit 0: a point was reached (else the scan is
+// finished); bit 1: the integrity record became ready in this call.
+ONDALEUM_EXPORT int tg_scan_advance(Handle* h) {
+  const std::optional<track::ScanPoint> p = h->scan->advance();
+  h->hasPoint = p.has_value();
+  if (p) h->point = *p;
+  return (p ? 1 : 0) | (h->scan->takeIntegrity() ? 2 : 0);
+}
+
+ONDALEUM_EXPORT int tg_scan_stage(Handle* h) { return static_cast<int>(h->point.stage); }
+ONDALEUM_EXPORT double tg_scan_frac(Handle* h) { return h->point.frac; }
+
+// At the point just reached: 0 carry on, 1 pause, 2 pause with progress.
+ONDALEUM_EXPORT int tg_scan_pace(Handle* h, double nowMs) {
+  if (!h->hasPoint) return 1;
+  switch (h->pacer->at(h->point, nowMs)) {
+    case track::Pacer::Decision::Continue: return 0;
+    case track::Pacer::Decision::Pause: return 1;
+    case track::Pacer::Decision::PauseWithProgress: return 2;
+  }
+  return 1;
+}
+
+ONDALEUM_EXPORT double tg_scan_start_ms(Handle* h) { return h->pacer->start(); }
+
+ONDALEUM_EXPORT int tg_scan_error(Handle* h) { return textResult(h->scan->error()); }
+
+ONDALEUM_EXPORT int tg_scan_integrity_json(Handle* h) {
+  std::string o;
+  integrityJson(o, h->scan->integrity());
+  return textResult(std::move(o));
+}
+
+ONDALEUM_EXPORT int tg_scan_result_json(Handle* h, double ms) {
+  h->scan->result().ms = ms;
+  return textResult(resultJson(h->scan->result()));
+}
+
+ONDALEUM_EXPORT const void* tg_scan_array(Handle* h, int id) { return arrayOf(h->scan->result(), id).data; }
+ONDALEUM_EXPORT std::uint32_t tg_scan_array_count(Handle* h, int id) {
+  return static_cast<std::uint32_t>(arrayOf(h->scan->result(), id).count);
+}
+
+ONDALEUM_EXPORT void tg_scan_free(Handle* h) { delete h; }
