@@ -1,0 +1,189 @@
+// The main window in headless Chromium: the insight card at start-up and
+// after source and tuning changes, mode and overlay selection, the Garden's
+// picture, the expanded view, and keyboard reach. Optionally writes
+// screenshots to $ONDALEUM_SCREENSHOT_DIR.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { openLab } from './harness.mjs';
+
+let lab;
+before(async () => {
+  lab = await openLab();
+  await lab.page.goto(lab.url);
+  await lab.page.waitForFunction(() => document.getElementById('kvInt')?.textContent !== '–', null, { timeout: 15000 });
+});
+after(() => lab?.close());
+
+const text = (id) => lab.page.locator(`#${id}`).textContent();
+const texts = (ids) => Promise.all(ids.map(text));
+const pills = () => lab.page.$$eval('#pills .pill', (ps) => ps.map((p) => p.textContent));
+
+test('the insight card at start-up', async () => {
+  assert.equal(await text('insightStatus'), 'Interval preview');
+  assert.deepEqual(await pills(), ['◆Harmonious', '✓Clean']);
+  assert.deepEqual(await texts(['score', 'kvInt', 'kvRatio', 'kvHz', 'kvBeat', 'kvRough', 'kvInteg']), [
+    '86', 'Perfect 5th · C4–G4', '3 : 2 · Tenney 2.58', '261.63 · 392.00 Hz', '0.89 Hz', '0.14', 'Clean',
+  ]);
+  const meter = lab.page.locator('#meter');
+  assert.equal(await meter.getAttribute('aria-valuenow'), '86');
+  assert.equal(await meter.getAttribute('aria-valuetext'), '86 of 100, Harmonious');
+  assert.equal(await text('caption'), 'Frequencies set wavelengths; interval ratios shape petals. Amplitude sets brightness.');
+  assert.equal(await text('badge'), 'Circular wave model');
+  assert.equal(await text('mappingTitle'), 'Resonance Garden');
+  assert.match(await text('mappingFormula'), /^kᵢ = 2πfᵢ \/ 343 · τ = audio time \/ 512\nBᵢ = /);
+  assert.equal(await lab.page.locator('#plate').getAttribute('aria-label'), 'Resonance Garden visualization of the current sound');
+  assert.equal(await lab.page.title(), 'Ondaleum Lab · Resonance Garden');
+  assert.deepEqual(lab.consoleErrors, []);
+});
+
+test('the view menu lists eleven views in three groups', async () => {
+  const groups = await lab.page.$$eval('#visualizationMode optgroup', (gs) =>
+    gs.map((g) => [g.label, Array.from(g.querySelectorAll('option'), (o) => o.value)]));
+  assert.deepEqual(groups, [
+    ['Sound measurements', ['spectrum', 'terrain']],
+    ['Wave models', ['resonance', 'interference', 'chladni', 'water']],
+    ['Mathematical patterns', ['fourier', 'harmonograph', 'phyllotaxis', 'rose', 'turing']],
+  ]);
+});
+
+test('the Garden draws a lit disc on the plate background', async () => {
+  await lab.page.waitForTimeout(300);
+  const probe = await lab.page.evaluate(() => {
+    const c = document.getElementById('plate');
+    const x = c.getContext('2d');
+    const { width: W, height: H } = c;
+    const corner = Array.from(x.getImageData(2, 2, 1, 1).data);
+    const mid = x.getImageData(Math.round(W * 0.3), Math.round(H * 0.3), Math.round(W * 0.4), Math.round(H * 0.4)).data;
+    const colours = new Set();
+    let bright = 0;
+    for (let i = 0; i < mid.length; i += 4) {
+      colours.add((mid[i] << 16) | (mid[i + 1] << 8) | mid[i + 2]);
+      if (mid[i + 1] > 80) bright++;
+    }
+    return { corner, colours: colours.size, bright, cells: mid.length / 4 };
+  });
+  assert.deepEqual(probe.corner, [11, 15, 23, 255]);
+  assert.ok(probe.colours > 500, `varied colours in the disc (${probe.colours})`);
+  // Contour lines, not a wash: some bright pixels, most of the disc dark.
+  assert.ok(probe.bright > probe.cells * 0.01 && probe.bright < probe.cells * 0.6, `bright share ${probe.bright}/${probe.cells}`);
+});
+
+test('just tuning gives an exact beat', async () => {
+  await lab.page.check('#tu-just');
+  assert.equal(await text('kvBeat'), '0 Hz (exact)');
+  assert.equal(await text('kvRatio'), '3 : 2 · Tenney 2.58');
+  await lab.page.check('#tu-tet');
+  assert.equal(await text('kvBeat'), '0.89 Hz');
+});
+
+test('the golden ratio names the root and the cents above it', async () => {
+  await lab.page.selectOption('#interval', 'phi');
+  assert.match(await text('kvInt'), /^Golden ratio φ · C4 \+ 833¢$/);
+  await lab.page.selectOption('#interval', 'P5');
+});
+
+test('the file source without a file waits for audio', async () => {
+  await lab.page.check('#src-file');
+  assert.equal(await text('insightStatus'), 'Waiting');
+  assert.equal(await text('insightContext'), 'Upload audio to see sound insights.');
+  assert.deepEqual(await pills(), ['○Not heard yet', '○No file yet']);
+  assert.deepEqual(await texts(['score', 'kvInt', 'kvRatio', 'kvHz', 'kvBeat', 'kvRough', 'kvInteg']), Array(7).fill('–'));
+  assert.equal(await text('caption'), 'Upload audio to start the visualization.');
+  assert.equal(await lab.page.locator('#meter').getAttribute('aria-valuetext'), 'No sound analysed yet');
+  assert.ok(await lab.page.locator('#fileCtl').isVisible());
+  assert.ok(!(await lab.page.locator('#tonesCtl').isVisible()));
+  await lab.page.check('#src-tones');
+  assert.equal(await text('insightStatus'), 'Interval preview');
+  assert.equal(await text('kvInt'), 'Perfect 5th · C4–G4');
+});
+
+test('an unregistered or unknown mode selects the Garden', async () => {
+  for (const mode of ['spectrum', 'no-such-view']) {
+    await lab.page.evaluate((m) => {
+      const sel = document.getElementById('visualizationMode');
+      if (!Array.from(sel.options).some((o) => o.value === m)) sel.add(new Option(m, m));
+      sel.value = m;
+      sel.dispatchEvent(new Event('change', { bubbles: true }));
+    }, mode);
+    assert.equal(await lab.page.evaluate(() => window.ondaleum.S.mode), 'resonance', mode);
+    assert.equal(await lab.page.inputValue('#visualizationMode'), 'resonance');
+    assert.equal(await lab.page.getAttribute('#visualizer', 'data-mode'), 'resonance');
+  }
+});
+
+test('overlay chips press one at a time', async () => {
+  await lab.page.click('#geometryTools summary');
+  await lab.page.click('#overlays [data-overlay="flower"]');
+  const pressed = await lab.page.$$eval('#overlays [data-overlay]', (cs) => cs.map((c) => c.getAttribute('aria-pressed')));
+  assert.deepEqual(pressed, ['false', 'false', 'true', 'false', 'false']);
+  assert.equal(await lab.page.evaluate(() => window.ondaleum.S.overlay), 'flower');
+  await lab.page.click('#overlays [data-overlay="none"]');
+  await lab.page.click('#geometryTools summary');
+});
+
+test('keyboard: controls in order, radios by arrow keys', async () => {
+  const page = lab.page;
+  await page.evaluate(() => document.activeElement?.blur());
+  await page.focus('#trPick');
+  const order = [];
+  for (let i = 0; i < 18; i++) {
+    order.push(await page.evaluate(() => {
+      const e = document.activeElement;
+      return e.id || (e.tagName === 'SUMMARY' ? `summary:${e.parentElement.id}` : e.tagName);
+    }));
+    await page.keyboard.press('Tab');
+  }
+  // Top to bottom, main column before the rack; one stop per radio group;
+  // the disabled analysis button is skipped.
+  assert.deepEqual(order, [
+    'trPick', 'trDemo', 'expandVisualization', 'visualizationMode', 'summary:geometryTools', 'summary:patternTheory',
+    'src-tones', 'play', 'trLink', 'summary:', 'root', 'interval', 'tu-tet', 'a4-440', 'tb-harm',
+    'summary:chartCard', 'summary:clockCard', 'A',
+  ]);
+  // The tuning group answers the arrow keys.
+  await page.focus('#tu-tet');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await text('kvBeat'), '0 Hz (exact)');
+  await page.keyboard.press('ArrowLeft');
+  assert.equal(await text('kvBeat'), '0.89 Hz');
+  // A chip is a button: Enter presses it.
+  await page.click('#geometryTools summary');
+  await page.focus('#overlays [data-overlay="seed"]');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => window.ondaleum.S.overlay), 'seed');
+  await page.click('#overlays [data-overlay="none"]');
+  await page.click('#geometryTools summary');
+});
+
+test('live regions: status and the theory panel are polite', async () => {
+  assert.equal(await lab.page.getAttribute('#insightStatus', 'aria-live'), 'polite');
+  assert.equal(await lab.page.getAttribute('#patternTheory .tool-body', 'aria-live'), 'polite');
+});
+
+test('the visualization expands into a dialog with the transport and comes back on Escape', async () => {
+  const page = lab.page;
+  await page.click('#expandVisualization');
+  assert.equal(await page.getAttribute('#expandVisualization', 'aria-expanded'), 'true');
+  assert.equal(await text('expandVisualization'), 'Close view');
+  assert.ok(await page.evaluate(() => document.getElementById('visualizationDialog').open));
+  assert.ok(await page.evaluate(() => !!document.querySelector('#expandedVisualization #visualizer')
+    && !!document.querySelector('#expandedVisualization #play')));
+  // The analysis cannot open a second dialog, and is disabled while the panel is empty.
+  assert.ok(await page.locator('#expandAnalysis').isDisabled());
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => document.querySelector('.main-col')?.firstElementChild?.id === 'visualizer');
+  assert.ok(!(await page.evaluate(() => document.getElementById('visualizationDialog').open)));
+  assert.ok(await page.evaluate(() => document.querySelector('.main-col > section[aria-label="Playback controls"]') !== null));
+  assert.equal(await page.getAttribute('#expandVisualization', 'aria-label'), 'Expand visualization');
+  assert.equal(await text('expandVisualization'), 'Expand');
+});
+
+test('screenshots at three widths', async (t) => {
+  const dir = process.env.ONDALEUM_SCREENSHOT_DIR;
+  if (!dir) return t.skip('ONDALEUM_SCREENSHOT_DIR not set');
+  for (const [w, h] of [[1440, 960], [900, 960], [640, 900]]) {
+    await lab.page.setViewportSize({ width: w, height: h });
+    await lab.page.waitForTimeout(400);
+    await lab.page.screenshot({ path: `${dir}/window-${w}x${h}.png` });
+  }
+});
