@@ -19,7 +19,7 @@ const near = (got, want, tol, what) => assert.ok(Math.abs(got - want) <= tol, `$
 
 // Sets a menu or checks a radio button the way a user would, which runs the analysis.
 async function setting(page, [id, value]) {
-  if (value === undefined) await page.click(`label[for="${id}"]`); // the segment's label is what a user clicks
+  if (value === undefined) await page.locator(`#${id}`).check({ force: true }); // the segment's label covers the radio
   else await page.selectOption(`#${id}`, value);
 }
 
