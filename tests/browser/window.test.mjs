@@ -46,26 +46,32 @@ test('the view menu lists eleven views in three groups', async () => {
   ]);
 });
 
-test('the Garden draws a lit disc on the plate background', async () => {
-  await lab.page.waitForTimeout(300);
-  const probe = await lab.page.evaluate(() => {
-    const c = document.getElementById('plate');
-    const x = c.getContext('2d');
-    const { width: W, height: H } = c;
-    const corner = Array.from(x.getImageData(2, 2, 1, 1).data);
-    const mid = x.getImageData(Math.round(W * 0.3), Math.round(H * 0.3), Math.round(W * 0.4), Math.round(H * 0.4)).data;
-    const colours = new Set();
-    let bright = 0;
-    for (let i = 0; i < mid.length; i += 4) {
-      colours.add((mid[i] << 16) | (mid[i + 1] << 8) | mid[i + 2]);
-      if (mid[i + 1] > 80) bright++;
-    }
-    return { corner, colours: colours.size, bright, cells: mid.length / 4 };
-  });
+// Samples the plate: a corner pixel and the colour variety and bright share of its middle.
+const probePlate = () => lab.page.evaluate(() => {
+  const c = document.getElementById('plate');
+  const x = c.getContext('2d');
+  const { width: W, height: H } = c;
+  const corner = Array.from(x.getImageData(2, 2, 1, 1).data);
+  const mid = x.getImageData(Math.round(W * 0.3), Math.round(H * 0.3), Math.round(W * 0.4), Math.round(H * 0.4)).data;
+  const colours = new Set();
+  let bright = 0;
+  for (let i = 0; i < mid.length; i += 4) {
+    colours.add((mid[i] << 16) | (mid[i + 1] << 8) | mid[i + 2]);
+    if (mid[i + 1] > 80) bright++;
+  }
+  return { corner, colours: colours.size, bright, cells: mid.length / 4 };
+});
+
+function assertField(probe) {
   assert.deepEqual(probe.corner, [11, 15, 23, 255]);
   assert.ok(probe.colours > 500, `varied colours in the disc (${probe.colours})`);
   // Contour lines, not a wash: some bright pixels, most of the disc dark.
   assert.ok(probe.bright > probe.cells * 0.01 && probe.bright < probe.cells * 0.6, `bright share ${probe.bright}/${probe.cells}`);
+}
+
+test('the Garden draws a lit disc on the plate background', async () => {
+  await lab.page.waitForTimeout(300);
+  assertField(await probePlate());
 });
 
 test('just tuning gives an exact beat', async () => {
@@ -92,9 +98,14 @@ test('the file source without a file waits for audio', async () => {
   assert.equal(await lab.page.locator('#meter').getAttribute('aria-valuetext'), 'No sound analysed yet');
   assert.ok(await lab.page.locator('#fileCtl').isVisible());
   assert.ok(!(await lab.page.locator('#tonesCtl').isVisible()));
+  await lab.page.waitForTimeout(200);
+  assert.ok((await probePlate()).colours < 5, 'no sound, plain background');
   await lab.page.check('#src-tones');
   assert.equal(await text('insightStatus'), 'Interval preview');
   assert.equal(await text('kvInt'), 'Perfect 5th · C4–G4');
+  // Back on the tones, the field returns.
+  await lab.page.waitForTimeout(200);
+  assertField(await probePlate());
 });
 
 test('an unregistered or unknown mode selects the Garden', async () => {

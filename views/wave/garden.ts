@@ -19,6 +19,8 @@ const CAPTION = 'Frequencies set wavelengths; interval ratios shape petals. Ampl
 let garden: Garden | null = null;
 let boundTo: unknown = null;
 let builtRevision = -1;
+let builtPeaks: unknown = null;
+let builtFeatures: unknown = null;
 let surface: Surface | null = null;
 let drawnOnce = false;
 // The view's own symmetry grid, overwritten by each call.
@@ -31,6 +33,7 @@ function kernel(): Garden | null {
     garden = bindGarden(w);
     boundTo = w;
     builtRevision = -1;
+    builtPeaks = null;
   }
   return garden;
 }
@@ -42,11 +45,16 @@ function measuredRms(): number {
   return typeof v === 'number' && Number.isFinite(v) ? v : NaN;
 }
 
-// A rebuild follows every new feature sample and every tone analysis.
+// A rebuild follows every new feature sample and every tone analysis. The
+// peak list and the feature record are replaced, never edited, so their
+// identities also tell a new sound when the revision did not move (an
+// analysis without a feature record).
 function sync(g: Garden): void {
-  if (S.audioRevision === builtRevision) return;
+  if (S.audioRevision === builtRevision && S.peaks === builtPeaks && S.audioFeatures === builtFeatures) return;
   g.setSound(S.peaks, S.harmony, measuredRms());
   builtRevision = S.audioRevision;
+  builtPeaks = S.peaks;
+  builtFeatures = S.audioFeatures;
 }
 
 export const resonanceView: View = {
