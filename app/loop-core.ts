@@ -203,7 +203,10 @@ export function createLoop(host: LoopHost, S: State) {
     if (sounding() && L.settleLeft === 0 && t - L.lastStill >= 0.5) L.settleLeft = PLAYBACK_STILL_FRAMES;
     if (L.settleLeft === 0) return;
     const plate = host.plate;
-    if (!plate) return;
+    if (!plate) {
+      L.settleLeft = 0; // nothing to present: let the loop go idle
+      return;
+    }
     const view = viewOf(S.mode);
     if (view && typeof view.frame === 'function') {
       if (!L.scratch || L.scratch.width !== plate.width || L.scratch.height !== plate.height) {
