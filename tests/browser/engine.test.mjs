@@ -118,6 +118,26 @@ test('Play tones: glides in place, holds and resumes the tone clock', async () =
   await setting(page, ['interval', 'P5']);
 });
 
+test('switching to the file source forgets the sound; back to tones recomputes it', async () => {
+  const page = lab.page;
+  const before = await state(page);
+  await setting(page, ['src-file']);
+  const file = await state(page);
+  assert.equal(file.source, 'file');
+  assert.equal(file.audioSession, before.audioSession + 1);
+  assert.ok(file.version > before.version);
+  assert.deepEqual([file.peaks, file.pcs, file.ratio, file.beatHz, file.R, file.audioTime], [[], [], null, 0, 0, 0]);
+  assert.equal(file.f2, file.f1);
+  assert.equal(file.harmony, before.harmony, 'harmony stays, hidden until the file is heard');
+
+  await setting(page, ['src-tones']);
+  const tones = await state(page);
+  assert.equal(tones.audioSession, before.audioSession + 2);
+  assert.equal(tones.audioTime, 0);
+  assert.equal(tones.peaks.length, 12);
+  assert.deepEqual([tones.ratio.p, tones.ratio.q], [3, 2]);
+});
+
 test('without an audio engine the button gives up and the analysis still works', async () => {
   const page = await lab.context.newPage();
   await page.addInitScript(() => {
