@@ -4,20 +4,15 @@
 #include <cstring>
 #include <numbers>
 
+#include "track/simd.hpp"
+
 namespace ondaleum::track {
 namespace {
 
-// Two doubles per operation: SSE2 natively, simd128 in WebAssembly. The
-// element alignment of 8 lets loads and stores start at any double.
-using v2d = double __attribute__((vector_size(16), aligned(8)));
+using namespace detail;
 
-inline v2d load(const double* p) {
-  v2d v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline void store(double* p, v2d v) { std::memcpy(p, &v, sizeof v); }
+inline v2d load(const double* p) { return load2(p); }
+inline void store(double* p, v2d v) { store2(p, v); }
 
 // One radix-4 DIF pass over blocks of 4h, h ≥ 2: legs a, b, c, d at
 // j, j+h, j+2h, j+3h become

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/consonance.hpp"
+#include "track/simd.hpp"
 
 namespace ondaleum::track {
 namespace {
@@ -37,26 +38,7 @@ constexpr double kLg7 = 1.479819860511658591e-01;
 constexpr double kSqrt2 = 1.41421356237309504880;
 constexpr double kTenOverLn10 = 4.34294481903251827651;  // 10 / ln 10
 
-using v2d = double __attribute__((vector_size(16), aligned(8)));
-using v2l = long long __attribute__((vector_size(16), aligned(8)));
-
-inline v2d load2(const double* p) {
-  v2d v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline v2l bitsOf(v2d v) {
-  v2l b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
-inline v2d fromBits(v2l b) {
-  v2d v;
-  std::memcpy(&v, &b, sizeof v);
-  return v;
-}
+using namespace detail;
 
 inline v2d logPositive2(v2d x) {
   const v2l bits = bitsOf(x);
@@ -76,6 +58,12 @@ inline v2d logPositive2(v2d x) {
   const v2d t2 = z * (kLg1 + w * (kLg3 + w * (kLg5 + w * kLg7)));
   const v2d R = t2 + t1;
   return k * kLn2Hi - ((hfsq - (s * (hfsq + R) + k * kLn2Lo)) - f);
+}
+
+// p where it is a finite positive number, else 0 (NaN fails both tests).
+inline v2d usable(v2d p) {
+  const v2l ok = (p > 0.0) & (p <= std::numeric_limits<double>::max());
+  return fromBits(bitsOf(p) & ok);
 }
 
 inline double decibel(double p) {
@@ -195,29 +183,63 @@ vibe::AudioFeatures tgAcousticFrame(std::span<const double> power, double binHz,
   const bool available = level.has_value() && (std::isfinite(*level) || *level == -kInf);
   const bool silent = available && *level <= vibe::VF_CALIBRATION.silenceDb;
 
-  // DC and Nyquist are left out, as the live analyser's features do.
+  // DC and Nyquist are left out, as the live analyser's features do. Both
+  // passes run two bins at a time (even and odd k in separate lanes, added
+  // at the end), so they vectorise the same way natively and in WebAssembly.
+  const double* P = power.data();
   double total = 0, weighted = 0, bass = 0;
-  if (available && !silent) {
-    for (std::size_t k = 1; k < half; ++k) {
-      const double p = power[k];
-      if (!(std::isfinite(p) && p > 0)) continue;
-      const double f = static_cast<double>(k) * binHz;
-      total += p;
-      weighted += f * p;
-      if (f <= vibe::VF_CALIBRATION.bassHz) bass += p;
+  const bool sounding = available && !silent;
+  // Bass bins form a prefix: k·binHz ≤ 250 Hz.
+  std::size_t kBass = 1;
+  while (kBass < half && static_cast<double>(kBass) * binHz <= vibe::VF_CALIBRATION.bassHz) ++kBass;
+  if (sounding) {
+    v2d sum = {0, 0}, wsum = {0, 0};
+    std::size_t k = 1;
+    for (; k + 1 < half; k += 2) {
+      const v2d p = load2(P + k);
+      const v2d f = v2d{static_cast<double>(k), static_cast<double>(k + 1)} * binHz;
+      const v2d use = usable(p);
+      sum += use;
+      wsum += f * use;
     }
+    total = sum[0] + sum[1];
+    weighted = wsum[0] + wsum[1];
+    for (; k < half; ++k) {
+      const double p = usable(v2d{P[k], 0})[0];
+      total += p;
+      weighted += static_cast<double>(k) * binHz * p;
+    }
+    for (std::size_t b = 1; b < kBass; ++b) bass += usable(v2d{P[b], 0})[0];
   }
-  const bool compare = available && !silent && prior.available && !prior.silent && prior.binHz == binHz &&
+  const bool compare = sounding && prior.available && !prior.silent && prior.binHz == binHz &&
                        prior.power.size() == half;
   if (prior.power.size() != half) prior.power.assign(half, 0.0);
 
   // A silent or level-less frame resets the prior to zeros, so the first
   // sounding frame after a gap reports no spectral-change impulse.
-  double flux = 0;
   double* prev = prior.power.data();
-  for (std::size_t k = 1; k < half; ++k) {
-    const double p = power[k];
-    const double q = total > 0 && std::isfinite(p) && p > 0 ? p / total : 0.0;
+  v2d change = {0, 0};
+  std::size_t k = 1;
+  if (total > 0) {
+    const v2d t = {total, total};
+    const v2d zero = {0, 0};
+    for (; k + 1 < half; k += 2) {
+      const v2d q = usable(load2(P + k)) / t;
+      const v2d rise = q - load2(prev + k);
+      if (compare) change += fromBits(bitsOf(rise) & (rise > zero));
+      std::memcpy(prev + k, &q, sizeof q);
+    }
+  } else {
+    for (; k + 1 < half; k += 2) {
+      const v2d rise = -load2(prev + k);
+      if (compare) change += fromBits(bitsOf(rise) & (rise > v2d{0, 0}));
+      std::memset(prev + k, 0, 2 * sizeof(double));
+    }
+  }
+  double flux = change[0] + change[1];
+  for (; k < half; ++k) {
+    const double p = usable(v2d{P[k], 0})[0];
+    const double q = total > 0 ? p / total : 0.0;
     if (compare) flux += std::max(0.0, q - prev[k]);
     prev[k] = q;
   }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/consonance.hpp"
+#include "track/simd.hpp"
 
 namespace ondaleum::track {
 namespace {
@@ -170,6 +171,38 @@ void Scan::mixBin(std::size_t b) {
       pm += d * d;
       pc += d * d;
     }
+  } else if (C_ == 2) {
+    // Stereo, two samples at a time; the lanes' sums are added at the end.
+    using namespace detail;
+    const float* l = chans_[0].data();
+    const float* r = chans_[1].data();
+    constexpr double kInfD = std::numeric_limits<double>::infinity();
+    v2d vlo = {kInfD, kInfD}, vhi = {-kInfD, -kInfD}, vpm = {0, 0}, vpc = {0, 0};
+    std::size_t i = i0;
+    for (; i + 1 < i1; i += 2) {
+      const v2d a = widen2(l + i), c = widen2(r + i);
+      vlo = min2(min2(vlo, a), c);
+      vhi = max2(max2(vhi, a), c);
+      const v2d m = (a + c) / 2.0;
+      x[i] = static_cast<float>(m[0]);
+      x[i + 1] = static_cast<float>(m[1]);
+      vpm += m * m;
+      vpc = (vpc + a * a) + c * c;
+    }
+    lo = static_cast<float>(std::min(vlo[0], vlo[1]));
+    hi = static_cast<float>(std::max(vhi[0], vhi[1]));
+    pm = vpm[0] + vpm[1];
+    pc = vpc[0] + vpc[1];
+    for (; i < i1; ++i) {
+      const float a = l[i], c = r[i];
+      lo = std::min(std::min(lo, a), c);
+      hi = std::max(std::max(hi, a), c);
+      const double m = (static_cast<double>(a) + c) / 2.0;
+      x[i] = static_cast<float>(m);
+      pm += m * m;
+      pc += static_cast<double>(a) * a;
+      pc += static_cast<double>(c) * c;
+    }
   } else {
     const double C = static_cast<double>(C_);
     for (std::size_t i = i0; i < i1; ++i) {
@@ -202,9 +235,17 @@ void Scan::loudness(std::size_t s) {
   const double rate = req_.rate;
   const auto a = static_cast<std::size_t>(roundHalfUp(static_cast<double>(s) * rate));
   const auto b = std::min(L_, static_cast<std::size_t>(roundHalfUp(static_cast<double>(s + 1) * rate)));
-  double sum = 0;
   const float* x = L_ > 0 ? chans_[0].data() : nullptr;
-  for (std::size_t i = a; i < b; ++i) {
+  // Four running sums, so the loop is not bound by one addition's latency.
+  detail::v2d s0 = {0, 0}, s1 = {0, 0};
+  std::size_t i = a;
+  for (; i + 3 < b; i += 4) {
+    const detail::v2d v0 = detail::widen2(x + i), v1 = detail::widen2(x + i + 2);
+    s0 += v0 * v0;
+    s1 += v1 * v1;
+  }
+  double sum = (s0[0] + s1[0]) + (s0[1] + s1[1]);
+  for (; i < b; ++i) {
     const double v = x[i];
     sum += v * v;
   }

@@ -85,7 +85,13 @@ test('per-second values match the native golden values', async () => {
     assert.equal(r.sec.clip[s], Number(row[col('clip')]));
     assert.equal(r.sec.run[s], Number(row[col('run')]));
   }
-  const [, ...sections] = await golden('scan_synthetic_sections.csv');
+  const [, ...rest] = await golden('scan_synthetic_sections.csv');
+  const sections = rest.filter((row) => /^\d/.test(row[0]));
+  const whole = Object.fromEntries(rest.filter((row) => !/^\d/.test(row[0])));
+  same(whole.monoLoss, r.monoLoss, 'monoLoss');
+  assert.equal(r.insight.score, Number(whole.score));
+  same(whole.harmonyScore, r.insight.harmonyScore, 'insight.harmonyScore');
+  assert.equal(r.spec.hiU8, Number(whole.hiU8));
   assert.equal(r.sections.length, sections.length);
   sections.forEach((row, i) => {
     const s = r.sections[i];

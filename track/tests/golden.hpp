@@ -62,10 +62,11 @@ inline std::string sectionsCsv(const TrackResult& r) {
     for (std::size_t i = 0; i < s.pcs.size(); ++i) o << (i ? " " : "") << s.pcs[i];
     o << ',' << s.f.size() << "\n";
   }
-  o << "# monoLoss " << num(r.monoLoss) << "\n";
-  o << "# score " << (r.insight.score ? std::to_string(*r.insight.score) : "null") << "\n";
-  o << "# harmonyScore " << (r.insight.harmonyScore ? num(*r.insight.harmonyScore) : "null") << "\n";
-  o << "# hiU8 " << r.spec.hiU8 << "\n";
+  // Whole-track values, one per line after the sections.
+  o << "monoLoss," << num(r.monoLoss) << "\n";
+  o << "score," << (r.insight.score ? std::to_string(*r.insight.score) : "null") << "\n";
+  o << "harmonyScore," << (r.insight.harmonyScore ? num(*r.insight.harmonyScore) : "null") << "\n";
+  o << "hiU8," << r.spec.hiU8 << "\n";
   return o.str();
 }
 
