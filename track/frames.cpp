@@ -401,9 +401,21 @@ __attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
   std::fill(fr + n1, fr + N, 0.0);
   double squares = 0;
   if (n1 > n0) {
-    const float* xs = x_.data() + static_cast<std::ptrdiff_t>(start) + static_cast<std::ptrdiff_t>(n0);
-    for (std::size_t i = n0; i < n1; ++i) {
-      const double v = xs[i - n0];
+    const float* xs = x_.data() + static_cast<std::ptrdiff_t>(start);
+    // Four running sums of squares, so the loop is not bound by one
+    // addition's latency.
+    v2d s0 = {0, 0}, s1 = {0, 0};
+    std::size_t i = n0;
+    for (; i + 3 < n1; i += 4) {
+      const v2d a = widen2(xs + i), b = widen2(xs + i + 2);
+      store2(fr + i, a * load2(w + i));
+      store2(fr + i + 2, b * load2(w + i + 2));
+      s0 += a * a;
+      s1 += b * b;
+    }
+    squares = (s0[0] + s1[0]) + (s0[1] + s1[1]);
+    for (; i < n1; ++i) {
+      const double v = xs[i];
       fr[i] = v * w[i];
       squares += v * v;
     }
