@@ -5,3 +5,4 @@ export * from './core';
 export * from './d1';
 export * from './track';
 export * from './garden';
+export * from './vibe';

@@ -157,3 +157,50 @@ test('a scan given up half way frees its memory', () => {
   it.return();
   assert.equal(it.next().done, true);
 });
+
+test('vibe functions through the facade', async () => {
+  const { bindVibe } = await import(join(build, 'node/core.mjs'));
+  const vibe = bindVibe(wasm);
+  assert.equal(vibe.VF_CALIBRATION.silenceDb, -70);
+  assert.equal(vibe.VF_CALIBRATION.levelWeight, 0.7);
+  assert.ok(Object.isFrozen(vibe.VF_CALIBRATION));
+  assert.equal(vibe.vfClamp(NaN, 3, 9), 3);
+  assert.equal(vibe.vfNumber(-Infinity), false);
+
+  // The default interval with sine tones: just at the high threshold.
+  const c4 = 440 * 2 ** (-9 / 12);
+  const est = vibe.vfFromPeaks([{ f: c4, a: 1 }, { f: c4 * 2 ** (7 / 12), a: 1 }]);
+  assert.equal(est.source, 'analytic');
+  assert.ok(!('power' in est) && !('binHz' in est) && !('silenceBasis' in est));
+  const v = vibe.vfInterpret(est, { score: 90, roughness: 0.1 });
+  assert.equal(v.score, 65);
+  assert.equal(v.label, 'High vibe');
+  assert.deepEqual(v.emotions, ['Energized', 'Uplifting']);
+  assert.equal(v.calibration, vibe.VF_CALIBRATION_NOTE);
+  assert.equal(vibe.vfInterpret(null).label, 'Awaiting audio');
+
+  // Measured records chain through `previous`: moving all power gives flux 1.
+  const db = new Float32Array(64).fill(-Infinity);
+  db[3] = -10;
+  const wave = new Float32Array(128).fill(0.25);
+  const first = vibe.vfSpectrum(db, 10, wave, null);
+  assert.equal(first.silenceBasis, 'waveform');
+  assert.ok(first.power instanceof Float64Array && first.power[3] === 1);
+  const moved = new Float32Array(64).fill(-Infinity);
+  moved[9] = -10;
+  assert.equal(vibe.vfSpectrum(moved, 10, wave, first).flux, 1);
+  const noWave = vibe.vfSpectrum(moved, 10, null, null);
+  assert.equal(noWave.rmsDb, null);
+  assert.equal(vibe.vfInterpret(noWave).label, 'Awaiting level');
+
+  const acc = vibe.vfTrackAccumulator();
+  const loud = { ...first, rmsDb: -12, rms: 10 ** (-12 / 20), centroidHz: 150, flux: 0 };
+  for (let i = 0; i < 6; i++) vibe.vfTrackAccumulate(acc, loud, 1);
+  vibe.vfTrackAccumulate(acc, { ...loud, rmsDb: -80, rms: 1e-4, silent: true }, 4);
+  assert.equal(acc.bands.high, 6);
+  const s = vibe.vfTrackSummary(acc, null, {});
+  assert.equal(s.score, 42);
+  assert.equal(s.label, 'Moderate energy');
+  assert.equal(s.timeShares.silent, 0.4);
+  assert.equal(vibe.vfTrackSummary(null).label, 'Unavailable');
+});

@@ -1,0 +1,233 @@
+// Typed facade over the vibe subsystem in core.wasm: audio features from the
+// live analyser or from ideal partials, their interpretation as energy and
+// possible feelings, and the whole-track accumulator. Records are plain
+// objects; see binding/vibe_abi.cpp for the layouts that cross.
+
+import { WasmCore } from './loader';
+import type { Peak } from './core';
+
+export interface Calibration {
+  readonly silenceDb: number; readonly bassHz: number; readonly quietDb: number; readonly loudDb: number;
+  readonly darkHz: number; readonly brightHz: number; readonly levelWeight: number;
+  readonly brightnessWeight: number; readonly fluxWeight: number; readonly lowThreshold: number;
+  readonly highThreshold: number;
+}
+
+/** The audio feature record; test keys, the analytic form lacks power, binHz and silenceBasis. */
+export interface AudioFeatures {
+  rms: number | null;
+  rmsDb: number | null;
+  centroidHz: number;
+  bassPercent: number;
+  flux: number;
+  silent: boolean;
+  available: boolean;
+  levelMeasured: boolean;
+  silenceBasis?: 'waveform' | 'spectral-floor';
+  source: 'measured' | 'analytic';
+  power?: Float64Array;
+  binHz?: number;
+}
+
+export type HarmonyArg = number | { score?: number; roughness?: number; coverage?: number } | null | undefined;
+
+export interface Interpretation {
+  score: number;
+  label: string;
+  emotions: string[];
+  reason: string;
+  calibration: string;
+  available: boolean;
+  silent: boolean;
+  level: number;
+  brightness: number;
+  change: number;
+}
+
+export interface TrackAccumulator {
+  analyzedSeconds: number;
+  soundingSeconds: number;
+  unavailableSeconds: number;
+  level: number;
+  brightness: number;
+  change: number;
+  square: number;
+  centroid: number;
+  bass: number;
+  flux: number;
+  bands: { low: number; balanced: number; high: number; silent: number };
+}
+
+import type { TrackSummary } from './track';
+
+interface VibeAbi {
+  vf_text_ptr(): number;
+  vf_number(v: number): number;
+  vf_clamp(v: number, low: number, high: number): number;
+  vf_calibration_json(): number;
+  vf_spectrum(db: number, n: number, binHz: number, wave: number, waveN: number, prevHead: number, prevPower: number,
+    outHead: number, outPower: number): void;
+  vf_from_peaks(peaks: number, n: number, gain: number, hasGain: number, outHead: number): void;
+  vf_interpret(head: number, hasHarmony: number, score: number, roughness: number): number;
+  vf_track_accumulate(acc: number, head: number, seconds: number): void;
+  vf_track_summary(acc: number, hasHarmony: number, score: number, roughness: number, coverage: number,
+    hasDuration: number, duration: number, hasRmsDb: number, rmsDb: number): number;
+}
+
+const HEAD = 16;
+const ACC = 14;
+
+const revive = (_k: string, v: unknown): unknown =>
+  v === 'NaN' ? NaN : v === 'Infinity' ? Infinity : v === '-Infinity' ? -Infinity : v;
+
+const isNum = (v: unknown): v is number => typeof v === 'number';
+
+/** Binds the vibe functions to one loaded module. */
+export function bindVibe(w: WasmCore) {
+  const abi = w.exports as unknown as VibeAbi;
+  const json = (len: number): any => JSON.parse(w.text(abi.vf_text_ptr(), len), revive);
+  const calib = json(abi.vf_calibration_json());
+  const VF_CALIBRATION: Calibration = Object.freeze(Object.fromEntries(
+    Object.entries(calib).filter(([k]) => k !== 'note')) as unknown as Calibration);
+  const VF_CALIBRATION_NOTE: string = calib.note;
+
+  const putHead = (f: AudioFeatures, name: string): number => {
+    const ptr = w.scratch(name, HEAD * 8);
+    const h = w.f64;
+    const b = ptr >> 3;
+    const rms = isNum(f.rms) ? f.rms : null;
+    const rmsDb = isNum(f.rmsDb) ? f.rmsDb : null;
+    h.set([
+      rms ?? NaN, rms === null ? 0 : 1, rmsDb ?? NaN, rmsDb === null ? 0 : 1,
+      Number(f.centroidHz), Number(f.bassPercent), Number(f.flux),
+      f.silent ? 1 : 0, f.available ? 1 : 0, f.levelMeasured ? 1 : 0,
+      f.silenceBasis === 'waveform' ? 1 : f.silenceBasis === 'spectral-floor' ? 2 : 0,
+      f.source === 'analytic' ? 1 : 0,
+      isNum(f.binHz) ? f.binHz : NaN, isNum(f.binHz) ? 1 : 0,
+      f.power ? 1 : 0, f.power ? f.power.length : 0,
+    ], b);
+    return ptr;
+  };
+
+  const getHead = (ptr: number, power: Float64Array | null): AudioFeatures => {
+    const h = w.f64.slice(ptr >> 3, (ptr >> 3) + HEAD);
+    const rec: AudioFeatures = {
+      rms: h[1] ? h[0] : null,
+      rmsDb: h[3] ? h[2] : null,
+      centroidHz: h[4],
+      bassPercent: h[5],
+      flux: h[6],
+      silent: h[7] !== 0,
+      available: h[8] !== 0,
+      levelMeasured: h[9] !== 0,
+      source: h[11] === 1 ? 'analytic' : 'measured',
+    };
+    if (h[10] === 1) rec.silenceBasis = 'waveform';
+    if (h[10] === 2) rec.silenceBasis = 'spectral-floor';
+    if (power) rec.power = power;
+    if (h[13]) rec.binHz = h[12];
+    return rec;
+  };
+
+  const harmonyArgs = (harmony: HarmonyArg): [number, number, number, number] => {
+    if (harmony === null || harmony === undefined) return [0, NaN, NaN, NaN];
+    if (typeof harmony === 'number') return [1, harmony, NaN, NaN];
+    const n = (v: unknown) => (isNum(v) ? v : NaN);
+    return [1, n(harmony.score), n(harmony.roughness), n(harmony.coverage)];
+  };
+
+  const putAcc = (acc: TrackAccumulator | null | undefined): number => {
+    if (!acc) return 0;
+    const ptr = w.scratch('vf-acc', ACC * 8);
+    w.f64.set([acc.analyzedSeconds, acc.soundingSeconds, acc.unavailableSeconds, acc.level, acc.brightness,
+      acc.change, acc.square, acc.centroid, acc.bass, acc.flux, acc.bands.low, acc.bands.balanced, acc.bands.high,
+      acc.bands.silent].map(Number), ptr >> 3);
+    return ptr;
+  };
+
+  return {
+    VF_CALIBRATION,
+    VF_CALIBRATION_NOTE,
+    vfNumber: (v: unknown): boolean => typeof v === 'number' && abi.vf_number(v) === 1,
+    vfClamp: (v: unknown, low = 0, high = 1): number => (typeof v === 'number' ? abi.vf_clamp(v, low, high) : low),
+
+    /** Measured features of one analyser block; `wave` null when the platform gives none. */
+    vfSpectrum(db: Float32Array, binHz: number, wave: Float32Array | null, previous: AudioFeatures | null): AudioFeatures {
+      const n = db.length;
+      const dbPtr = w.scratch('vf-db', n * 4);
+      w.put(dbPtr, db);
+      let wavePtr = 0;
+      if (wave) {
+        wavePtr = w.scratch('vf-wave', wave.length * 4);
+        w.put(wavePtr, wave);
+      }
+      let prevHead = 0;
+      let prevPower = 0;
+      if (previous) {
+        prevHead = putHead(previous, 'vf-prev');
+        if (previous.power) {
+          prevPower = w.scratch('vf-prev-power', previous.power.length * 8);
+          w.put(prevPower, previous.power);
+        }
+      }
+      const outHead = w.scratch('vf-head', HEAD * 8);
+      const outPower = w.scratch('vf-power', n * 8);
+      abi.vf_spectrum(dbPtr, n, binHz, wavePtr, wave ? wave.length : -1, prevHead, prevPower, outHead, outPower);
+      const power = w.f64.slice(outPower >> 3, (outPower >> 3) + n);
+      return getHead(outHead, power);
+    },
+
+    /** Analytic estimate from ideal partials; `options.gain` defaults to 0.12. */
+    vfFromPeaks(peaks: ArrayLike<Peak>, options: { gain?: number } = {}): AudioFeatures {
+      const n = peaks.length;
+      const ptr = w.scratch('vf-peaks', n * 16);
+      const f64 = w.f64;
+      for (let i = 0; i < n; i++) {
+        f64[(ptr >> 3) + 2 * i] = Number(peaks[i].f);
+        f64[(ptr >> 3) + 2 * i + 1] = Number(peaks[i].a);
+      }
+      const out = w.scratch('vf-head', HEAD * 8);
+      const gain = options?.gain;
+      abi.vf_from_peaks(ptr, n, isNum(gain) ? gain : NaN, isNum(gain) ? 1 : 0, out);
+      return getHead(out, null);
+    },
+
+    vfInterpret(features: AudioFeatures | null | undefined, harmony?: HarmonyArg): Interpretation {
+      const head = features ? putHead(features, 'vf-in') : 0;
+      const [has, score, roughness] = harmonyArgs(harmony);
+      return json(abi.vf_interpret(head, has, score, roughness));
+    },
+
+    vfTrackAccumulator(): TrackAccumulator {
+      return {
+        analyzedSeconds: 0, soundingSeconds: 0, unavailableSeconds: 0, level: 0, brightness: 0, change: 0,
+        square: 0, centroid: 0, bass: 0, flux: 0, bands: { low: 0, balanced: 0, high: 0, silent: 0 },
+      };
+    },
+
+    vfTrackAccumulate(acc: TrackAccumulator | null, features: AudioFeatures | null, seconds: number) {
+      if (!acc) return acc;
+      const a = putAcc(acc);
+      const head = features ? putHead(features, 'vf-in') : 0;
+      abi.vf_track_accumulate(a, head, seconds);
+      const v = w.f64.slice(a >> 3, (a >> 3) + ACC);
+      [acc.analyzedSeconds, acc.soundingSeconds, acc.unavailableSeconds, acc.level, acc.brightness, acc.change,
+        acc.square, acc.centroid, acc.bass, acc.flux] = v;
+      acc.bands.low = v[10];
+      acc.bands.balanced = v[11];
+      acc.bands.high = v[12];
+      acc.bands.silent = v[13];
+      return acc;
+    },
+
+    vfTrackSummary(acc: TrackAccumulator | null, harmony?: HarmonyArg,
+      options: { duration?: number; rmsDb?: number } = {}): TrackSummary {
+      const a = putAcc(acc);
+      const [has, score, roughness, coverage] = harmonyArgs(harmony);
+      const d = options?.duration;
+      const r = options?.rmsDb;
+      return Object.freeze(json(abi.vf_track_summary(a, has, score, roughness, coverage, isNum(d) ? 1 : 0,
+        isNum(d) ? d : NaN, isNum(r) ? 1 : 0, isNum(r) ? r : NaN)));
+    },
+  };
+}

@@ -1,0 +1,334 @@
+// The vibe subsystem's flat C ABI, as exported from core.wasm.
+//
+// Layouts crossing this boundary:
+// - a feature record is 16 float64 (see Head) followed, for the measured
+//   form, by its power array (a separate buffer of `powerLength` doubles);
+// - a track accumulator is 14 float64 (see Acc);
+// - a peak list is interleaved float64 [f0, a0, f1, a1, ...];
+// - interpretation and summary records cross as JSON in one module-owned
+//   buffer: a call returns its byte length and vf_text_ptr() its address,
+//   valid until the next text-producing call. Non-finite numbers are the
+//   strings "NaN", "Infinity" and "-Infinity".
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "binding/export.hpp"
+#include "vibe/features.hpp"
+#include "vibe/interpret.hpp"
+
+namespace {
+
+using namespace ondaleum;
+using vibe::AudioFeatures;
+
+std::string g_text;
+
+enum Head : int {
+  kRms, kHasRms, kRmsDb, kHasRmsDb, kCentroid, kBass, kFlux, kSilent, kAvailable, kLevelMeasured,
+  kSilenceBasis,  // 0 none, 1 "waveform", 2 "spectral-floor"
+  kSource,        // 0 "measured", 1 "analytic"
+  kBinHz, kHasBinHz, kHasPower, kPowerLength, kHeadSize
+};
+
+enum Acc : int {
+  kAnalyzed, kSounding, kUnavailable, kLevel, kBrightness, kChange, kSquare, kCentroidSum, kBassSum, kFluxSum,
+  kLow, kBalanced, kHigh, kSilentBand, kAccSize
+};
+
+void writeHead(const AudioFeatures& f, double* h) {
+  const double nan = std::nan("");
+  h[kRms] = f.rms.value_or(nan);
+  h[kHasRms] = f.rms.has_value();
+  h[kRmsDb] = f.rmsDb.value_or(nan);
+  h[kHasRmsDb] = f.rmsDb.has_value();
+  h[kCentroid] = f.centroidHz;
+  h[kBass] = f.bassPercent;
+  h[kFlux] = f.flux;
+  h[kSilent] = f.silent;
+  h[kAvailable] = f.available;
+  h[kLevelMeasured] = f.levelMeasured;
+  h[kSilenceBasis] = f.silenceBasis == vibe::SilenceBasis::Waveform ? 1 : f.silenceBasis == vibe::SilenceBasis::SpectralFloor ? 2 : 0;
+  h[kSource] = f.source == vibe::FeatureSource::Analytic ? 1 : 0;
+  h[kBinHz] = f.binHz.value_or(nan);
+  h[kHasBinHz] = f.binHz.has_value();
+  h[kHasPower] = f.hasPower;
+  h[kPowerLength] = static_cast<double>(f.power.size());
+}
+
+// A record from its head and optional power array (copied).
+AudioFeatures readHead(const double* h, const double* power) {
+  AudioFeatures f;
+  if (h[kHasRms] != 0) f.rms = h[kRms];
+  if (h[kHasRmsDb] != 0) f.rmsDb = h[kRmsDb];
+  f.centroidHz = h[kCentroid];
+  f.bassPercent = h[kBass];
+  f.flux = h[kFlux];
+  f.silent = h[kSilent] != 0;
+  f.available = h[kAvailable] != 0;
+  f.levelMeasured = h[kLevelMeasured] != 0;
+  f.silenceBasis = h[kSilenceBasis] == 1   ? vibe::SilenceBasis::Waveform
+                   : h[kSilenceBasis] == 2 ? vibe::SilenceBasis::SpectralFloor
+                                           : vibe::SilenceBasis::None;
+  f.source = h[kSource] == 1 ? vibe::FeatureSource::Analytic : vibe::FeatureSource::Measured;
+  if (h[kHasBinHz] != 0) f.binHz = h[kBinHz];
+  f.hasPower = h[kHasPower] != 0 && power != nullptr;
+  if (f.hasPower) {
+    const double n = h[kPowerLength];
+    const std::size_t count = std::isfinite(n) && n > 0 ? static_cast<std::size_t>(n) : 0;
+    f.power.assign(power, power + count);
+  }
+  return f;
+}
+
+int textResult(std::string s) {
+  g_text = std::move(s);
+  return static_cast<int>(g_text.size());
+}
+
+void jsonString(std::string& out, std::string_view s) {
+  out += '"';
+  for (const char ch : s) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (u < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", u);
+      out += buf;
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
+
+void jsonNumber(std::string& out, double v) {
+  if (std::isnan(v)) {
+    out += "\"NaN\"";
+    return;
+  }
+  if (std::isinf(v)) {
+    out += v > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+    return;
+  }
+  char buf[32];
+  for (int prec = 1; prec <= 17; ++prec) {
+    std::snprintf(buf, sizeof buf, "%.*g", prec, v);
+    if (std::strtod(buf, nullptr) == v) break;
+  }
+  out += buf;
+}
+
+void key(std::string& out, const char* k) {
+  if (out.back() != '{') out += ',';
+  jsonString(out, k);
+  out += ':';
+}
+
+void jsonStrings(std::string& out, const std::vector<std::string>& v) {
+  out += '[';
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i) out += ',';
+    jsonString(out, v[i]);
+  }
+  out += ']';
+}
+
+vibe::Harmony harmonyOf(double score, double roughness, double coverage) {
+  vibe::Harmony h;
+  h.score = score;
+  h.roughness = roughness;
+  h.coverage = coverage;
+  return h;
+}
+
+}  // namespace
+
+ONDALEUM_EXPORT const char* vf_text_ptr() { return g_text.c_str(); }
+
+ONDALEUM_EXPORT int vf_number(double v) { return vibe::vfNumber(v) ? 1 : 0; }
+ONDALEUM_EXPORT double vf_clamp(double v, double low, double high) { return vibe::vfClamp(v, low, high); }
+
+ONDALEUM_EXPORT int vf_calibration_json() {
+  const vibe::Calibration& c = vibe::VF_CALIBRATION;
+  std::string o = "{";
+  const std::pair<const char*, double> keys[] = {
+      {"silenceDb", c.silenceDb}, {"bassHz", c.bassHz},       {"quietDb", c.quietDb},
+      {"loudDb", c.loudDb},       {"darkHz", c.darkHz},       {"brightHz", c.brightHz},
+      {"levelWeight", c.levelWeight}, {"brightnessWeight", c.brightnessWeight}, {"fluxWeight", c.fluxWeight},
+      {"lowThreshold", c.lowThreshold}, {"highThreshold", c.highThreshold}};
+  for (const auto& [name, v] : keys) {
+    key(o, name);
+    jsonNumber(o, v);
+  }
+  key(o, "note");
+  jsonString(o, vibe::VF_CALIBRATION_NOTE);
+  o += '}';
+  return textResult(std::move(o));
+}
+
+// outPower must hold n doubles. wave: null for none. prevHead: null for none.
+ONDALEUM_EXPORT void vf_spectrum(const float* db, int n, double binHz, const float* wave, int waveN,
+                                 const double* prevHead, const double* prevPower, double* outHead,
+                                 double* outPower) {
+  const std::span<const float> spectrum(db, n > 0 ? static_cast<std::size_t>(n) : 0);
+  std::optional<std::span<const float>> w;
+  if (wave != nullptr && waveN >= 0) w = std::span<const float>(wave, static_cast<std::size_t>(waveN));
+  std::optional<AudioFeatures> previous;
+  if (prevHead != nullptr) previous = readHead(prevHead, prevPower);
+  const AudioFeatures f = vibe::vfSpectrum(spectrum, binHz, w, previous ? &*previous : nullptr);
+  writeHead(f, outHead);
+  for (std::size_t k = 0; k < f.power.size(); ++k) outPower[k] = f.power[k];
+}
+
+ONDALEUM_EXPORT void vf_from_peaks(const double* peaks, int n, double gain, int hasGain, double* outHead) {
+  std::vector<core::Peak> list;
+  for (int i = 0; i < n; ++i) list.push_back({peaks[2 * i], peaks[2 * i + 1]});
+  const AudioFeatures f = vibe::vfFromPeaks(list, hasGain != 0 ? std::optional<double>(gain) : std::nullopt);
+  writeHead(f, outHead);
+}
+
+// head: null for no record. hasHarmony 0: no harmony argument.
+ONDALEUM_EXPORT int vf_interpret(const double* head, int hasHarmony, double score, double roughness) {
+  std::optional<AudioFeatures> f;
+  if (head != nullptr) f = readHead(head, nullptr);
+  const vibe::Harmony h = harmonyOf(score, roughness, std::nan(""));
+  const vibe::Interpretation v = vibe::vfInterpret(f ? &*f : nullptr, hasHarmony != 0 ? &h : nullptr);
+  std::string o = "{";
+  key(o, "score");
+  jsonNumber(o, v.score);
+  key(o, "label");
+  jsonString(o, v.label);
+  key(o, "emotions");
+  jsonStrings(o, v.emotions);
+  key(o, "reason");
+  jsonString(o, v.reason);
+  key(o, "calibration");
+  jsonString(o, v.calibration);
+  key(o, "available");
+  o += v.available ? "true" : "false";
+  key(o, "silent");
+  o += v.silent ? "true" : "false";
+  key(o, "level");
+  jsonNumber(o, v.level);
+  key(o, "brightness");
+  jsonNumber(o, v.brightness);
+  key(o, "change");
+  jsonNumber(o, v.change);
+  o += '}';
+  return textResult(std::move(o));
+}
+
+ONDALEUM_EXPORT void vf_track_accumulate(double* acc, const double* head, double seconds) {
+  vibe::TrackAccumulator a;
+  a.analyzedSeconds = acc[kAnalyzed];
+  a.soundingSeconds = acc[kSounding];
+  a.unavailableSeconds = acc[kUnavailable];
+  a.level = acc[kLevel];
+  a.brightness = acc[kBrightness];
+  a.change = acc[kChange];
+  a.square = acc[kSquare];
+  a.centroid = acc[kCentroidSum];
+  a.bass = acc[kBassSum];
+  a.flux = acc[kFluxSum];
+  a.bands.low = acc[kLow];
+  a.bands.balanced = acc[kBalanced];
+  a.bands.high = acc[kHigh];
+  a.bands.silent = acc[kSilentBand];
+  std::optional<AudioFeatures> f;
+  if (head != nullptr) f = readHead(head, nullptr);
+  vibe::vfTrackAccumulate(&a, f ? &*f : nullptr, seconds);
+  const double out[kAccSize] = {a.analyzedSeconds, a.soundingSeconds, a.unavailableSeconds, a.level, a.brightness,
+                                a.change, a.square, a.centroid, a.bass, a.flux, a.bands.low, a.bands.balanced,
+                                a.bands.high, a.bands.silent};
+  for (int i = 0; i < kAccSize; ++i) acc[i] = out[i];
+}
+
+ONDALEUM_EXPORT int vf_track_summary(const double* acc, int hasHarmony, double score, double roughness,
+                                     double coverage, int hasDuration, double duration, int hasRmsDb, double rmsDb) {
+  vibe::TrackAccumulator a;
+  if (acc != nullptr) {
+    a.analyzedSeconds = acc[kAnalyzed];
+    a.soundingSeconds = acc[kSounding];
+    a.unavailableSeconds = acc[kUnavailable];
+    a.level = acc[kLevel];
+    a.brightness = acc[kBrightness];
+    a.change = acc[kChange];
+    a.square = acc[kSquare];
+    a.centroid = acc[kCentroidSum];
+    a.bass = acc[kBassSum];
+    a.flux = acc[kFluxSum];
+    a.bands.low = acc[kLow];
+    a.bands.balanced = acc[kBalanced];
+    a.bands.high = acc[kHigh];
+    a.bands.silent = acc[kSilentBand];
+  }
+  const vibe::Harmony h = harmonyOf(score, roughness, coverage);
+  vibe::TrackSummaryOptions opt;
+  if (hasDuration != 0) opt.duration = duration;
+  if (hasRmsDb != 0) opt.rmsDb = rmsDb;
+  const vibe::TrackSummary s = vibe::vfTrackSummary(acc != nullptr ? &a : nullptr, hasHarmony != 0 ? &h : nullptr, opt);
+  std::string o = "{";
+  key(o, "score");
+  if (s.score) {
+    jsonNumber(o, *s.score);
+  } else {
+    o += "null";
+  }
+  key(o, "label");
+  jsonString(o, s.label);
+  key(o, "arousal");
+  jsonString(o, s.arousal);
+  key(o, "emotions");
+  jsonStrings(o, s.emotions);
+  key(o, "reason");
+  jsonString(o, s.reason);
+  key(o, "silent");
+  o += s.silent ? "true" : "false";
+  key(o, "soundingSeconds");
+  jsonNumber(o, s.soundingSeconds);
+  key(o, "harmonyScore");
+  if (s.harmonyScore) {
+    jsonNumber(o, *s.harmonyScore);
+  } else {
+    o += "null";
+  }
+  key(o, "harmonyCoverage");
+  jsonNumber(o, s.harmonyCoverage);
+  key(o, "timeShares");
+  o += '{';
+  const std::pair<const char*, double> shares[] = {{"low", s.timeShares.low},
+                                                   {"balanced", s.timeShares.balanced},
+                                                   {"high", s.timeShares.high},
+                                                   {"silent", s.timeShares.silent},
+                                                   {"unavailable", s.timeShares.unavailable}};
+  for (const auto& [name, v] : shares) {
+    key(o, name);
+    jsonNumber(o, v);
+  }
+  o += '}';
+  key(o, "features");
+  o += '{';
+  key(o, "rmsDb");
+  if (s.features.rmsDb) {
+    jsonNumber(o, *s.features.rmsDb);
+  } else {
+    o += "null";
+  }
+  key(o, "centroidHz");
+  jsonNumber(o, s.features.centroidHz);
+  key(o, "bassPercent");
+  jsonNumber(o, s.features.bassPercent);
+  key(o, "flux");
+  jsonNumber(o, s.features.flux);
+  o += "}}";
+  return textResult(std::move(o));
+}
