@@ -224,7 +224,7 @@ TEST(TgScan, ExampleTrack) {
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(r.sections[i].start, static_cast<int>(5 * i));
     EXPECT_EQ(std::set<int>(r.sections[i].pcs.begin(), r.sections[i].pcs.end()), pcs[i]) << i;
-    EXPECT_NEAR(r.sections[i].harmony, harmony[i], 6) << i;
+    EXPECT_NEAR(r.sections[i].harmony, harmony[i], 2) << i;
     EXPECT_FALSE(r.sections[i].f.empty());
   }
   EXPECT_EQ(r.sections[3].end, 20);
@@ -245,10 +245,11 @@ TEST(TgScan, ExampleTrack) {
   EXPECT_NEAR(r.clips.ranges[0].start, 15, 0.05);
   std::size_t clipped = 0;
   for (std::uint32_t c : r.sec.clip) clipped += c;
-  EXPECT_NEAR(static_cast<double>(clipped) / (20 * rate), 0.086, 0.01);
+  EXPECT_NEAR(static_cast<double>(clipped) / (20 * rate), 0.086, 0.002);
+  EXPECT_NEAR(static_cast<double>(*std::max_element(r.clips.len.begin(), r.clips.len.end())), 50, 5);
   for (std::size_t s = 0; s < 15; ++s) EXPECT_EQ(r.sec.clip[s], 0u);
   ASSERT_TRUE(r.insight.harmonyScore.has_value());
-  EXPECT_NEAR(*r.insight.harmonyScore, 75, 4);
+  EXPECT_NEAR(*r.insight.harmonyScore, 75, 1.5);  // the clipped section is the loudest
 }
 
 }  // namespace
