@@ -194,10 +194,11 @@ vibe::AudioFeatures tgAcousticFrame(std::span<const double> power, double binHz,
   while (kBass < half && static_cast<double>(kBass) * binHz <= vibe::VF_CALIBRATION.bassHz) ++kBass;
   if (sounding) {
     v2d sum = {0, 0}, wsum = {0, 0};
+    v2d kv = {1, 2};  // bin numbers, exact in double
     std::size_t k = 1;
-    for (; k + 1 < half; k += 2) {
+    for (; k + 1 < half; k += 2, kv += 2.0) {
       const v2d p = load2(P + k);
-      const v2d f = v2d{static_cast<double>(k), static_cast<double>(k + 1)} * binHz;
+      const v2d f = kv * binHz;
       const v2d use = usable(p);
       sum += use;
       wsum += f * use;

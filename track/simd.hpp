@@ -21,17 +21,9 @@ inline void store2(double* p, v2d v) { std::memcpy(p, &v, sizeof v); }
 
 inline v2d widen2(const float* p) { return v2d{p[0], p[1]}; }
 
-inline v2l bitsOf(v2d v) {
-  v2l b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
-inline v2d fromBits(v2l b) {
-  v2d v;
-  std::memcpy(&v, &b, sizeof v);
-  return v;
-}
+// Same-size vector casts reinterpret the bits (GCC and Clang alike).
+inline v2l bitsOf(v2d v) { return (v2l)v; }
+inline v2d fromBits(v2l b) { return (v2d)b; }
 
 // Lane-wise mask ? a : b.
 inline v2d select(v2l mask, v2d a, v2d b) { return fromBits((bitsOf(a) & mask) | (bitsOf(b) & ~mask)); }
