@@ -172,27 +172,30 @@ void Scan::mixBin(std::size_t b) {
       pc += d * d;
     }
   } else if (C_ == 2) {
-    // Stereo, two samples at a time; the lanes' sums are added at the end.
+    // Stereo, four samples at a time; the lanes' sums are added at the end.
     using namespace detail;
     const float* l = chans_[0].data();
     const float* r = chans_[1].data();
-    constexpr double kInfD = std::numeric_limits<double>::infinity();
-    v2d vlo = {kInfD, kInfD}, vhi = {-kInfD, -kInfD}, vpm = {0, 0}, vpc = {0, 0};
+    constexpr float kInfF = std::numeric_limits<float>::infinity();
+    v4f flo = {kInfF, kInfF, kInfF, kInfF}, fhi = -flo;
+    v2d pm0 = {0, 0}, pm1 = {0, 0}, pc0 = {0, 0}, pc1 = {0, 0};
     std::size_t i = i0;
-    for (; i + 1 < i1; i += 2) {
-      const v2d a = widen2(l + i), c = widen2(r + i);
-      vlo = min2(min2(vlo, a), c);
-      vhi = max2(max2(vhi, a), c);
-      const v2d m = (a + c) / 2.0;
-      x[i] = static_cast<float>(m[0]);
-      x[i + 1] = static_cast<float>(m[1]);
-      vpm += m * m;
-      vpc = (vpc + a * a) + c * c;
+    for (; i + 3 < i1; i += 4) {
+      const v4f a = load4f(l + i), c = load4f(r + i);
+      flo = min4f(min4f(flo, a), c);
+      fhi = max4f(max4f(fhi, a), c);
+      const v2d a0 = widen2(l + i), a1 = widen2(l + i + 2), c0 = widen2(r + i), c1 = widen2(r + i + 2);
+      const v2d m0 = (a0 + c0) / 2.0, m1 = (a1 + c1) / 2.0;
+      store4f(x + i, narrow4(m0, m1));
+      pm0 += m0 * m0;
+      pm1 += m1 * m1;
+      pc0 = (pc0 + a0 * a0) + c0 * c0;
+      pc1 = (pc1 + a1 * a1) + c1 * c1;
     }
-    lo = static_cast<float>(std::min(vlo[0], vlo[1]));
-    hi = static_cast<float>(std::max(vhi[0], vhi[1]));
-    pm = vpm[0] + vpm[1];
-    pc = vpc[0] + vpc[1];
+    lo = std::min(std::min(flo[0], flo[1]), std::min(flo[2], flo[3]));
+    hi = std::max(std::max(fhi[0], fhi[1]), std::max(fhi[2], fhi[3]));
+    pm = (pm0[0] + pm1[0]) + (pm0[1] + pm1[1]);
+    pc = (pc0[0] + pc1[0]) + (pc0[1] + pc1[1]);
     for (; i < i1; ++i) {
       const float a = l[i], c = r[i];
       lo = std::min(std::min(lo, a), c);

@@ -10,6 +10,29 @@ namespace ondaleum::track::detail {
 // Element alignment 8: loads and stores may start at any double.
 using v2d = double __attribute__((vector_size(16), aligned(8)));
 using v2l = long long __attribute__((vector_size(16), aligned(8)));
+using v2f = float __attribute__((vector_size(8), aligned(4)));
+
+using v4f = float __attribute__((vector_size(16), aligned(4)));
+using v4i = int __attribute__((vector_size(16), aligned(4)));
+
+inline v4f load4f(const float* p) {
+  v4f v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void store4f(float* p, v4f v) { std::memcpy(p, &v, sizeof v); }
+
+
+// Two pairs of doubles rounded to floats, as one vector of four.
+inline v4f narrow4(v2d lo, v2d hi) {
+  const v2f a = __builtin_convertvector(lo, v2f), b = __builtin_convertvector(hi, v2f);
+  return __builtin_shufflevector(a, b, 0, 1, 2, 3);
+}
+
+inline v4f selectf(v4i mask, v4f a, v4f b) { return (v4f)(((v4i)a & mask) | ((v4i)b & ~mask)); }
+inline v4f min4f(v4f kept, v4f v) { return selectf(v < kept, v, kept); }
+inline v4f max4f(v4f kept, v4f v) { return selectf(kept < v, v, kept); }
 
 inline v2d load2(const double* p) {
   v2d v;
@@ -19,6 +42,7 @@ inline v2d load2(const double* p) {
 
 inline void store2(double* p, v2d v) { std::memcpy(p, &v, sizeof v); }
 
+// Two floats widened to doubles (exact).
 inline v2d widen2(const float* p) { return v2d{p[0], p[1]}; }
 
 // Same-size vector casts reinterpret the bits (GCC and Clang alike).
