@@ -10,13 +10,13 @@
 namespace ondaleum::track {
 namespace {
 
-// |X_k|² by the definition, in long double, for every `stride`-th bin
-// (the others stay −1).
+// |X_k|² by the definition, in long double, for every `stride`-th bin and
+// the last one (the others stay −1).
 std::vector<double> directPower(const std::vector<double>& x, std::size_t stride) {
   const std::size_t n = x.size();
   std::vector<double> p(n / 2 + 1, -1.0);
   const long double tau = 2.0L * std::numbers::pi_v<long double>;
-  for (std::size_t k = 0; k <= n / 2; k += (k + stride > n / 2 && k != n / 2) ? n / 2 - k : stride) {
+  auto bin = [&](std::size_t k) {
     long double re = 0, im = 0;
     for (std::size_t j = 0; j < n; ++j) {
       const long double a = -tau * static_cast<long double>((k * j) % n) / static_cast<long double>(n);
@@ -24,7 +24,9 @@ std::vector<double> directPower(const std::vector<double>& x, std::size_t stride
       im += x[j] * std::sin(a);
     }
     p[k] = static_cast<double>(re * re + im * im);
-  }
+  };
+  for (std::size_t k = 0; k < n / 2; k += stride) bin(k);
+  bin(n / 2);
   return p;
 }
 
