@@ -204,3 +204,17 @@ test('vibe functions through the facade', async () => {
   assert.equal(s.timeShares.silent, 0.4);
   assert.equal(vibe.vfTrackSummary(null).label, 'Unavailable');
 });
+
+test('pause points and progress follow the injected clock', () => {
+  let clock = 0;
+  const paced = bindTrack(wasm, () => (clock += 1.5));
+  const at = [];
+  let pauses = 0;
+  for (const step of paced.tgScan({ id: 9, rate: 48000, chans: [left.subarray(0, 48000 * 10)] })) {
+    if (step.pause) pauses++;
+    if (step.message?.type === 'progress') at.push(clock);
+  }
+  assert.ok(pauses > at.length);
+  assert.equal(at[0], 3);  // the first forced point, at the clock's second read (the first is the start)
+  for (let i = 1; i < at.length; i++) assert.ok(at[i] - at[i - 1] >= 100, `progress ${i} after ${at[i] - at[i - 1]} ms`);
+});
