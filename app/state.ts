@@ -10,8 +10,9 @@ import type { Core, Dish, Integrity, Interval, Palette, Peak, Plate, Ratio, Tier
 
 export interface Symmetry { n: number; dihedral: boolean; label: string; corr: number }
 export interface PitchClass { pc: number; w: number }
-/** The audio feature record; its shape belongs to the vibe subsystem. */
-export type AudioFeatures = Record<string, unknown>;
+// The audio feature record; its shape belongs to the vibe subsystem.
+import type { AudioFeatures } from '../binding/vibe';
+export type { AudioFeatures };
 export type Source = 'tones' | 'file';
 
 export interface State {

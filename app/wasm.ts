@@ -4,6 +4,9 @@
 
 import { bindCore, loadCore, WasmCore, type Core } from '../binding/core';
 import { bindD1, type D1 } from '../binding/d1';
+import { bindVibe } from '../binding/vibe';
+import { provide } from './log';
+import type { VfFromPeaks, VfSpectrum } from './audio';
 import { installTables } from './state';
 import { installD1 } from '../views/wave/d1';
 
@@ -42,6 +45,13 @@ export function installCore(w: WasmCore): void {
   d1Facade = bindD1(w);
   installTables(coreFacade);
   installD1(d1Facade);
+  // The feature maths is an optional collaborator of the analysis and the
+  // capture: they look it up by name and skip it when absent.
+  const vibe = bindVibe(w);
+  const fromPeaks: VfFromPeaks = (peaks, gain) => vibe.vfFromPeaks(peaks, { gain });
+  const spectrum: VfSpectrum = (db, binHz, wave, previous) => vibe.vfSpectrum(db, binHz, wave, previous);
+  provide('vfFromPeaks', fromPeaks);
+  provide('vfSpectrum', spectrum);
 }
 
 /** Loads and installs core.wasm for the page (once). */

@@ -26,9 +26,8 @@ async function setting(page, [id, value]) {
 test('start-up analysis of C4 and G4 in 12-TET', async () => {
   const S = await state(lab.page);
   assert.equal(S.version, 1);
-  // The analytic feature record bumps the revision once the feature functions are present.
-  const features = await lab.page.evaluate(() => window.ondaleum.provided('vfFromPeaks'));
-  assert.equal(S.audioRevision, features ? 1 : 0);
+  assert.equal(S.audioRevision, 1, 'the analytic feature record came with the analysis');
+  assert.equal(S.audioFeatures.source, 'analytic');
   assert.equal(S.audioSession, 0);
   assert.equal(S.peaks.length, 12);
   assert.ok(S.peaks.every((p, i) => i === 0 || p.f > S.peaks[i - 1].f), 'ascending');
