@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "binding/export.hpp"
+#include "binding/json_text.hpp"
 #include "core/consonance.hpp"
 #include "core/integrity.hpp"
 #include "core/interval.hpp"
@@ -27,6 +28,11 @@
 #include "core/tables.hpp"
 
 namespace {
+
+using ondaleum::binding::jsonKey;
+using ondaleum::binding::jsonNumber;
+using ondaleum::binding::jsonString;
+using ondaleum::binding::jsonStrings;
 
 using namespace ondaleum::core;
 
@@ -51,35 +57,6 @@ int writePeaks(const std::vector<Peak>& peaks, double* out) {
 int textResult(std::string s) {
   g_text = std::move(s);
   return static_cast<int>(g_text.size());
-}
-
-// JSON building for records that carry text.
-void jsonString(std::string& out, std::string_view s) {
-  out += '"';
-  for (const char ch : s) {
-    const auto u = static_cast<unsigned char>(ch);
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (u < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", u);
-      out += buf;
-    } else {
-      out += ch;
-    }
-  }
-  out += '"';
-}
-
-// Shortest text that reads back as the same double (finite values only).
-void jsonNumber(std::string& out, double v) {
-  char buf[32];
-  for (int prec = 1; prec <= 17; ++prec) {
-    std::snprintf(buf, sizeof buf, "%.*g", prec, v);
-    if (std::strtod(buf, nullptr) == v) break;
-  }
-  out += buf;
 }
 
 void jsonRgb(std::string& out, Rgb c) {

@@ -23,9 +23,15 @@
 #include <vector>
 
 #include "binding/export.hpp"
+#include "binding/json_text.hpp"
 #include "track/scan.hpp"
 
 namespace {
+
+using ondaleum::binding::jsonKey;
+using ondaleum::binding::jsonNumber;
+using ondaleum::binding::jsonString;
+using ondaleum::binding::jsonStrings;
 
 using namespace ondaleum;
 using track::Scan;
@@ -45,54 +51,12 @@ int textResult(std::string s) {
   return static_cast<int>(g_text.size());
 }
 
-void jsonString(std::string& out, std::string_view s) {
-  out += '"';
-  for (const char ch : s) {
-    const auto u = static_cast<unsigned char>(ch);
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (u < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", u);
-      out += buf;
-    } else {
-      out += ch;
-    }
-  }
-  out += '"';
-}
-
-// Shortest text that reads back as the same double.
-void jsonNumber(std::string& out, double v) {
-  if (std::isnan(v)) {
-    out += "\"NaN\"";
-    return;
-  }
-  if (std::isinf(v)) {
-    out += v > 0 ? "\"Infinity\"" : "\"-Infinity\"";
-    return;
-  }
-  char buf[32];
-  for (int prec = 1; prec <= 17; ++prec) {
-    std::snprintf(buf, sizeof buf, "%.*g", prec, v);
-    if (std::strtod(buf, nullptr) == v) break;
-  }
-  out += buf;
-}
-
 void jsonOptional(std::string& out, const std::optional<double>& v) {
   if (v) {
     jsonNumber(out, *v);
   } else {
     out += "null";
   }
-}
-
-void key(std::string& out, const char* k) {
-  if (out.back() != '{') out += ',';
-  jsonString(out, k);
-  out += ':';
 }
 
 template <typename T>
@@ -105,20 +69,12 @@ void jsonArray(std::string& out, const std::vector<T>& v) {
   out += ']';
 }
 
-void jsonStrings(std::string& out, const std::vector<std::string>& v) {
-  out += '[';
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (i) out += ',';
-    jsonString(out, v[i]);
-  }
-  out += ']';
-}
 
 void integrityJson(std::string& o, const core::Integrity& r) {
   o += '{';
-  key(o, "level");
+  jsonKey(o, "level");
   jsonString(o, core::levelText(r.level));
-  key(o, "flags");
+  jsonKey(o, "flags");
   o += '[';
   for (std::size_t i = 0; i < r.flags.size(); ++i) {
     if (i) o += ',';
@@ -129,38 +85,38 @@ void integrityJson(std::string& o, const core::Integrity& r) {
     o += '}';
   }
   o += ']';
-  key(o, "peakDb");
+  jsonKey(o, "peakDb");
   jsonNumber(o, r.peakDb);
-  key(o, "corr");
+  jsonKey(o, "corr");
   jsonNumber(o, r.corr);
   o += '}';
 }
 
 void insightJson(std::string& o, const vibe::TrackSummary& s) {
   o += '{';
-  key(o, "score");
+  jsonKey(o, "score");
   if (s.score) {
     jsonNumber(o, *s.score);
   } else {
     o += "null";
   }
-  key(o, "label");
+  jsonKey(o, "label");
   jsonString(o, s.label);
-  key(o, "arousal");
+  jsonKey(o, "arousal");
   jsonString(o, s.arousal);
-  key(o, "emotions");
+  jsonKey(o, "emotions");
   jsonStrings(o, s.emotions);
-  key(o, "reason");
+  jsonKey(o, "reason");
   jsonString(o, s.reason);
-  key(o, "silent");
+  jsonKey(o, "silent");
   o += s.silent ? "true" : "false";
-  key(o, "soundingSeconds");
+  jsonKey(o, "soundingSeconds");
   jsonNumber(o, s.soundingSeconds);
-  key(o, "harmonyScore");
+  jsonKey(o, "harmonyScore");
   jsonOptional(o, s.harmonyScore);
-  key(o, "harmonyCoverage");
+  jsonKey(o, "harmonyCoverage");
   jsonNumber(o, s.harmonyCoverage);
-  key(o, "timeShares");
+  jsonKey(o, "timeShares");
   o += '{';
   const std::pair<const char*, double> shares[] = {{"low", s.timeShares.low},
                                                    {"balanced", s.timeShares.balanced},
@@ -168,109 +124,109 @@ void insightJson(std::string& o, const vibe::TrackSummary& s) {
                                                    {"silent", s.timeShares.silent},
                                                    {"unavailable", s.timeShares.unavailable}};
   for (const auto& [name, v] : shares) {
-    key(o, name);
+    jsonKey(o, name);
     jsonNumber(o, v);
   }
   o += '}';
-  key(o, "features");
+  jsonKey(o, "features");
   o += '{';
-  key(o, "rmsDb");
+  jsonKey(o, "rmsDb");
   jsonOptional(o, s.features.rmsDb);
-  key(o, "centroidHz");
+  jsonKey(o, "centroidHz");
   jsonNumber(o, s.features.centroidHz);
-  key(o, "bassPercent");
+  jsonKey(o, "bassPercent");
   jsonNumber(o, s.features.bassPercent);
-  key(o, "flux");
+  jsonKey(o, "flux");
   jsonNumber(o, s.features.flux);
   o += "}}";
 }
 
 std::string resultJson(const track::TrackResult& r) {
   std::string o = "{";
-  key(o, "rate");
+  jsonKey(o, "rate");
   jsonNumber(o, r.rate);
-  key(o, "hop");
+  jsonKey(o, "hop");
   jsonNumber(o, r.hop);
-  key(o, "N");
+  jsonKey(o, "N");
   jsonNumber(o, r.N);
-  key(o, "frames");
+  jsonKey(o, "frames");
   jsonNumber(o, static_cast<double>(r.frames));
-  key(o, "duration");
+  jsonKey(o, "duration");
   jsonNumber(o, r.duration);
-  key(o, "T");
+  jsonKey(o, "T");
   jsonNumber(o, static_cast<double>(r.T));
-  key(o, "a4");
+  jsonKey(o, "a4");
   jsonNumber(o, r.a4);
-  key(o, "lossless");
+  jsonKey(o, "lossless");
   o += r.lossless ? "true" : "false";
-  key(o, "channels");
+  jsonKey(o, "channels");
   jsonNumber(o, static_cast<double>(r.channels));
-  key(o, "monoLoss");
+  jsonKey(o, "monoLoss");
   jsonNumber(o, r.monoLoss);
-  key(o, "integ");
+  jsonKey(o, "integ");
   integrityJson(o, r.integ);
-  key(o, "insight");
+  jsonKey(o, "insight");
   insightJson(o, r.insight);
-  key(o, "truncated");
+  jsonKey(o, "truncated");
   o += r.clips.truncated ? "true" : "false";
-  key(o, "ranges");
+  jsonKey(o, "ranges");
   o += '[';
   for (std::size_t i = 0; i < r.clips.ranges.size(); ++i) {
     const track::ClipRange& c = r.clips.ranges[i];
     if (i) o += ',';
     o += '{';
-    key(o, "start");
+    jsonKey(o, "start");
     jsonNumber(o, c.start);
-    key(o, "end");
+    jsonKey(o, "end");
     jsonNumber(o, c.end);
-    key(o, "runs");
+    jsonKey(o, "runs");
     jsonNumber(o, static_cast<double>(c.runs));
-    key(o, "longest");
+    jsonKey(o, "longest");
     jsonNumber(o, static_cast<double>(c.longest));
     o += '}';
   }
   o += ']';
-  key(o, "sections");
+  jsonKey(o, "sections");
   o += '[';
   for (std::size_t i = 0; i < r.sections.size(); ++i) {
     const track::Section& s = r.sections[i];
     if (i) o += ',';
     o += '{';
-    key(o, "start");
+    jsonKey(o, "start");
     jsonNumber(o, s.start);
-    key(o, "end");
+    jsonKey(o, "end");
     jsonNumber(o, s.end);
-    key(o, "harmony");
+    jsonKey(o, "harmony");
     jsonNumber(o, s.harmony);
-    key(o, "pcs");
+    jsonKey(o, "pcs");
     jsonArray(o, s.pcs);
-    key(o, "pf");
+    jsonKey(o, "pf");
     jsonArray(o, s.pf);
-    key(o, "f");
+    jsonKey(o, "f");
     jsonArray(o, s.f);
-    key(o, "a");
+    jsonKey(o, "a");
     jsonArray(o, s.a);
     o += '}';
   }
   o += ']';
-  key(o, "spec");
+  jsonKey(o, "spec");
   o += '{';
-  key(o, "rows");
+  jsonKey(o, "rows");
   jsonNumber(o, r.spec.rows);
-  key(o, "cols");
+  jsonKey(o, "cols");
   jsonNumber(o, static_cast<double>(r.spec.cols));
-  key(o, "fpc");
+  jsonKey(o, "fpc");
   jsonNumber(o, static_cast<double>(r.spec.fpc));
-  key(o, "fmin");
+  jsonKey(o, "fmin");
   jsonNumber(o, r.spec.fmin);
-  key(o, "fmax");
+  jsonKey(o, "fmax");
   jsonNumber(o, r.spec.fmax);
-  key(o, "hiU8");
+  jsonKey(o, "hiU8");
   jsonNumber(o, r.spec.hiU8);
-  key(o, "span");
+  jsonKey(o, "span");
   jsonNumber(o, r.spec.span);
   o += '}';
-  key(o, "ms");
+  jsonKey(o, "ms");
   jsonNumber(o, r.ms);
   o += '}';
   return o;

@@ -20,10 +20,16 @@
 #include <vector>
 
 #include "binding/export.hpp"
+#include "binding/json_text.hpp"
 #include "vibe/features.hpp"
 #include "vibe/interpret.hpp"
 
 namespace {
+
+using ondaleum::binding::jsonKey;
+using ondaleum::binding::jsonNumber;
+using ondaleum::binding::jsonString;
+using ondaleum::binding::jsonStrings;
 
 using namespace ondaleum;
 using vibe::AudioFeatures;
@@ -92,56 +98,6 @@ int textResult(std::string s) {
   return static_cast<int>(g_text.size());
 }
 
-void jsonString(std::string& out, std::string_view s) {
-  out += '"';
-  for (const char ch : s) {
-    const auto u = static_cast<unsigned char>(ch);
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (u < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", u);
-      out += buf;
-    } else {
-      out += ch;
-    }
-  }
-  out += '"';
-}
-
-void jsonNumber(std::string& out, double v) {
-  if (std::isnan(v)) {
-    out += "\"NaN\"";
-    return;
-  }
-  if (std::isinf(v)) {
-    out += v > 0 ? "\"Infinity\"" : "\"-Infinity\"";
-    return;
-  }
-  char buf[32];
-  for (int prec = 1; prec <= 17; ++prec) {
-    std::snprintf(buf, sizeof buf, "%.*g", prec, v);
-    if (std::strtod(buf, nullptr) == v) break;
-  }
-  out += buf;
-}
-
-void key(std::string& out, const char* k) {
-  if (out.back() != '{') out += ',';
-  jsonString(out, k);
-  out += ':';
-}
-
-void jsonStrings(std::string& out, const std::vector<std::string>& v) {
-  out += '[';
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (i) out += ',';
-    jsonString(out, v[i]);
-  }
-  out += ']';
-}
-
 vibe::Harmony harmonyOf(double score, double roughness, double coverage) {
   vibe::Harmony h;
   h.score = score;
@@ -166,10 +122,10 @@ ONDALEUM_EXPORT int vf_calibration_json() {
       {"levelWeight", c.levelWeight}, {"brightnessWeight", c.brightnessWeight}, {"fluxWeight", c.fluxWeight},
       {"lowThreshold", c.lowThreshold}, {"highThreshold", c.highThreshold}};
   for (const auto& [name, v] : keys) {
-    key(o, name);
+    jsonKey(o, name);
     jsonNumber(o, v);
   }
-  key(o, "note");
+  jsonKey(o, "note");
   jsonString(o, vibe::VF_CALIBRATION_NOTE);
   o += '}';
   return textResult(std::move(o));
@@ -203,25 +159,25 @@ ONDALEUM_EXPORT int vf_interpret(const double* head, int hasHarmony, double scor
   const vibe::Harmony h = harmonyOf(score, roughness, std::nan(""));
   const vibe::Interpretation v = vibe::vfInterpret(f ? &*f : nullptr, hasHarmony != 0 ? &h : nullptr);
   std::string o = "{";
-  key(o, "score");
+  jsonKey(o, "score");
   jsonNumber(o, v.score);
-  key(o, "label");
+  jsonKey(o, "label");
   jsonString(o, v.label);
-  key(o, "emotions");
+  jsonKey(o, "emotions");
   jsonStrings(o, v.emotions);
-  key(o, "reason");
+  jsonKey(o, "reason");
   jsonString(o, v.reason);
-  key(o, "calibration");
+  jsonKey(o, "calibration");
   jsonString(o, v.calibration);
-  key(o, "available");
+  jsonKey(o, "available");
   o += v.available ? "true" : "false";
-  key(o, "silent");
+  jsonKey(o, "silent");
   o += v.silent ? "true" : "false";
-  key(o, "level");
+  jsonKey(o, "level");
   jsonNumber(o, v.level);
-  key(o, "brightness");
+  jsonKey(o, "brightness");
   jsonNumber(o, v.brightness);
-  key(o, "change");
+  jsonKey(o, "change");
   jsonNumber(o, v.change);
   o += '}';
   return textResult(std::move(o));
@@ -277,33 +233,33 @@ ONDALEUM_EXPORT int vf_track_summary(const double* acc, int hasHarmony, double s
   if (hasRmsDb != 0) opt.rmsDb = rmsDb;
   const vibe::TrackSummary s = vibe::vfTrackSummary(acc != nullptr ? &a : nullptr, hasHarmony != 0 ? &h : nullptr, opt);
   std::string o = "{";
-  key(o, "score");
+  jsonKey(o, "score");
   if (s.score) {
     jsonNumber(o, *s.score);
   } else {
     o += "null";
   }
-  key(o, "label");
+  jsonKey(o, "label");
   jsonString(o, s.label);
-  key(o, "arousal");
+  jsonKey(o, "arousal");
   jsonString(o, s.arousal);
-  key(o, "emotions");
+  jsonKey(o, "emotions");
   jsonStrings(o, s.emotions);
-  key(o, "reason");
+  jsonKey(o, "reason");
   jsonString(o, s.reason);
-  key(o, "silent");
+  jsonKey(o, "silent");
   o += s.silent ? "true" : "false";
-  key(o, "soundingSeconds");
+  jsonKey(o, "soundingSeconds");
   jsonNumber(o, s.soundingSeconds);
-  key(o, "harmonyScore");
+  jsonKey(o, "harmonyScore");
   if (s.harmonyScore) {
     jsonNumber(o, *s.harmonyScore);
   } else {
     o += "null";
   }
-  key(o, "harmonyCoverage");
+  jsonKey(o, "harmonyCoverage");
   jsonNumber(o, s.harmonyCoverage);
-  key(o, "timeShares");
+  jsonKey(o, "timeShares");
   o += '{';
   const std::pair<const char*, double> shares[] = {{"low", s.timeShares.low},
                                                    {"balanced", s.timeShares.balanced},
@@ -311,23 +267,23 @@ ONDALEUM_EXPORT int vf_track_summary(const double* acc, int hasHarmony, double s
                                                    {"silent", s.timeShares.silent},
                                                    {"unavailable", s.timeShares.unavailable}};
   for (const auto& [name, v] : shares) {
-    key(o, name);
+    jsonKey(o, name);
     jsonNumber(o, v);
   }
   o += '}';
-  key(o, "features");
+  jsonKey(o, "features");
   o += '{';
-  key(o, "rmsDb");
+  jsonKey(o, "rmsDb");
   if (s.features.rmsDb) {
     jsonNumber(o, *s.features.rmsDb);
   } else {
     o += "null";
   }
-  key(o, "centroidHz");
+  jsonKey(o, "centroidHz");
   jsonNumber(o, s.features.centroidHz);
-  key(o, "bassPercent");
+  jsonKey(o, "bassPercent");
   jsonNumber(o, s.features.bassPercent);
-  key(o, "flux");
+  jsonKey(o, "flux");
   jsonNumber(o, s.features.flux);
   o += "}}";
   return textResult(std::move(o));
