@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "core/format.hpp"
@@ -10,64 +11,90 @@ namespace ondaleum::core {
 
 namespace {
 
-// Samples at or above `thresh` in magnitude in runs of 3 or more, and the
-// longest such run. Also returns the plain sum for the DC estimate. One
-// tight loop with no calls inside: it runs over every sample of a file.
+// Files are long and clipping is rare, so the first pass also keeps the
+// largest |x| of every block: the run search then only reads blocks that
+// reach the threshold, and a block that does not simply ends any open run.
+constexpr std::size_t kBlock = 1024;
+
+using v4f = float __attribute__((vector_size(16), aligned(4)));
+using v4i = int __attribute__((vector_size(16), aligned(4)));
+using v2d = double __attribute__((vector_size(16), aligned(8)));
+
 struct ChannelPass {
   double sum = 0;
+  float peak = 0;
   std::size_t clipped = 0;
   std::size_t longest = 0;
 };
 
-ChannelPass scanChannel(std::span<const float> x, double thresh, bool flatRuns) {
+// Peak of |x| (NaN never wins), block maxima appended to `blockMax`, and
+// the plain sum for the DC estimate (four running sums, so the loop is not
+// bound by one addition's latency).
+ChannelPass firstPass(std::span<const float> x, std::vector<float>& blockMax) {
   ChannelPass out;
   const std::size_t n = x.size();
   const float* d = x.data();
-  double sum = 0;
-  if (!flatRuns) {
-    for (std::size_t i = 0; i < n; ++i) sum += d[i];
-    out.sum = sum;
-    return out;
-  }
-  std::size_t run = 0;
-  std::size_t clipped = 0;
-  std::size_t longest = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double v = d[i];
-    sum += v;
-    if (std::fabs(v) >= thresh) {
-      ++run;
-    } else {
-      if (run >= 3) {
-        clipped += run;
-        longest = std::max(longest, run);
-      }
-      run = 0;
+  // Sized up front: a call inside the loop would push the sums out of
+  // registers.
+  const std::size_t first = blockMax.size();
+  blockMax.resize(first + (n + kBlock - 1) / kBlock);
+  float* bmOut = blockMax.data() + first;
+  v2d s0 = {0, 0}, s1 = {0, 0};
+  double tail = 0;
+  float peak = 0;
+  for (std::size_t b0 = 0; b0 < n; b0 += kBlock) {
+    const std::size_t b1 = std::min(n, b0 + kBlock);
+    v4f m = {0, 0, 0, 0};
+    std::size_t i = b0;
+    for (; i + 3 < b1; i += 4) {
+      v4f v;
+      std::memcpy(&v, d + i, sizeof v);
+      const v4f a = (v4f)((v4i)v & 0x7fffffff);
+      const v4i more = m < a;
+      m = (v4f)(((v4i)a & more) | ((v4i)m & ~more));
+      // Widened from memory: the form both compilers turn into one conversion.
+      s0 += v2d{d[i], d[i + 1]};
+      s1 += v2d{d[i + 2], d[i + 3]};
     }
+    float bm = std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+    for (; i < b1; ++i) {
+      bm = std::max(bm, std::fabs(d[i]));
+      tail += d[i];
+    }
+    *bmOut++ = bm;
+    peak = std::max(peak, bm);
   }
-  if (run >= 3) {
-    clipped += run;
-    longest = std::max(longest, run);
-  }
-  out.sum = sum;
-  out.clipped = clipped;
-  out.longest = longest;
+  out.sum = ((s0[0] + s1[0]) + (s0[1] + s1[1])) + tail;
+  out.peak = peak;
   return out;
 }
 
-void reportRuns(std::span<const float> x, std::size_t channel, double thresh, const RunCallback& onRun) {
+// Every maximal run of 3 or more samples with |x| ≥ thresh, in order, as
+// onRun(start, length). `blockMax` holds this channel's block maxima.
+template <typename F>
+void forEachRun(std::span<const float> x, const float* blockMax, double thresh, F&& onRun) {
+  const std::size_t n = x.size();
+  const float* d = x.data();
   std::size_t start = 0;
   std::size_t run = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    if (std::fabs(static_cast<double>(x[i])) >= thresh) {
-      if (run == 0) start = i;
-      ++run;
-    } else {
-      if (run >= 3) onRun(channel, start, run);
+  for (std::size_t b0 = 0, blk = 0; b0 < n; b0 += kBlock, ++blk) {
+    const std::size_t b1 = std::min(n, b0 + kBlock);
+    if (!(static_cast<double>(blockMax[blk]) >= thresh)) {
+      if (run >= 3) onRun(start, run);
       run = 0;
+      continue;
+    }
+    for (std::size_t i = b0; i < b1; ++i) {
+      if (std::fabs(static_cast<double>(d[i])) >= thresh) {
+        if (run == 0) start = i;
+        ++run;
+      } else {
+        if (run >= 3) onRun(start, run);
+        run = 0;
+      }
     }
   }
-  if (run >= 3) onRun(channel, start, run);
+  if (run >= 3) onRun(start, run);
 }
 
 }  // namespace
@@ -99,11 +126,15 @@ std::string_view severityText(Severity sev) {
 Integrity integrityOf(std::span<const std::span<const float>> channels, const RunCallback& onRun) {
   Integrity out;
 
+  std::vector<float> blockMax;
+  std::vector<std::size_t> firstBlock;
+  std::vector<ChannelPass> passes;
+  passes.reserve(channels.size());
   double peak = 0;
   for (const auto& ch : channels) {
-    float m = 0;
-    for (const float v : ch) m = std::max(m, std::fabs(v));  // NaN never wins
-    peak = std::max(peak, static_cast<double>(m));
+    firstBlock.push_back(blockMax.size());
+    passes.push_back(firstPass(ch, blockMax));
+    peak = std::max(peak, static_cast<double>(passes.back().peak));
   }
   const double thresh = peak - 1e-6;
   const bool flatRuns = peak > 0.05;
@@ -113,11 +144,20 @@ Integrity integrityOf(std::span<const std::span<const float>> channels, const Ru
   for (std::size_t c = 0; c < channels.size(); ++c) {
     const auto ch = channels[c];
     total += ch.size();
-    const ChannelPass pass = scanChannel(ch, thresh, flatRuns);
+    ChannelPass& pass = passes[c];
+    if (flatRuns) {
+      forEachRun(ch, blockMax.data() + firstBlock[c], thresh, [&](std::size_t, std::size_t len) {
+        pass.clipped += len;
+        pass.longest = std::max(pass.longest, len);
+      });
+    }
     if (!ch.empty()) dc = std::max(dc, std::fabs(pass.sum / static_cast<double>(ch.size())));
     out.clipped += pass.clipped;
     out.longestRun = std::max(out.longestRun, pass.longest);
-    if (onRun && pass.clipped > 0) reportRuns(ch, c, thresh, onRun);
+    if (onRun && pass.clipped > 0) {
+      forEachRun(ch, blockMax.data() + firstBlock[c], thresh,
+                 [&](std::size_t start, std::size_t len) { onRun(c, start, len); });
+    }
   }
 
   if (channels.size() >= 2) {

@@ -104,6 +104,20 @@ TEST(Integrity, RunsAcrossChannelsAndAtTheEnds) {
   EXPECT_EQ(res.longestRun, 5u);
 }
 
+// Long files are searched for runs block by block; a run must survive
+// crossing a block edge, and one ending at an edge must end there. The
+// offsets cover both sides of the 1024-sample edges and an odd tail.
+TEST(Integrity, RunsAtBlockEdges) {
+  auto x = buzz(5000, 0.3f);
+  const std::vector<FlatRun> want = {{0, 1022, 4}, {0, 2045, 3}, {0, 3100, 1100}, {0, 4997, 3}};
+  for (const FlatRun& w : want)
+    for (std::size_t k = 0; k < w.len; ++k) x[w.start + k] = 0.9f;
+  std::vector<FlatRun> runs;
+  const auto res = check({x}, &runs);
+  EXPECT_EQ(runs, want);
+  EXPECT_EQ(res.longestRun, 1100u);
+}
+
 TEST(Integrity, InvertedStereoIsAPhaseProblem) {
   std::vector<float> l(4800), r(4800);
   for (std::size_t i = 0; i < l.size(); ++i) {
