@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 namespace ondaleum::core {
@@ -53,6 +54,56 @@ double referenceRoughness() {
   return roughness(merged);
 }
 
+// The element of rank ⌊n/2⌋ (ascending, NaN taken as −∞) of db[lo],
+// db[lo+3], … below hi. A selection, not a sort: this runs for every frame
+// of a scan. The finite values are first counted into buckets by an
+// order-preserving map, so only the bucket holding the wanted rank needs
+// the comparison-heavy selection. The scratch array is kept per thread.
+template <typename T>
+double upperMedianOfEveryThird(std::span<const T> db, std::size_t lo, std::size_t hi) {
+  thread_local std::vector<double> sample;
+  thread_local std::vector<double> bucketed;
+  sample.clear();
+  std::size_t count = 0;
+  std::size_t silent = 0;  // NaN and −∞
+  double vmin = kInf, vmax = -kInf;
+  for (std::size_t k = lo; k < hi; k += 3) {
+    ++count;
+    const double v = db[k];
+    if (!(v > -kInf)) {
+      ++silent;
+      continue;
+    }
+    sample.push_back(v);
+    vmin = v < vmin ? v : vmin;
+    vmax = v > vmax ? v : vmax;
+  }
+  const std::size_t rank = count / 2;
+  if (rank < silent) return -kInf;
+  std::size_t want = rank - silent;  // among the finite values
+
+  // floor((v − vmin)·scale) never decreases as v grows, so bucket order is
+  // value order; +∞ (possible only from the caller's data) lands last.
+  constexpr int kBuckets = 256;
+  double scale = (kBuckets - 1) / (vmax - vmin);
+  if (!std::isfinite(scale)) scale = 0;
+  auto bucketOf = [&](double v) {
+    const double b = (v - vmin) * scale;
+    return static_cast<int>(b < kBuckets - 1 ? b : kBuckets - 1);  // NaN (∞·0) → last
+  };
+  std::uint32_t hist[kBuckets] = {};
+  for (const double v : sample) ++hist[bucketOf(v)];
+  int b = 0;
+  while (want >= hist[b]) want -= hist[b++];
+  bucketed.clear();
+  for (const double v : sample) {
+    if (bucketOf(v) == b) bucketed.push_back(v);
+  }
+  const auto mid = bucketed.begin() + static_cast<std::ptrdiff_t>(want);
+  std::nth_element(bucketed.begin(), mid, bucketed.end());
+  return *mid;
+}
+
 template <typename T>
 std::vector<Peak> pickPeaksImpl(std::span<const T> db, double binHz, int maxPeaks) {
   std::vector<Peak> peaks;
@@ -77,17 +128,8 @@ std::vector<Peak> pickPeaksImpl(std::span<const T> db, double binHz, int maxPeak
   if (!std::isfinite(mx) || mx < -90) return peaks;
 
   // Noise floor: upper median of every third bin, plus 6 dB. NaN bins count
-  // as silence so the sort sees a total order.
-  std::vector<double> sample;
-  sample.reserve((hi - lo) / 3 + 1);
-  for (std::size_t k = lo; k < hi; k += 3) {
-    const double v = db[k];
-    sample.push_back(std::isnan(v) ? -kInf : v);
-  }
-  // Only the upper median is needed, so a selection replaces a full sort.
-  const auto mid = sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 2);
-  std::nth_element(sample.begin(), mid, sample.end());
-  const double floorDb = *mid + 6;
+  // as silence (−∞).
+  const double floorDb = upperMedianOfEveryThird(db, lo, hi) + 6;
   const double thr = std::max(floorDb, mx - 60);
 
   for (std::size_t k = lo; k < hi; ++k) {
