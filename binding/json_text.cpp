@@ -41,6 +41,14 @@ void jsonNumber(std::string& out, double v) {
   out += buf;
 }
 
+void jsonOptional(std::string& out, const std::optional<double>& v) {
+  if (v) {
+    jsonNumber(out, *v);
+  } else {
+    out += "null";
+  }
+}
+
 void jsonStrings(std::string& out, const std::vector<std::string>& v) {
   out += '[';
   for (std::size_t i = 0; i < v.size(); ++i) {

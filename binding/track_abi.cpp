@@ -24,12 +24,14 @@
 
 #include "binding/export.hpp"
 #include "binding/json_text.hpp"
+#include "binding/summary_json.hpp"
 #include "track/scan.hpp"
 
 namespace {
 
 using ondaleum::binding::jsonKey;
 using ondaleum::binding::jsonNumber;
+using ondaleum::binding::jsonOptional;
 using ondaleum::binding::jsonString;
 using ondaleum::binding::jsonStrings;
 
@@ -49,14 +51,6 @@ struct Handle {
 int textResult(std::string s) {
   g_text = std::move(s);
   return static_cast<int>(g_text.size());
-}
-
-void jsonOptional(std::string& out, const std::optional<double>& v) {
-  if (v) {
-    jsonNumber(out, *v);
-  } else {
-    out += "null";
-  }
 }
 
 template <typename T>
@@ -92,54 +86,6 @@ void integrityJson(std::string& o, const core::Integrity& r) {
   o += '}';
 }
 
-void insightJson(std::string& o, const vibe::TrackSummary& s) {
-  o += '{';
-  jsonKey(o, "score");
-  if (s.score) {
-    jsonNumber(o, *s.score);
-  } else {
-    o += "null";
-  }
-  jsonKey(o, "label");
-  jsonString(o, s.label);
-  jsonKey(o, "arousal");
-  jsonString(o, s.arousal);
-  jsonKey(o, "emotions");
-  jsonStrings(o, s.emotions);
-  jsonKey(o, "reason");
-  jsonString(o, s.reason);
-  jsonKey(o, "silent");
-  o += s.silent ? "true" : "false";
-  jsonKey(o, "soundingSeconds");
-  jsonNumber(o, s.soundingSeconds);
-  jsonKey(o, "harmonyScore");
-  jsonOptional(o, s.harmonyScore);
-  jsonKey(o, "harmonyCoverage");
-  jsonNumber(o, s.harmonyCoverage);
-  jsonKey(o, "timeShares");
-  o += '{';
-  const std::pair<const char*, double> shares[] = {{"low", s.timeShares.low},
-                                                   {"balanced", s.timeShares.balanced},
-                                                   {"high", s.timeShares.high},
-                                                   {"silent", s.timeShares.silent},
-                                                   {"unavailable", s.timeShares.unavailable}};
-  for (const auto& [name, v] : shares) {
-    jsonKey(o, name);
-    jsonNumber(o, v);
-  }
-  o += '}';
-  jsonKey(o, "features");
-  o += '{';
-  jsonKey(o, "rmsDb");
-  jsonOptional(o, s.features.rmsDb);
-  jsonKey(o, "centroidHz");
-  jsonNumber(o, s.features.centroidHz);
-  jsonKey(o, "bassPercent");
-  jsonNumber(o, s.features.bassPercent);
-  jsonKey(o, "flux");
-  jsonNumber(o, s.features.flux);
-  o += "}}";
-}
 
 std::string resultJson(const track::TrackResult& r) {
   std::string o = "{";
@@ -166,7 +112,7 @@ std::string resultJson(const track::TrackResult& r) {
   jsonKey(o, "integ");
   integrityJson(o, r.integ);
   jsonKey(o, "insight");
-  insightJson(o, r.insight);
+  binding::trackSummaryJson(o, r.insight);
   jsonKey(o, "truncated");
   o += r.clips.truncated ? "true" : "false";
   jsonKey(o, "ranges");

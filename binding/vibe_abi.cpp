@@ -21,6 +21,7 @@
 
 #include "binding/export.hpp"
 #include "binding/json_text.hpp"
+#include "binding/summary_json.hpp"
 #include "vibe/features.hpp"
 #include "vibe/interpret.hpp"
 
@@ -96,6 +97,25 @@ AudioFeatures readHead(const double* h, const double* power) {
 int textResult(std::string s) {
   g_text = std::move(s);
   return static_cast<int>(g_text.size());
+}
+
+vibe::TrackAccumulator readAccumulator(const double* acc) {
+  vibe::TrackAccumulator a;
+  a.analyzedSeconds = acc[kAnalyzed];
+  a.soundingSeconds = acc[kSounding];
+  a.unavailableSeconds = acc[kUnavailable];
+  a.level = acc[kLevel];
+  a.brightness = acc[kBrightness];
+  a.change = acc[kChange];
+  a.square = acc[kSquare];
+  a.centroid = acc[kCentroidSum];
+  a.bass = acc[kBassSum];
+  a.flux = acc[kFluxSum];
+  a.bands.low = acc[kLow];
+  a.bands.balanced = acc[kBalanced];
+  a.bands.high = acc[kHigh];
+  a.bands.silent = acc[kSilentBand];
+  return a;
 }
 
 vibe::Harmony harmonyOf(double score, double roughness, double coverage) {
@@ -184,21 +204,7 @@ ONDALEUM_EXPORT int vf_interpret(const double* head, int hasHarmony, double scor
 }
 
 ONDALEUM_EXPORT void vf_track_accumulate(double* acc, const double* head, double seconds) {
-  vibe::TrackAccumulator a;
-  a.analyzedSeconds = acc[kAnalyzed];
-  a.soundingSeconds = acc[kSounding];
-  a.unavailableSeconds = acc[kUnavailable];
-  a.level = acc[kLevel];
-  a.brightness = acc[kBrightness];
-  a.change = acc[kChange];
-  a.square = acc[kSquare];
-  a.centroid = acc[kCentroidSum];
-  a.bass = acc[kBassSum];
-  a.flux = acc[kFluxSum];
-  a.bands.low = acc[kLow];
-  a.bands.balanced = acc[kBalanced];
-  a.bands.high = acc[kHigh];
-  a.bands.silent = acc[kSilentBand];
+  vibe::TrackAccumulator a = readAccumulator(acc);
   std::optional<AudioFeatures> f;
   if (head != nullptr) f = readHead(head, nullptr);
   vibe::vfTrackAccumulate(&a, f ? &*f : nullptr, seconds);
@@ -210,81 +216,13 @@ ONDALEUM_EXPORT void vf_track_accumulate(double* acc, const double* head, double
 
 ONDALEUM_EXPORT int vf_track_summary(const double* acc, int hasHarmony, double score, double roughness,
                                      double coverage, int hasDuration, double duration, int hasRmsDb, double rmsDb) {
-  vibe::TrackAccumulator a;
-  if (acc != nullptr) {
-    a.analyzedSeconds = acc[kAnalyzed];
-    a.soundingSeconds = acc[kSounding];
-    a.unavailableSeconds = acc[kUnavailable];
-    a.level = acc[kLevel];
-    a.brightness = acc[kBrightness];
-    a.change = acc[kChange];
-    a.square = acc[kSquare];
-    a.centroid = acc[kCentroidSum];
-    a.bass = acc[kBassSum];
-    a.flux = acc[kFluxSum];
-    a.bands.low = acc[kLow];
-    a.bands.balanced = acc[kBalanced];
-    a.bands.high = acc[kHigh];
-    a.bands.silent = acc[kSilentBand];
-  }
+  const vibe::TrackAccumulator a = acc != nullptr ? readAccumulator(acc) : vibe::TrackAccumulator{};
   const vibe::Harmony h = harmonyOf(score, roughness, coverage);
   vibe::TrackSummaryOptions opt;
   if (hasDuration != 0) opt.duration = duration;
   if (hasRmsDb != 0) opt.rmsDb = rmsDb;
   const vibe::TrackSummary s = vibe::vfTrackSummary(acc != nullptr ? &a : nullptr, hasHarmony != 0 ? &h : nullptr, opt);
-  std::string o = "{";
-  jsonKey(o, "score");
-  if (s.score) {
-    jsonNumber(o, *s.score);
-  } else {
-    o += "null";
-  }
-  jsonKey(o, "label");
-  jsonString(o, s.label);
-  jsonKey(o, "arousal");
-  jsonString(o, s.arousal);
-  jsonKey(o, "emotions");
-  jsonStrings(o, s.emotions);
-  jsonKey(o, "reason");
-  jsonString(o, s.reason);
-  jsonKey(o, "silent");
-  o += s.silent ? "true" : "false";
-  jsonKey(o, "soundingSeconds");
-  jsonNumber(o, s.soundingSeconds);
-  jsonKey(o, "harmonyScore");
-  if (s.harmonyScore) {
-    jsonNumber(o, *s.harmonyScore);
-  } else {
-    o += "null";
-  }
-  jsonKey(o, "harmonyCoverage");
-  jsonNumber(o, s.harmonyCoverage);
-  jsonKey(o, "timeShares");
-  o += '{';
-  const std::pair<const char*, double> shares[] = {{"low", s.timeShares.low},
-                                                   {"balanced", s.timeShares.balanced},
-                                                   {"high", s.timeShares.high},
-                                                   {"silent", s.timeShares.silent},
-                                                   {"unavailable", s.timeShares.unavailable}};
-  for (const auto& [name, v] : shares) {
-    jsonKey(o, name);
-    jsonNumber(o, v);
-  }
-  o += '}';
-  jsonKey(o, "features");
-  o += '{';
-  jsonKey(o, "rmsDb");
-  if (s.features.rmsDb) {
-    jsonNumber(o, *s.features.rmsDb);
-  } else {
-    o += "null";
-  }
-  jsonKey(o, "centroidHz");
-  jsonNumber(o, s.features.centroidHz);
-  jsonKey(o, "bassPercent");
-  jsonNumber(o, s.features.bassPercent);
-  jsonKey(o, "flux");
-  jsonNumber(o, s.features.flux);
-  o += "}}";
+  std::string o;
+  binding::trackSummaryJson(o, s);
   return textResult(std::move(o));
 }
