@@ -167,6 +167,17 @@ RealFft::RealFft(int n) : n_(n), m_(n / 2) {
     vRe_[static_cast<std::size_t>(k)] = uRe_[static_cast<std::size_t>(m - k)];
     vIm_[static_cast<std::size_t>(k)] = uIm_[static_cast<std::size_t>(m - k)];
   }
+  if (!stages_.empty() && stages_.back().radix == 4) {
+    const int q = m / 4;
+    qRe_.assign(static_cast<std::size_t>(m), 0.0);
+    qIm_.assign(static_cast<std::size_t>(m), 0.0);
+    for (int b = 0; b < q; ++b) {
+      for (int d = 0; d < 4; ++d) {
+        qRe_[static_cast<std::size_t>(4 * b + d)] = uRe_[static_cast<std::size_t>(b + q * d)];
+        qIm_[static_cast<std::size_t>(4 * b + d)] = uIm_[static_cast<std::size_t>(b + q * d)];
+      }
+    }
+  }
 }
 
 void RealFft::transform() {
@@ -193,12 +204,39 @@ void RealFft::operator()(const double* x, double* out) {
     re[i] = x[2 * i];
     im[i] = x[2 * i + 1];
   }
+  spectrum(out);
+}
+
+double RealFft::windowed(const float* x, const double* w, double* out) {
+  double* re = re_.data();
+  double* im = im_.data();
+  v2d s0 = {0, 0}, s1 = {0, 0};
+  for (int i = 0, j = 0; i < n_; i += 4, j += 2) {
+    const v2d a = widen2(x + i), b = widen2(x + i + 2);
+    const v2d pa = a * load(w + i), pb = b * load(w + i + 2);
+    store(re + j, __builtin_shufflevector(pa, pb, 0, 2));
+    store(im + j, __builtin_shufflevector(pa, pb, 1, 3));
+    s0 += a * a;
+    s1 += b * b;
+  }
+  spectrum(out);
+  return (s0[0] + s1[0]) + (s0[1] + s1[1]);
+}
+
+void RealFft::spectrum(double* out) {
+  const int m = m_;
+  double* re = re_.data();
+  double* im = im_.data();
   transform();
 
   const std::int32_t* perm = perm_.data();
   const double z0r = re[perm[0]], z0i = im[perm[0]];
   out[0] = (z0r + z0i) * (z0r + z0i);
   out[m] = (z0r - z0i) * (z0r - z0i);
+  if (!qRe_.empty()) {
+    spectrumQuads(out);
+    return;
+  }
   // X_k and X_(M−k) share Z_k and Z_(M−k): E_(M−k) = conj E_k and
   // O_(M−k) = conj O_k, so both come from one pair of reads. Two k at a time.
   const double* ur = uRe_.data();
@@ -236,6 +274,50 @@ void RealFft::operator()(const double* x, double* out) {
       const double yr = er + (vr[k] * orr + vi[k] * oi);
       const double yi = (vi[k] * orr - vr[k] * oi) - ei;
       out[m - k] = yr * yr + yi * yi;
+    }
+  }
+}
+
+// X_k = E_k + e^(−2πik/N)·O_k for every k in 1..M−1 (for k > M/2 this
+// gives the same bits as the conjugate form above: the operands only trade
+// places or signs). With a radix-4 last pass, Z_(b+dQ), d < 4, lie at
+// perm[b]..perm[b]+3 and their partners Z_(M−b−dQ) at perm[Q−b]+3..+0,
+// so both are read as contiguous pairs.
+void RealFft::spectrumQuads(double* out) {
+  const int m = m_;
+  const int q = m / 4;
+  const double* re = re_.data();
+  const double* im = im_.data();
+  const std::int32_t* perm = perm_.data();
+  const double* ur = uRe_.data();
+  const double* ui = uIm_.data();
+  for (int d = 1; d < 4; ++d) {
+    const int k = d * q;
+    const int pk = perm[k], pm = perm[m - k];
+    const double a = re[pk], b = im[pk], c = re[pm], e = im[pm];
+    const double er = 0.5 * (a + c), ei = 0.5 * (b - e);
+    const double orr = 0.5 * (b + e), oi = 0.5 * (c - a);
+    const double xr = er + (ur[k] * orr - ui[k] * oi);
+    const double xi = ei + (ur[k] * oi + ui[k] * orr);
+    out[k] = xr * xr + xi * xi;
+  }
+  const double* wr = qRe_.data();
+  const double* wi = qIm_.data();
+  for (int b = 1; b < q; ++b) {
+    const int p = perm[b], r = perm[q - b];
+    for (int h = 0; h < 2; ++h) {
+      // Lanes d = 2h, 2h+1; their partners at r+3−2h, r+2−2h.
+      const v2d a = load(re + p + 2 * h), bb = load(im + p + 2 * h);
+      const v2d c0 = load(re + r + 2 - 2 * h), d0 = load(im + r + 2 - 2 * h);
+      const v2d c = __builtin_shufflevector(c0, c0, 1, 0), e = __builtin_shufflevector(d0, d0, 1, 0);
+      const v2d er = 0.5 * (a + c), ei = 0.5 * (bb - e);
+      const v2d orr = 0.5 * (bb + e), oi = 0.5 * (c - a);
+      const v2d u_r = load(wr + 4 * b + 2 * h), u_i = load(wi + 4 * b + 2 * h);
+      const v2d xr = er + (u_r * orr - u_i * oi);
+      const v2d xi = ei + (u_r * oi + u_i * orr);
+      const v2d pw = xr * xr + xi * xi;
+      out[b + q * (2 * h)] = pw[0];
+      out[b + q * (2 * h + 1)] = pw[1];
     }
   }
 }

@@ -29,6 +29,11 @@ class RealFft {
   // x: n samples (read only); out: n/2 + 1 powers.
   void operator()(const double* x, double* out);
 
+  // The same for the samples x_n·w_n, with x given as floats (as the scan
+  // holds them), without a windowed copy in between. Returns Σ x_n², summed
+  // in two pairs of lanes: (x_4i, x_4i+1) and (x_4i+2, x_4i+3).
+  double windowed(const float* x, const double* w, double* out);
+
  private:
   struct Stage {
     int radix;         // 2 or 4
@@ -37,6 +42,8 @@ class RealFft {
   };
 
   void transform();  // in place on re_/im_, digit-reversed output
+  void spectrum(double* out);  // transform() and the split into out
+  void spectrumQuads(double* out);
 
   int n_;
   int m_;
@@ -50,6 +57,9 @@ class RealFft {
   // e^(−2πik/N) for k = 0..M−1.
   std::vector<double> uRe_, uIm_;
   std::vector<double> vRe_, vIm_;  // vRe_[k] = uRe_[M−k]
+  // When the last pass is radix 4, k = b + d·M/4 (d < 4) sits at
+  // perm_[b] + d: the same factors in that order, qRe_[4b + d] = uRe_[k].
+  std::vector<double> qRe_, qIm_;
 };
 
 RealFft tgRfft(int n);

@@ -398,35 +398,39 @@ __attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
   const auto n1 = hi > lo ? static_cast<std::size_t>(hi) : n0;
   double* fr = fr_.data();
   const double* w = window_.data();
-  std::fill(fr, fr + n0, 0.0);
-  std::fill(fr + n1, fr + N, 0.0);
+  double* P = P_.data();
   double squares = 0;
-  if (n1 > n0) {
-    const float* xs = x_.data() + static_cast<std::ptrdiff_t>(start);
-    // Four running sums of squares, so the loop is not bound by one
-    // addition's latency.
-    v2d s0 = {0, 0}, s1 = {0, 0};
-    std::size_t i = n0;
-    for (; i + 3 < n1; i += 4) {
-      const v2d a = widen2(xs + i), b = widen2(xs + i + 2);
-      store2(fr + i, a * load2(w + i));
-      store2(fr + i + 2, b * load2(w + i + 2));
-      s0 += a * a;
-      s1 += b * b;
+  if (n0 == 0 && n1 == static_cast<std::size_t>(N)) {
+    // 1–2. A frame inside the file: windowed straight into the transform.
+    squares = fft_.windowed(x_.data() + static_cast<std::ptrdiff_t>(start), w, P);
+  } else {
+    std::fill(fr, fr + n0, 0.0);
+    std::fill(fr + n1, fr + N, 0.0);
+    if (n1 > n0) {
+      const float* xs = x_.data() + static_cast<std::ptrdiff_t>(start);
+      // Four running sums of squares, so the loop is not bound by one
+      // addition's latency (the same lanes as RealFft::windowed).
+      v2d s0 = {0, 0}, s1 = {0, 0};
+      std::size_t i = n0;
+      for (; i + 3 < n1; i += 4) {
+        const v2d a = widen2(xs + i), b = widen2(xs + i + 2);
+        store2(fr + i, a * load2(w + i));
+        store2(fr + i + 2, b * load2(w + i + 2));
+        s0 += a * a;
+        s1 += b * b;
+      }
+      squares = (s0[0] + s1[0]) + (s0[1] + s1[1]);
+      for (; i < n1; ++i) {
+        const double v = xs[i];
+        fr[i] = v * w[i];
+        squares += v * v;
+      }
     }
-    squares = (s0[0] + s1[0]) + (s0[1] + s1[1]);
-    for (; i < n1; ++i) {
-      const double v = xs[i];
-      fr[i] = v * w[i];
-      squares += v * v;
-    }
+    // 2. Power spectrum.
+    fft_(fr, P);
   }
   const double e = squares / N;
   const std::size_t samples = n1 - n0;
-
-  // 2. Power spectrum.
-  double* P = P_.data();
-  fft_(fr, P);
 
   // 3. Acoustic cues; padding does not lower the frame's level.
   std::optional<double> level;

@@ -82,6 +82,31 @@ TEST(TgRfft, SineOnABinImpulseAndConstant) {
   EXPECT_DOUBLE_EQ(out[0], static_cast<double>(n) * n);
 }
 
+// The scan feeds frames straight from float samples; that path must give
+// the very bits of transforming the windowed copy.
+TEST(TgRfft, WindowedFloatsMatchTheWindowedCopy) {
+  std::mt19937_64 gen(3);
+  std::uniform_real_distribution<float> u(-1, 1);
+  for (int n : {4, 8, 32, 8192}) {
+    const auto size = static_cast<std::size_t>(n);
+    std::vector<float> x(size);
+    for (float& v : x) v = u(gen);
+    const std::vector<double> w = tgBlackman(n);
+    std::vector<double> copy(size);
+    double squares = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      copy[i] = static_cast<double>(x[i]) * w[i];
+      squares += static_cast<double>(x[i]) * x[i];
+    }
+    RealFft fft(n);
+    std::vector<double> want(size / 2 + 1), got(size / 2 + 1);
+    fft(copy.data(), want.data());
+    const double sum = fft.windowed(x.data(), w.data(), got.data());
+    EXPECT_EQ(got, want) << "n=" << n;
+    EXPECT_NEAR(sum, squares, 1e-12 * squares) << "n=" << n;
+  }
+}
+
 TEST(TgBlackman, PeriodicForm) {
   const int n = 8192;
   const std::vector<double> w = tgBlackman(n);
