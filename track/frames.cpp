@@ -74,16 +74,44 @@ inline double decibel(double p) {
 
 }  // namespace
 
+namespace {
+
+// Two decibel values as floats, −300 where x ≤ 1e−30 (or NaN).
+inline v2f decibels2(v2d x) {
+  const v2d d = logPositive2(x) * kTenOverLn10;
+  const v2l ok = x > 1e-30;
+  return __builtin_convertvector(select(ok, d, v2d{-300.0, -300.0}), v2f);
+}
+
+inline void storeF2(float* p, v2f v) { std::memcpy(p, &v, sizeof v); }
+
+}  // namespace
+
 void tgDecibels(const double* p, double scale, float* db, std::size_t n) {
+  std::size_t k = 0;
+  for (; k + 1 < n; k += 2) storeF2(db + k, decibels2(load2(p + k) * scale));
+  for (; k < n; ++k) db[k] = static_cast<float>(decibel(p[k] * scale));
+}
+
+namespace {
+
+// tgDecibels and the second's running power sum in one sweep over p.
+void decibelsAndSum(const double* p, double scale, float* db, float* spec, std::size_t n) {
   std::size_t k = 0;
   for (; k + 1 < n; k += 2) {
     const v2d x = load2(p + k) * scale;
-    const v2d d = logPositive2(x) * kTenOverLn10;
-    db[k] = x[0] > 1e-30 ? static_cast<float>(d[0]) : -300.0f;
-    db[k + 1] = x[1] > 1e-30 ? static_cast<float>(d[1]) : -300.0f;
+    storeF2(db + k, decibels2(x));
+    const v2d sum = widen2(spec + k) + x;
+    storeF2(spec + k, __builtin_convertvector(sum, v2f));
   }
-  for (; k < n; ++k) db[k] = static_cast<float>(decibel(p[k] * scale));
+  for (; k < n; ++k) {
+    const double x = p[k] * scale;
+    db[k] = static_cast<float>(decibel(x));
+    spec[k] = static_cast<float>(static_cast<double>(spec[k]) + x);
+  }
 }
+
+}  // namespace
 
 RowMap tgRowMap(int n, double rate, int rows, double fmin, double fmax) {
   RowMap m;
@@ -443,9 +471,7 @@ __attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
   // 4. Decibels of |X_k/N|² and the second's power sum.
   const std::size_t KB = A_.KB;
   float* db = db_.data();
-  tgDecibels(P, sc_, db, KB);
-  float* spec = A_.spec.data() + s * KB;
-  for (std::size_t k = 0; k < KB; ++k) spec[k] = static_cast<float>(static_cast<double>(spec[k]) + P[k] * sc_);
+  decibelsAndSum(P, sc_, db, A_.spec.data() + s * KB, KB);
 
   // 5. Count the frame.
   A_.nfr[s] += 1;
