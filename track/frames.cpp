@@ -46,7 +46,7 @@ inline v2d logPositive2(v2d x) {
   // Biased exponent as a double without an integer conversion (which
   // WebAssembly's SIMD lacks for 64-bit lanes): (2^52 + e) − 2^52.
   const v2d e = fromBits(((bits >> 52) & 0x7ff) | 0x4330000000000000LL) - 4503599627370496.0 - 1023.0;
-  const v2l big = m > kSqrt2;
+  const v2l big = opaque(m > kSqrt2);
   m = fromBits((bitsOf(m * 0.5) & big) | (bitsOf(m) & ~big));
   const v2d k = e + fromBits(bitsOf(v2d{1.0, 1.0}) & big);
   const v2d f = m - 1.0;
@@ -62,7 +62,7 @@ inline v2d logPositive2(v2d x) {
 
 // p where it is a finite positive number, else 0 (NaN fails both tests).
 inline v2d usable(v2d p) {
-  const v2l ok = (p > 0.0) & (p <= std::numeric_limits<double>::max());
+  const v2l ok = opaque(p > 0.0) & opaque(p <= std::numeric_limits<double>::max());
   return fromBits(bitsOf(p) & ok);
 }
 
@@ -255,13 +255,13 @@ vibe::AudioFeatures tgAcousticFrame(std::span<const double> power, double binHz,
     for (; k + 1 < half; k += 2) {
       const v2d q = usable(load2(P + k)) / t;
       const v2d rise = q - load2(prev + k);
-      if (compare) change += fromBits(bitsOf(rise) & (rise > zero));
+      if (compare) change += fromBits(bitsOf(rise) & opaque(rise > zero));
       std::memcpy(prev + k, &q, sizeof q);
     }
   } else {
     for (; k + 1 < half; k += 2) {
       const v2d rise = -load2(prev + k);
-      if (compare) change += fromBits(bitsOf(rise) & (rise > v2d{0, 0}));
+      if (compare) change += fromBits(bitsOf(rise) & opaque(rise > v2d{0, 0}));
       std::memset(prev + k, 0, 2 * sizeof(double));
     }
   }

@@ -49,8 +49,22 @@ inline v2d widen2(const float* p) { return v2d{p[0], p[1]}; }
 inline v2l bitsOf(v2d v) { return (v2l)v; }
 inline v2d fromBits(v2l b) { return (v2d)b; }
 
+// A comparison's lane mask, hidden from GCC's optimiser: it rewrites
+// `bits & mask` into a lane select and lowers that, for 64-bit lanes on
+// SSE2, to scalar moves and branches. The empty asm keeps it one `and`.
+// The value is unchanged; other compilers need no help.
+inline v2l opaque(v2l mask) {
+#if defined(__SSE2__) && !defined(__clang__)
+  __asm__("" : "+x"(mask));
+#endif
+  return mask;
+}
+
 // Lane-wise mask ? a : b.
-inline v2d select(v2l mask, v2d a, v2d b) { return fromBits((bitsOf(a) & mask) | (bitsOf(b) & ~mask)); }
+inline v2d select(v2l mask, v2d a, v2d b) {
+  mask = opaque(mask);
+  return fromBits((bitsOf(a) & mask) | (bitsOf(b) & ~mask));
+}
 
 // std::min / std::max lane by lane (a NaN in v never replaces the kept value).
 inline v2d min2(v2d kept, v2d v) { return select(v < kept, v, kept); }
