@@ -39,24 +39,34 @@ ChannelPass firstPass(std::span<const float> x, std::vector<float>& blockMax) {
   const std::size_t first = blockMax.size();
   blockMax.resize(first + (n + kBlock - 1) / kBlock);
   float* bmOut = blockMax.data() + first;
-  v2d s0 = {0, 0}, s1 = {0, 0};
+  v2d s0 = {0, 0}, s1 = {0, 0}, s2 = {0, 0}, s3 = {0, 0};
   double tail = 0;
   float peak = 0;
+  // Eight samples a step, in two maxima and four sums, so no chain of
+  // dependent operations sets the pace.
+  auto larger = [](v4f kept, v4f v) {
+    const v4f a = (v4f)((v4i)v & 0x7fffffff);
+    const v4i more = kept < a;
+    return (v4f)(((v4i)a & more) | ((v4i)kept & ~more));
+  };
   for (std::size_t b0 = 0; b0 < n; b0 += kBlock) {
     const std::size_t b1 = std::min(n, b0 + kBlock);
-    v4f m = {0, 0, 0, 0};
+    v4f m0 = {0, 0, 0, 0}, m1 = m0;
     std::size_t i = b0;
-    for (; i + 3 < b1; i += 4) {
-      v4f v;
-      std::memcpy(&v, d + i, sizeof v);
-      const v4f a = (v4f)((v4i)v & 0x7fffffff);
-      const v4i more = m < a;
-      m = (v4f)(((v4i)a & more) | ((v4i)m & ~more));
+    for (; i + 7 < b1; i += 8) {
+      v4f v0, v1;
+      std::memcpy(&v0, d + i, sizeof v0);
+      std::memcpy(&v1, d + i + 4, sizeof v1);
+      m0 = larger(m0, v0);
+      m1 = larger(m1, v1);
       // Widened from memory: the form both compilers turn into one conversion.
       s0 += v2d{d[i], d[i + 1]};
       s1 += v2d{d[i + 2], d[i + 3]};
+      s2 += v2d{d[i + 4], d[i + 5]};
+      s3 += v2d{d[i + 6], d[i + 7]};
     }
-    float bm = std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+    m0 = larger(m0, m1);
+    float bm = std::max(std::max(m0[0], m0[1]), std::max(m0[2], m0[3]));
     for (; i < b1; ++i) {
       bm = std::max(bm, std::fabs(d[i]));
       tail += d[i];
@@ -64,6 +74,8 @@ ChannelPass firstPass(std::span<const float> x, std::vector<float>& blockMax) {
     *bmOut++ = bm;
     peak = std::max(peak, bm);
   }
+  s0 += s2;
+  s1 += s3;
   out.sum = ((s0[0] + s1[0]) + (s0[1] + s1[1])) + tail;
   out.peak = peak;
   return out;

@@ -177,13 +177,17 @@ void Scan::mixBin(std::size_t b) {
     const float* l = chans_[0].data();
     const float* r = chans_[1].data();
     constexpr float kInfF = std::numeric_limits<float>::infinity();
-    v4f flo = {kInfF, kInfF, kInfF, kInfF}, fhi = -flo;
+    // Each channel keeps its own extremes (met at the end; the order of a
+    // minimum does not matter), so the two chains run side by side.
+    v4f flo = {kInfF, kInfF, kInfF, kInfF}, fhi = -flo, clo = flo, chi = fhi;
     v2d pm0 = {0, 0}, pm1 = {0, 0}, pc0 = {0, 0}, pc1 = {0, 0};
     std::size_t i = i0;
     for (; i + 3 < i1; i += 4) {
       const v4f a = load4f(l + i), c = load4f(r + i);
-      flo = min4f(min4f(flo, a), c);
-      fhi = max4f(max4f(fhi, a), c);
+      flo = min4f(flo, a);
+      clo = min4f(clo, c);
+      fhi = max4f(fhi, a);
+      chi = max4f(chi, c);
       const v2d a0 = widen2(l + i), a1 = widen2(l + i + 2), c0 = widen2(r + i), c1 = widen2(r + i + 2);
       const v2d m0 = (a0 + c0) / 2.0, m1 = (a1 + c1) / 2.0;
       store4f(x + i, narrow4(m0, m1));
@@ -192,6 +196,8 @@ void Scan::mixBin(std::size_t b) {
       pc0 = (pc0 + a0 * a0) + c0 * c0;
       pc1 = (pc1 + a1 * a1) + c1 * c1;
     }
+    flo = min4f(flo, clo);
+    fhi = max4f(fhi, chi);
     lo = std::min(std::min(flo[0], flo[1]), std::min(flo[2], flo[3]));
     hi = std::max(std::max(fhi[0], fhi[1]), std::max(fhi[2], fhi[3]));
     pm = (pm0[0] + pm1[0]) + (pm0[1] + pm1[1]);
