@@ -183,7 +183,11 @@ RealFft::RealFft(int n) : n_(n), m_(n / 2) {
 void RealFft::transform() {
   double* re = re_.data();
   double* im = im_.data();
-  for (const Stage& st : stages_) {
+  // With the split done by quads, the last radix-4 pass happens there, in
+  // registers, instead of as a sweep of its own.
+  const std::size_t count = stages_.size() - (qRe_.empty() ? 0 : 1);
+  for (std::size_t s = 0; s < count; ++s) {
+    const Stage& st = stages_[s];
     const double* wr = twRe_.data() + st.tw;
     const double* wi = twIm_.data() + st.tw;
     if (st.radix == 2) {
@@ -228,15 +232,15 @@ void RealFft::spectrum(double* out) {
   double* re = re_.data();
   double* im = im_.data();
   transform();
+  if (!qRe_.empty()) {
+    spectrumQuads(out);
+    return;
+  }
 
   const std::int32_t* perm = perm_.data();
   const double z0r = re[perm[0]], z0i = im[perm[0]];
   out[0] = (z0r + z0i) * (z0r + z0i);
   out[m] = (z0r - z0i) * (z0r - z0i);
-  if (!qRe_.empty()) {
-    spectrumQuads(out);
-    return;
-  }
   // X_k and X_(M−k) share Z_k and Z_(M−k): E_(M−k) = conj E_k and
   // O_(M−k) = conj O_k, so both come from one pair of reads. Two k at a time.
   const double* ur = uRe_.data();
@@ -278,47 +282,89 @@ void RealFft::spectrum(double* out) {
   }
 }
 
+namespace {
+
+// The last, twiddle-free radix-4 pass on the four values at r, i (the
+// operations of radix4Last()), as pairs: Z0 Z1 in r01/i01, Z2 Z3 in r23/i23.
+struct Quad {
+  v2d r01, i01, r23, i23;
+};
+
+inline Quad lastPass(const double* r, const double* i) {
+  const v2d a = load(r), c = load(r + 2), ai = load(i), ci = load(i + 2);
+  const v2d s = a + c, d = a - c;      // (t0r, t2r), (t1r, t3r)
+  const v2d si = ai + ci, di = ai - ci;  // (t0i, t2i), (t1i, t3i)
+  const v2d p = __builtin_shufflevector(s, d, 0, 2), q = __builtin_shufflevector(s, di, 1, 3);
+  const v2d nd = -d;
+  const v2d pi = __builtin_shufflevector(si, di, 0, 2), qi = __builtin_shufflevector(si, nd, 1, 3);
+  return {p + q, pi + qi, p - q, pi - qi};
+}
+
+inline v2d swapped(v2d v) { return __builtin_shufflevector(v, v, 1, 0); }
+
+// |X_k|² for the pair of k whose Z are (ar, ai) and whose partners
+// Z_(M−k) are (cr, ci), with the factors e^(−2πik/N) in (wr, wi).
+inline v2d power2(v2d a, v2d bb, v2d c, v2d e, v2d u_r, v2d u_i) {
+  const v2d er = 0.5 * (a + c), ei = 0.5 * (bb - e);
+  const v2d orr = 0.5 * (bb + e), oi = 0.5 * (c - a);
+  const v2d xr = er + (u_r * orr - u_i * oi);
+  const v2d xi = ei + (u_r * oi + u_i * orr);
+  return xr * xr + xi * xi;
+}
+
+}  // namespace
+
 // X_k = E_k + e^(−2πik/N)·O_k for every k in 1..M−1 (for k > M/2 this
 // gives the same bits as the conjugate form above: the operands only trade
-// places or signs). With a radix-4 last pass, Z_(b+dQ), d < 4, lie at
-// perm[b]..perm[b]+3 and their partners Z_(M−b−dQ) at perm[Q−b]+3..+0,
-// so both are read as contiguous pairs.
+// places or signs). With a radix-4 last pass, Z_(b+dQ), d < 4, come out of
+// one block of that pass at perm[b], and their partners Z_(M−b−dQ) out of
+// the block at perm[Q−b] in reverse, so b and Q−b are done together from
+// two blocks held in registers.
 void RealFft::spectrumQuads(double* out) {
   const int m = m_;
   const int q = m / 4;
   const double* re = re_.data();
   const double* im = im_.data();
   const std::int32_t* perm = perm_.data();
-  const double* ur = uRe_.data();
-  const double* ui = uIm_.data();
-  for (int d = 1; d < 4; ++d) {
-    const int k = d * q;
-    const int pk = perm[k], pm = perm[m - k];
-    const double a = re[pk], b = im[pk], c = re[pm], e = im[pm];
-    const double er = 0.5 * (a + c), ei = 0.5 * (b - e);
-    const double orr = 0.5 * (b + e), oi = 0.5 * (c - a);
-    const double xr = er + (ur[k] * orr - ui[k] * oi);
-    const double xi = ei + (ur[k] * oi + ui[k] * orr);
-    out[k] = xr * xr + xi * xi;
-  }
   const double* wr = qRe_.data();
   const double* wi = qIm_.data();
-  for (int b = 1; b < q; ++b) {
-    const int p = perm[b], r = perm[q - b];
-    for (int h = 0; h < 2; ++h) {
-      // Lanes d = 2h, 2h+1; their partners at r+3−2h, r+2−2h.
-      const v2d a = load(re + p + 2 * h), bb = load(im + p + 2 * h);
-      const v2d c0 = load(re + r + 2 - 2 * h), d0 = load(im + r + 2 - 2 * h);
-      const v2d c = __builtin_shufflevector(c0, c0, 1, 0), e = __builtin_shufflevector(d0, d0, 1, 0);
-      const v2d er = 0.5 * (a + c), ei = 0.5 * (bb - e);
-      const v2d orr = 0.5 * (bb + e), oi = 0.5 * (c - a);
-      const v2d u_r = load(wr + 4 * b + 2 * h), u_i = load(wi + 4 * b + 2 * h);
-      const v2d xr = er + (u_r * orr - u_i * oi);
-      const v2d xi = ei + (u_r * oi + u_i * orr);
-      const v2d pw = xr * xr + xi * xi;
-      out[b + q * (2 * h)] = pw[0];
-      out[b + q * (2 * h + 1)] = pw[1];
+
+  // Block 0 holds Z_0, Z_Q, Z_2Q, Z_3Q; Z_0 gives DC and Nyquist, and
+  // Z_dQ pairs with Z_(4−d)Q.
+  {
+    const Quad z = lastPass(re, im);
+    const double z0r = z.r01[0], z0i = z.i01[0];
+    out[0] = (z0r + z0i) * (z0r + z0i);
+    out[m] = (z0r - z0i) * (z0r - z0i);
+    const double zr[4] = {z.r01[0], z.r01[1], z.r23[0], z.r23[1]};
+    const double zi[4] = {z.i01[0], z.i01[1], z.i23[0], z.i23[1]};
+    for (int d = 1; d < 4; ++d) {
+      const v2d pw = power2(v2d{zr[d], 0}, v2d{zi[d], 0}, v2d{zr[4 - d], 0}, v2d{zi[4 - d], 0},
+                            v2d{wr[d], 0}, v2d{wi[d], 0});
+      out[d * q] = pw[0];
     }
+  }
+
+  auto emit = [&](int b, const Quad& own, const Quad& par) {
+    const v2d lo = power2(own.r01, own.i01, swapped(par.r23), swapped(par.i23), load(wr + 4 * b), load(wi + 4 * b));
+    const v2d hi =
+        power2(own.r23, own.i23, swapped(par.r01), swapped(par.i01), load(wr + 4 * b + 2), load(wi + 4 * b + 2));
+    out[b] = lo[0];
+    out[b + q] = lo[1];
+    out[b + 2 * q] = hi[0];
+    out[b + 3 * q] = hi[1];
+  };
+  for (int b = 1; 2 * b < q; ++b) {
+    const int p = perm[b], r = perm[q - b];
+    const Quad zp = lastPass(re + p, im + p), zr = lastPass(re + r, im + r);
+    emit(b, zp, zr);
+    emit(q - b, zr, zp);
+  }
+  if (q >= 2) {
+    const int b = q / 2;
+    const int p = perm[b];
+    const Quad z = lastPass(re + p, im + p);
+    emit(b, z, z);
   }
 }
 
