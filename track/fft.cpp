@@ -345,7 +345,7 @@ void RealFft::spectrumQuads(double* out) {
     }
   }
 
-  auto emit = [&](int b, const Quad& own, const Quad& par) {
+  auto emit = [&](int b, const Quad& own, const Quad& par) __attribute__((always_inline)) {
     const v2d lo = power2(own.r01, own.i01, swapped(par.r23), swapped(par.i23), load(wr + 4 * b), load(wi + 4 * b));
     const v2d hi =
         power2(own.r23, own.i23, swapped(par.r01), swapped(par.i01), load(wr + 4 * b + 2), load(wi + 4 * b + 2));
