@@ -41,7 +41,10 @@ using track::Scan;
 std::string g_text;
 
 struct Handle {
-  std::vector<std::vector<float>> chans;
+  // Left uninitialised: the page copies every sample in before the first
+  // advance, and zero-filling minutes of audio first cost a visible pause.
+  std::vector<std::unique_ptr<float[]>> chans;
+  std::size_t length = 0;
   std::unique_ptr<Scan> scan;
   std::unique_ptr<track::Pacer> pacer;
   track::ScanPoint point;
@@ -243,9 +246,13 @@ ONDALEUM_EXPORT Handle* tg_scan_new(int id, double rate, double a4, int lossless
   if (nch < 0 || nch > 255) return nullptr;
   auto* h = new (std::nothrow) Handle;
   if (h == nullptr) return nullptr;
-  h->chans.resize(static_cast<std::size_t>(nch));
-  for (auto& c : h->chans) {
-    c.resize(length);
+  h->length = length;
+  for (int c = 0; c < nch; ++c) {
+    h->chans.emplace_back(new (std::nothrow) float[length]);
+    if (!h->chans.back()) {
+      delete h;
+      return nullptr;
+    }
   }
   track::ScanRequest req;
   req.id = id;
@@ -254,7 +261,7 @@ ONDALEUM_EXPORT Handle* tg_scan_new(int id, double rate, double a4, int lossless
   req.lossless = lossless != 0;
   req.k = {N, rows, fmin, fmax, envBins};
   std::vector<std::span<float>> spans;
-  for (auto& c : h->chans) spans.emplace_back(c);
+  for (auto& c : h->chans) spans.emplace_back(c.get(), h->length);
   h->scan = std::make_unique<Scan>(req, std::move(spans));
   h->pacer = std::make_unique<track::Pacer>(startMs);
   return h;
@@ -262,7 +269,7 @@ ONDALEUM_EXPORT Handle* tg_scan_new(int id, double rate, double a4, int lossless
 
 ONDALEUM_EXPORT float* tg_scan_channel(Handle* h, int c) {
   if (c < 0 || static_cast<std::size_t>(c) >= h->chans.size()) return nullptr;
-  return h->chans[static_cast<std::size_t>(c)].data();
+  return h->chans[static_cast<std::size_t>(c)].get();
 }
 
 // Runs to the next point. Bit 0: a point was reached (else the scan is
