@@ -8,6 +8,7 @@
 
 #include "core/consonance.hpp"
 #include "track/simd.hpp"
+#include "core/round.hpp"
 
 namespace ondaleum::track {
 namespace {
@@ -15,11 +16,7 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Whole number with halves taken upward, toward +∞.
-double roundHalfUp(double x) {
-  const double f = std::floor(x);
-  return x - f >= 0.5 ? f + 1 : f;
-}
+using core::roundHalfUp;
 
 // Natural logarithm of a positive normal double, after fdlibm's e_log.c:
 // x = 2^k·m with m in [√½, √2), f = m − 1, s = f/(2 + f), and

@@ -6,6 +6,7 @@
 
 #include "core/consonance.hpp"
 #include "track/simd.hpp"
+#include "core/round.hpp"
 
 namespace ondaleum::track {
 namespace {
@@ -13,10 +14,7 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-double roundHalfUp(double x) {
-  const double f = std::floor(x);
-  return x - f >= 0.5 ? f + 1 : f;
-}
+using core::roundHalfUp;
 
 bool powerOfTwo(int n) { return n >= 4 && (n & (n - 1)) == 0; }
 

@@ -4,13 +4,12 @@
 #include <cmath>
 #include <numeric>
 
+#include "core/round.hpp"
+
 namespace ondaleum::track {
 namespace {
 
-double roundHalfUp(double x) {
-  const double f = std::floor(x);
-  return x - f >= 0.5 ? f + 1 : f;
-}
+using core::roundHalfUp;
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/round.hpp"
+
 namespace ondaleum::vibe {
 
 const char* const VF_CALIBRATION_NOTE =
@@ -14,11 +16,7 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// Whole number with halves taken upward, toward +∞.
-double roundHalfUp(double x) {
-  const double f = std::floor(x);
-  return x - f >= 0.5 ? f + 1 : f;
-}
+using core::roundHalfUp;
 
 enum class State { Unavailable, Silent, NoLevel, Scored };
 
