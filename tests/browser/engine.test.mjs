@@ -155,3 +155,12 @@ test('without an audio engine the button gives up and the analysis still works',
   assert.equal(S.version, 2);
   await page.close();
 });
+
+test('a page whose numeric core cannot load says so', async () => {
+  const page = await lab.context.newPage();
+  await page.route('**/core.wasm', (route) => route.fulfill({ status: 500, body: 'unavailable' }));
+  await page.goto(lab.url);
+  await page.waitForFunction(() => document.getElementById('hud')?.textContent !== 'starting…');
+  assert.equal(await page.textContent('#hud'), 'The sound analysis could not start. Reload the page to try again.');
+  await page.close();
+});
