@@ -246,7 +246,21 @@ vibe::AudioFeatures tgAcousticFrame(std::span<const double> power, double binHz,
   double* prev = prior.power.data();
   v2d change = {0, 0};
   std::size_t k = 1;
-  if (total > 0) {
+  // One reciprocal instead of a division per bin (a division's throughput
+  // is several multiplications'); a total so small that its reciprocal
+  // overflows keeps the divisions.
+  const double inv = 1.0 / total;
+  const bool scaled = total > 0 && inv <= std::numeric_limits<double>::max();
+  if (scaled) {
+    const v2d t = {inv, inv};
+    const v2d zero = {0, 0};
+    for (; k + 1 < half; k += 2) {
+      const v2d q = usable(load2(P + k)) * t;
+      const v2d rise = q - load2(prev + k);
+      if (compare) change += fromBits(bitsOf(rise) & opaque(rise > zero));
+      std::memcpy(prev + k, &q, sizeof q);
+    }
+  } else if (total > 0) {
     const v2d t = {total, total};
     const v2d zero = {0, 0};
     for (; k + 1 < half; k += 2) {
@@ -265,7 +279,7 @@ vibe::AudioFeatures tgAcousticFrame(std::span<const double> power, double binHz,
   double flux = change[0] + change[1];
   for (; k < half; ++k) {
     const double p = usable(v2d{P[k], 0})[0];
-    const double q = total > 0 ? p / total : 0.0;
+    const double q = scaled ? p * inv : total > 0 ? p / total : 0.0;
     if (compare) flux += std::max(0.0, q - prev[k]);
     prev[k] = q;
   }
