@@ -61,23 +61,35 @@ double referenceRoughness() {
 // the comparison-heavy selection. The scratch array is kept per thread.
 template <typename T>
 double upperMedianOfEveryThird(std::span<const T> db, std::size_t lo, std::size_t hi) {
-  thread_local std::vector<double> sample;
-  thread_local std::vector<double> bucketed;
-  sample.clear();
+  // A frame's band fits the stack arrays; longer inputs use the per-thread
+  // scratch vectors.
+  constexpr std::size_t kLocal = 1024;
+  thread_local std::vector<double> sampleHeap;
+  thread_local std::vector<std::uint8_t> bucketHeap;
+  const std::size_t most = hi > lo ? (hi - lo + 2) / 3 : 0;
+  double sampleLocal[kLocal];
+  std::uint8_t bucketLocal[kLocal];
+  double* sample = sampleLocal;
+  std::uint8_t* bucket = bucketLocal;
+  if (most > kLocal) {
+    sampleHeap.resize(most);
+    bucketHeap.resize(most);
+    sample = sampleHeap.data();
+    bucket = bucketHeap.data();
+  }
+  std::size_t n = 0;
   std::size_t count = 0;
-  std::size_t silent = 0;  // NaN and −∞
   double vmin = kInf, vmax = -kInf;
   for (std::size_t k = lo; k < hi; k += 3) {
     ++count;
     const double v = db[k];
-    if (!(v > -kInf)) {
-      ++silent;
-      continue;
-    }
-    sample.push_back(v);
-    vmin = v < vmin ? v : vmin;
-    vmax = v > vmax ? v : vmax;
+    sample[n] = v;
+    const bool finite = v > -kInf;  // NaN and −∞ are silent
+    n += finite ? 1 : 0;
+    vmin = finite && v < vmin ? v : vmin;
+    vmax = finite && v > vmax ? v : vmax;
   }
+  const std::size_t silent = count - n;
   const std::size_t rank = count / 2;
   if (rank < silent) return -kInf;
   std::size_t want = rank - silent;  // among the finite values
@@ -87,20 +99,24 @@ double upperMedianOfEveryThird(std::span<const T> db, std::size_t lo, std::size_
   constexpr int kBuckets = 256;
   double scale = (kBuckets - 1) / (vmax - vmin);
   if (!std::isfinite(scale)) scale = 0;
-  auto bucketOf = [&](double v) {
-    const double b = (v - vmin) * scale;
-    return static_cast<int>(b < kBuckets - 1 ? b : kBuckets - 1);  // NaN (∞·0) → last
-  };
   std::uint32_t hist[kBuckets] = {};
-  for (const double v : sample) ++hist[bucketOf(v)];
+  for (std::size_t i = 0; i < n; ++i) {
+    const double b = (sample[i] - vmin) * scale;
+    const int j = static_cast<int>(b < kBuckets - 1 ? b : kBuckets - 1);  // NaN (∞·0) → last
+    bucket[i] = static_cast<std::uint8_t>(j);
+    ++hist[j];
+  }
   int b = 0;
   while (want >= hist[b]) want -= hist[b++];
-  bucketed.clear();
-  for (const double v : sample) {
-    if (bucketOf(v) == b) bucketed.push_back(v);
+  // The wanted bucket's values, gathered in place at the front.
+  std::size_t m = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = sample[i];
+    sample[m] = v;
+    m += bucket[i] == b ? 1 : 0;
   }
-  const auto mid = bucketed.begin() + static_cast<std::ptrdiff_t>(want);
-  std::nth_element(bucketed.begin(), mid, bucketed.end());
+  double* const mid = sample + want;
+  std::nth_element(sample, mid, sample + m);
   return *mid;
 }
 
