@@ -350,9 +350,11 @@ void tgSecond(std::size_t s, const FrameAccumulators& A, SecondRecord& out, std:
 
   // The second's mean power spectrum, and its peaks.
   const float* spec = A.spec.data() + s * A.KB;
-  for (std::size_t k = 0; k < A.KB; ++k) {
-    const double p = static_cast<double>(spec[k]) / n;
-    db[k] = static_cast<float>(decibel(p));
+  {
+    const double nd = n;
+    std::size_t k = 0;
+    for (; k + 1 < A.KB; k += 2) storeF2(db.data() + k, decibels2(widen2(spec + k) / nd));
+    for (; k < A.KB; ++k) db[k] = static_cast<float>(decibel(static_cast<double>(spec[k]) / nd));
   }
   const std::vector<core::Peak> pk = core::pickPeaks(std::span<const float>(db.data(), db.size()), binHz, 24);
 
