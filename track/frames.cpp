@@ -143,6 +143,11 @@ RowMap tgRowMap(int n, double rate, int rows, double fmin, double fmax) {
 int tgPc(double f, double a4) {
   const double m = roundHalfUp(69 + 12 * std::log2(f / a4));
   if (!std::isfinite(m)) return 0;
+  // m is a whole number; in int range the remainder needs no fmod.
+  if (std::abs(m) < 1e9) {
+    const int r = static_cast<int>(m) % 12;
+    return r < 0 ? r + 12 : r;
+  }
   const double r = std::fmod(m, 12.0);
   return static_cast<int>(std::fmod(r + 12.0, 12.0));
 }
