@@ -6,9 +6,9 @@
 //
 //   ONDALEUM_BUILD=<build> node bench/core_bench.mjs [frames]
 import { readFile } from 'node:fs/promises';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 
-const build = process.env.ONDALEUM_BUILD;
+const build = process.env.ONDALEUM_BUILD && resolve(process.env.ONDALEUM_BUILD);
 if (!build) throw new Error('set ONDALEUM_BUILD to the build folder');
 const { loadCore, bindCore } = await import(join(build, 'node/core.mjs'));
 const wasm = await loadCore(await readFile(join(build, 'page/core.wasm')));

@@ -8,9 +8,9 @@
 import { readFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 
-const build = process.env.ONDALEUM_BUILD;
+const build = process.env.ONDALEUM_BUILD && resolve(process.env.ONDALEUM_BUILD);
 if (!build) throw new Error('set ONDALEUM_BUILD to the build folder');
 const reps = Number(process.argv[2] ?? 3);
 const { loadCore, bindTrack } = await import(join(build, 'node/core.mjs'));

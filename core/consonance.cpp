@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace ondaleum::core {
 
@@ -54,13 +55,14 @@ double referenceRoughness() {
   return roughness(merged);
 }
 
-// The element of rank ⌊n/2⌋ (ascending, NaN taken as −∞) of db[lo],
-// db[lo+3], … below hi. A selection, not a sort: this runs for every frame
-// of a scan. The finite values are first counted into buckets by an
-// order-preserving map, so only the bucket holding the wanted rank needs
-// the comparison-heavy selection. The scratch array is kept per thread.
-template <typename T>
-double upperMedianOfEveryThird(std::span<const T> db, std::size_t lo, std::size_t hi) {
+}  // namespace
+
+// NaN is taken as −∞. A selection, not a sort: this runs for every frame of
+// a scan. The finite values are first counted into buckets by an
+// order-preserving map, so only the bucket holding the wanted rank needs the
+// comparison-heavy selection.
+template <typename T, typename Key>
+double upperMedianOfEveryThird(std::span<const T> v, std::size_t lo, std::size_t hi, Key key) {
   // A frame's band fits the stack arrays; longer inputs use the per-thread
   // scratch vectors.
   constexpr std::size_t kLocal = 1024;
@@ -82,26 +84,27 @@ double upperMedianOfEveryThird(std::span<const T> db, std::size_t lo, std::size_
   double vmin = kInf, vmax = -kInf;
   for (std::size_t k = lo; k < hi; k += 3) {
     ++count;
-    const double v = db[k];
-    sample[n] = v;
-    const bool finite = v > -kInf;  // NaN and −∞ are silent
+    const double x = v[k];
+    sample[n] = x;
+    const bool finite = x > -kInf;  // NaN and −∞ are silent
     n += finite ? 1 : 0;
-    vmin = finite && v < vmin ? v : vmin;
-    vmax = finite && v > vmax ? v : vmax;
+    vmin = finite && x < vmin ? x : vmin;
+    vmax = finite && x > vmax ? x : vmax;
   }
   const std::size_t silent = count - n;
   const std::size_t rank = count / 2;
   if (rank < silent) return -kInf;
   std::size_t want = rank - silent;  // among the finite values
 
-  // floor((v − vmin)·scale) never decreases as v grows, so bucket order is
-  // value order; +∞ (possible only from the caller's data) lands last.
+  // floor((key(x) − key(vmin))·scale) never decreases as x grows, so bucket
+  // order is value order; +∞ (possible only from the caller's data) lands last.
   constexpr int kBuckets = 256;
-  double scale = (kBuckets - 1) / (vmax - vmin);
+  const double kmin = n > 0 ? key(vmin) : 0;
+  double scale = n > 0 ? (kBuckets - 1) / (key(vmax) - kmin) : 0;
   if (!std::isfinite(scale)) scale = 0;
   std::uint32_t hist[kBuckets] = {};
   for (std::size_t i = 0; i < n; ++i) {
-    const double b = (sample[i] - vmin) * scale;
+    const double b = (key(sample[i]) - kmin) * scale;
     const int j = static_cast<int>(b < kBuckets - 1 ? b : kBuckets - 1);  // NaN (∞·0) → last
     bucket[i] = static_cast<std::uint8_t>(j);
     ++hist[j];
@@ -111,8 +114,8 @@ double upperMedianOfEveryThird(std::span<const T> db, std::size_t lo, std::size_
   // The wanted bucket's values, gathered in place at the front.
   std::size_t m = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const double v = sample[i];
-    sample[m] = v;
+    const double x = sample[i];
+    sample[m] = x;
     m += bucket[i] == b ? 1 : 0;
   }
   double* const mid = sample + want;
@@ -120,18 +123,58 @@ double upperMedianOfEveryThird(std::span<const T> db, std::size_t lo, std::size_
   return *mid;
 }
 
-template <typename T>
-std::vector<Peak> pickPeaksImpl(std::span<const T> db, double binHz, int maxPeaks) {
-  std::vector<Peak> peaks;
-  if (!(binHz > 0) || !std::isfinite(binHz) || maxPeaks <= 0 || db.size() < 4) return peaks;
+double upperMedianOfEveryThird(std::span<const double> power, std::size_t lo, std::size_t hi) {
+  // Non-negative doubles order as their bit patterns do, and the patterns
+  // spread a wide range of powers evenly over the buckets.
+  return upperMedianOfEveryThird(power, lo, hi,
+                                 [](double x) { return static_cast<double>(__builtin_bit_cast(std::int64_t, x)); });
+}
 
+std::optional<PeakBand> peakBand(std::size_t bins, double binHz) {
+  if (!(binHz > 0) || !std::isfinite(binHz) || bins < 4) return std::nullopt;
   // Band 40 Hz .. 9 kHz, kept at least one bin inside either end so that
   // both neighbours of every examined bin exist.
   const double loD = std::max(2.0, std::floor(40 / binHz));
-  const double hiD = std::min(static_cast<double>(db.size() - 2), std::floor(9000 / binHz));
-  if (!(loD < hiD)) return peaks;
-  const auto lo = static_cast<std::size_t>(loD);
-  const auto hi = static_cast<std::size_t>(hiD);
+  const double hiD = std::min(static_cast<double>(bins - 2), std::floor(9000 / binHz));
+  if (!(loD < hiD)) return std::nullopt;
+  return PeakBand{static_cast<std::size_t>(loD), static_cast<std::size_t>(hiD)};
+}
+
+bool peakAt(double a0, double b, double c0, std::size_t k, double binHz, double thr, Peak& out) {
+  if (!(b >= thr && b >= a0 && b > c0)) return false;  // a plateau counts at its right end
+  // Parabola through the three bins in dB; with a −∞ neighbour the
+  // parabola is undefined, so the bin itself is taken.
+  double p = 0;
+  double peakDb = b;
+  if (std::isfinite(a0) && std::isfinite(c0)) {
+    const double den = a0 - 2 * b + c0;
+    p = den != 0 ? 0.5 * (a0 - c0) / den : 0;
+    peakDb = b - 0.25 * (a0 - c0) * p;
+  }
+  const double f = (static_cast<double>(k) + p) * binHz;
+  const double a = std::pow(10.0, peakDb / 20);
+  if (!(f > 0 && std::isfinite(f) && a > 0 && std::isfinite(a))) return false;
+  out = Peak{f, a};
+  return true;
+}
+
+void keepLoudest(std::vector<Peak>& peaks, int maxPeaks) {
+  std::stable_sort(peaks.begin(), peaks.end(), byAmplitudeDescending);
+  if (peaks.size() > static_cast<std::size_t>(std::max(0, maxPeaks))) {
+    peaks.resize(static_cast<std::size_t>(std::max(0, maxPeaks)));
+  }
+  std::stable_sort(peaks.begin(), peaks.end(), byFrequency);
+}
+
+namespace {
+
+template <typename T>
+std::vector<Peak> pickPeaksImpl(std::span<const T> db, double binHz, int maxPeaks) {
+  std::vector<Peak> peaks;
+  if (maxPeaks <= 0) return peaks;
+  const std::optional<PeakBand> band = peakBand(db.size(), binHz);
+  if (!band) return peaks;
+  const std::size_t lo = band->lo, hi = band->hi;
 
   // The maximum in the input's own type is exact and keeps this loop free
   // of conversions; NaN bins never win the comparison.
@@ -145,32 +188,14 @@ std::vector<Peak> pickPeaksImpl(std::span<const T> db, double binHz, int maxPeak
 
   // Noise floor: upper median of every third bin, plus 6 dB. NaN bins count
   // as silence (−∞).
-  const double floorDb = upperMedianOfEveryThird(db, lo, hi) + 6;
+  const double floorDb = upperMedianOfEveryThird(db, lo, hi, [](double x) { return x; }) + 6;
   const double thr = std::max(floorDb, mx - 60);
 
+  Peak found;
   for (std::size_t k = lo; k < hi; ++k) {
-    const double b = db[k];
-    const double a0 = db[k - 1];
-    const double c0 = db[k + 1];
-    if (!(b >= thr && b >= a0 && b > c0)) continue;  // a plateau counts at its right end
-    // Parabola through the three bins in dB; with a −∞ neighbour the
-    // parabola is undefined, so the bin itself is taken.
-    double p = 0;
-    double peakDb = b;
-    if (std::isfinite(a0) && std::isfinite(c0)) {
-      const double den = a0 - 2 * b + c0;
-      p = den != 0 ? 0.5 * (a0 - c0) / den : 0;
-      peakDb = b - 0.25 * (a0 - c0) * p;
-    }
-    const double f = (static_cast<double>(k) + p) * binHz;
-    const double a = std::pow(10.0, peakDb / 20);
-    if (!(f > 0 && std::isfinite(f) && a > 0 && std::isfinite(a))) continue;
-    peaks.push_back(Peak{f, a});
+    if (peakAt(db[k - 1], db[k], db[k + 1], k, binHz, thr, found)) peaks.push_back(found);
   }
-
-  std::stable_sort(peaks.begin(), peaks.end(), byAmplitudeDescending);
-  if (peaks.size() > static_cast<std::size_t>(maxPeaks)) peaks.resize(static_cast<std::size_t>(maxPeaks));
-  std::stable_sort(peaks.begin(), peaks.end(), byFrequency);
+  keepLoudest(peaks, maxPeaks);
   return peaks;
 }
 

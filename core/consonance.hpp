@@ -3,6 +3,8 @@
 // weighted Tenney height, the harmony score that combines them, and the
 // peak picker that turns a decibel spectrum into a peak list.
 
+#include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -55,6 +57,27 @@ const HarmonyBand& harmonyBand(double s);
 // interpolation, so every returned f and a is finite and > 0.
 std::vector<Peak> pickPeaks(std::span<const float> db, double binHz, int maxPeaks);
 std::vector<Peak> pickPeaks(std::span<const double> db, double binHz, int maxPeaks);
+
+// The pieces of pickPeaks, for a caller that holds powers and takes the
+// decibels of only the bins that can matter (the whole-track scan).
+// Bins examined for a spectrum of `bins` entries: lo ≤ k < hi.
+struct PeakBand {
+  std::size_t lo, hi;
+};
+std::optional<PeakBand> peakBand(std::size_t bins, double binHz);
+
+// The element of rank ⌊n/2⌋ (ascending, NaN taken as lowest) of power[lo],
+// power[lo+3], … below hi; powers are ≥ 0 or NaN.
+double upperMedianOfEveryThird(std::span<const double> power, std::size_t lo, std::size_t hi);
+
+// Bin k (decibels b, neighbours a0 and c0) as a peak, if it is a maximum at
+// or above thr (a plateau counts at its right end): parabolic interpolation
+// in dB, amplitude 10^(dB/20). False when k is no peak or the result is not
+// finite and positive.
+bool peakAt(double a0, double b, double c0, std::size_t k, double binHz, double thr, Peak& out);
+
+// The maxPeaks loudest of `peaks` (ties keep their order), ascending by f.
+void keepLoudest(std::vector<Peak>& peaks, int maxPeaks);
 
 // Share 0..1 of the energy (Σa²) explained by up to two harmonic families
 // among the five strongest peaks; 0 for an empty list.

@@ -92,20 +92,77 @@ void tgDecibels(const double* p, double scale, float* db, std::size_t n) {
 
 namespace {
 
-// tgDecibels and the second's running power sum in one sweep over p.
-void decibelsAndSum(const double* p, double scale, float* db, float* spec, std::size_t n) {
+// The second's running power sum: spec[k] += p[k]·scale, k < n.
+void addPower(const double* p, double scale, float* spec, std::size_t n) {
   std::size_t k = 0;
   for (; k + 1 < n; k += 2) {
-    const v2d x = load2(p + k) * scale;
-    storeF2(db + k, decibels2(x));
-    const v2d sum = widen2(spec + k) + x;
+    const v2d sum = widen2(spec + k) + load2(p + k) * scale;
     storeF2(spec + k, __builtin_convertvector(sum, v2f));
   }
-  for (; k < n; ++k) {
-    const double x = p[k] * scale;
-    db[k] = static_cast<float>(decibel(x));
-    spec[k] = static_cast<float>(static_cast<double>(spec[k]) + x);
+  for (; k < n; ++k) spec[k] = static_cast<float>(static_cast<double>(spec[k]) + p[k] * scale);
+}
+
+// The largest of p[a..b), NaN skipped; 0 for none. Four lanes, so the
+// loop is not bound by one comparison's latency; order does not matter.
+double maxPower(const double* p, std::size_t a, std::size_t b) {
+  v2d m0 = {0, 0}, m1 = {0, 0};
+  std::size_t k = a;
+  for (; k + 3 < b; k += 4) {
+    m0 = max2(m0, load2(p + k));
+    m1 = max2(m1, load2(p + k + 2));
   }
+  m0 = max2(m0, m1);
+  double m = m0[0] > m0[1] ? m0[0] : m0[1];
+  for (; k < b; ++k) m = p[k] > m ? p[k] : m;
+  return m;
+}
+
+// The float tgDecibels gives power p. It never decreases as p grows (NaN
+// gives what 0 gives), so the decibels of the largest power are the largest
+// decibels, and a median of powers is the median of their decibels: a frame
+// takes the logarithm only of the few bins whose decibels matter.
+inline float dbOf(double p, double scale) { return static_cast<float>(decibel(p * scale)); }
+
+// core::pickPeaks of the decibels of p[0..bins) (each dbOf(p[k], scale)),
+// from the powers. Bins below the threshold's power, and bins not above
+// their right neighbour, cannot be peaks and need no logarithm.
+std::vector<core::Peak> peaksOfPower(const double* p, std::size_t bins, double scale, double binHz, int maxPeaks,
+                                     PeakScratch& scratch) {
+  std::vector<core::Peak> peaks;
+  const std::optional<core::PeakBand> band = core::peakBand(bins, binHz);
+  if (!band || maxPeaks <= 0) return peaks;
+  const std::size_t lo = band->lo, hi = band->hi;
+  const double mx = dbOf(maxPower(p, lo, hi), scale);
+  if (!std::isfinite(mx) || mx < -90) return peaks;
+  const double floorDb = dbOf(core::upperMedianOfEveryThird(std::span<const double>(p, bins), lo, hi), scale) + 6;
+  const double thr = std::max(floorDb, mx - 60);
+  // 0.05 dB below the threshold: far more than the rounding of dbOf.
+  const double cut = std::pow(10.0, (thr - 0.05) / 10) / scale;
+  // The candidates' and their neighbours' powers, then their decibels in
+  // one vectorised sweep (one logarithm at a time would wait on each).
+  scratch.bin.resize(hi - lo);
+  scratch.p.resize(3 * (hi - lo));
+  scratch.db.resize(3 * (hi - lo));
+  std::size_t n = 0;
+  for (std::size_t k = lo; k < hi; ++k) {
+    const double b = p[k];
+    if (!(b >= cut) || p[k + 1] >= b) continue;
+    scratch.bin[n] = static_cast<std::uint32_t>(k);
+    scratch.p[3 * n] = p[k - 1];
+    scratch.p[3 * n + 1] = b;
+    scratch.p[3 * n + 2] = p[k + 1];
+    ++n;
+  }
+  const float* db = scratch.db.data();
+  tgDecibels(scratch.p.data(), scale, scratch.db.data(), 3 * n);
+  core::Peak found;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (core::peakAt(db[3 * i], db[3 * i + 1], db[3 * i + 2], scratch.bin[i], binHz, thr, found)) {
+      peaks.push_back(found);
+    }
+  }
+  core::keepLoudest(peaks, maxPeaks);
+  return peaks;
 }
 
 }  // namespace
@@ -426,7 +483,26 @@ FrameAnalysis::FrameAnalysis(std::span<const float> x, double rate, double a4, c
                   static_cast<std::size_t>(std::floor(std::max(9000.0, k.fmax) / (rate / k.N))) + 3),
          T, loud),
       u8_(static_cast<std::size_t>(std::max(0, k.rows)) * sched_.cols, 0),
-      acc_(vibe::vfTrackAccumulator()) {}
+      acc_(vibe::vfTrackAccumulator()) {
+  std::size_t lo = 0, hi = 0;  // narrow rows' bins k0 .. k0 + 1
+  bool anyNarrow = false;
+  for (std::size_t r = 0; r < rowMap_.k0.size(); ++r) {
+    const std::int32_t k0 = rowMap_.k0[r];
+    if (k0 < 0) continue;
+    if (rowMap_.k1[r] > k0) {
+      rowWide_.push_back(static_cast<std::int32_t>(r));
+      continue;
+    }
+    const auto bin = static_cast<std::size_t>(k0);
+    lo = anyNarrow ? std::min(lo, bin) : bin;
+    hi = anyNarrow ? std::max(hi, bin + 1) : bin + 1;
+    anyNarrow = true;
+  }
+  rowP_.assign(rowWide_.size(), 0.0);
+  rowDb_.assign(rowWide_.size(), 0.0f);
+  narrowLo_ = lo;
+  narrowDb_.assign(anyNarrow ? hi - lo + 1 : 0, 0.0f);
+}
 
 // Kept out of line: V8 optimises a WebAssembly function only between calls,
 // so the scan's loop must call the per-frame work, not contain it.
@@ -486,30 +562,37 @@ __attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
   const vibe::AudioFeatures cues = tgAcousticFrame(std::span<const double>(P, P_.size()), binHz_, level, prior_);
   vibe::vfTrackAccumulate(&acc_, &cues, tgFrameSeconds(sched_, f, L, rate_));
 
-  // 4. Decibels of |X_k/N|² and the second's power sum.
+  // 4. The second's power sum of |X_k/N|².
   const std::size_t KB = A_.KB;
-  float* db = db_.data();
-  decibelsAndSum(P, sc_, db, A_.spec.data() + s * KB, KB);
+  addPower(P, sc_, A_.spec.data() + s * KB, KB);
 
   // 5. Count the frame.
   A_.nfr[s] += 1;
 
   // 6. Spectrogram column: the loudest frame of the column wins each cell.
+  // A wide row's decibels are those of its largest power (NaN counts as 0);
+  // the logarithms are taken in two vectorised sweeps.
+  const std::size_t wide = rowWide_.size();
+  for (std::size_t i = 0; i < wide; ++i) {
+    const auto ri = static_cast<std::size_t>(rowWide_[i]);
+    rowP_[i] = maxPower(P, static_cast<std::size_t>(rowMap_.k0[ri]), static_cast<std::size_t>(rowMap_.k1[ri]) + 1);
+  }
+  tgDecibels(rowP_.data(), sc_, rowDb_.data(), wide);
+  tgDecibels(P + narrowLo_, sc_, narrowDb_.data(), narrowDb_.size());
   const std::size_t col = f / sched_.fpc;
   const std::size_t cols = sched_.cols;
+  std::size_t nextWide = 0;
   for (int r = 0; r < rows_; ++r) {
     const auto ri = static_cast<std::size_t>(r);
     const std::int32_t k0 = rowMap_.k0[ri];
     if (k0 < 0) continue;
-    const std::int32_t k1 = rowMap_.k1[ri];
     double v;
-    if (k1 > k0) {
-      float m = db[k0];
-      for (std::int32_t k = k0 + 1; k <= k1; ++k) m = std::max(m, db[k]);
-      v = m;
+    if (rowMap_.k1[ri] > k0) {
+      v = rowDb_[nextWide++];
     } else {
-      const double a = db[k0];
-      v = a + (static_cast<double>(db[k0 + 1]) - a) * static_cast<double>(rowMap_.t[ri]);
+      const float* d = narrowDb_.data() + (static_cast<std::size_t>(k0) - narrowLo_);
+      const double a = d[0];
+      v = a + (static_cast<double>(d[1]) - a) * static_cast<double>(rowMap_.t[ri]);
     }
     const double u = (v + 120) * 2.125;
     std::uint8_t& cell = u8_[ri * cols + col];
@@ -518,7 +601,8 @@ __attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
 
   // 7. Harmony of frames above −50 dBFS mean square.
   if (!(e >= 1e-5)) return;
-  const std::vector<core::Peak> pk = core::pickPeaks(std::span<const float>(db, db_.size()), binHz_, 24);
+  // Bins from KB up were never given decibels (−300); the band stops below KB.
+  const std::vector<core::Peak> pk = peaksOfPower(P, db_.size(), sc_, binHz_, 24, peakScratch_);
   if (pk.empty()) return;
   const double R = core::roughness(pk);
   const double h = core::harmonyScore(R, core::weightedTenney(pk), core::harmonicEnergyRatio(pk));

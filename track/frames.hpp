@@ -135,6 +135,14 @@ void tgSecond(std::size_t s, const FrameAccumulators& A, SecondRecord& out, std:
 // Our own logarithm, so native and WebAssembly builds agree to the bit.
 void tgDecibels(const double* p, double scale, float* db, std::size_t n);
 
+// Scratch of the frame's peak picking: candidate bins, and the powers and
+// decibels of each candidate and its two neighbours.
+struct PeakScratch {
+  std::vector<std::uint32_t> bin;
+  std::vector<double> p;
+  std::vector<float> db;
+};
+
 // The per-frame work of the scan, owning every table and scratch array so
 // a frame allocates nothing but the peak lists of the consonance measures.
 class FrameAnalysis {
@@ -171,6 +179,14 @@ class FrameAnalysis {
   std::vector<double> fr_, P_;
   std::vector<float> db_;
   PriorSpectrum prior_;
+  // Spectrogram rows: the wide ones in order, their largest powers and
+  // decibels; the bins narrow rows interpolate between and their decibels.
+  std::vector<std::int32_t> rowWide_;
+  std::vector<double> rowP_;
+  std::vector<float> rowDb_;
+  std::size_t narrowLo_ = 0;
+  std::vector<float> narrowDb_;
+  PeakScratch peakScratch_;
   FrameAccumulators A_;
   std::vector<std::uint8_t> u8_;
   vibe::TrackAccumulator acc_;
