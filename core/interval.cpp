@@ -55,27 +55,69 @@ double foldOctave(double r) {
   return r;
 }
 
+namespace {
+
+// The coprime candidates p:q of simplestRatio, ascending by p/q, each with
+// its place in the search order q = 1..16, p = q..min(16, 2q), which breaks
+// ties in cost.
+struct Candidate {
+  double t;  // p/q
+  int p, q;
+  int order;
+  double th;  // log2(p·q)
+};
+
+struct Candidates {
+  Candidate list[128];
+  int count = 0;
+};
+
+const Candidates& candidates() {
+  static const Candidates table = [] {
+    Candidates c;
+    int order = 0;
+    for (int q = 1; q <= 16; ++q) {
+      for (int p = q; p <= std::min(16, 2 * q); ++p, ++order) {
+        if (gcd(p, q) != 1) continue;
+        c.list[c.count++] =
+            Candidate{static_cast<double>(p) / q, p, q, order, std::log2(static_cast<double>(p * q))};
+      }
+    }
+    std::sort(c.list, c.list + c.count, [](const Candidate& x, const Candidate& y) { return x.t < y.t; });
+    return c;
+  }();
+  return table;
+}
+
+}  // namespace
+
 std::optional<Ratio> simplestRatio(double r) {
   std::optional<Ratio> best;
   if (!(r > 0) || !std::isfinite(r)) return best;
-  double bestCost = std::numeric_limits<double>::infinity();
   // Cheap bounds a little wider than ±20 cents skip most candidates before
   // the logarithm; the exact test below still decides.
   constexpr double kLo = 0.98803;  // below 2^(−20/1200) = 0.98851
   constexpr double kHi = 1.01209;  // above 2^(+20/1200) = 1.01162
-  for (int q = 1; q <= 16; ++q) {
-    const int pMax = std::min(16, 2 * q);
-    for (int p = q; p <= pMax; ++p) {
-      const double x = r / (static_cast<double>(p) / q);
-      if (!(x > kLo && x < kHi)) continue;
-      const double c = cents(x);
-      if (std::abs(c) > 20 || gcd(p, q) != 1) continue;
-      const double th = std::log2(static_cast<double>(p * q));
-      const double k = th + std::abs(c) / 10;
-      if (k < bestCost) {
-        bestCost = k;
-        best = Ratio{p, q, th, c};
-      }
+  // Only p/q near r can pass: a window a hair wider than r/kHi .. r/kLo,
+  // found by bisection, so the division below stays the test.
+  const Candidates& table = candidates();
+  const Candidate* first = table.list;
+  const Candidate* last = table.list + table.count;
+  const Candidate* c = std::lower_bound(first, last, r / kHi * (1 - 1e-9),
+                                        [](const Candidate& x, double v) { return x.t < v; });
+  const double tMax = r / kLo * (1 + 1e-9);
+  double bestCost = std::numeric_limits<double>::infinity();
+  int bestOrder = 0;
+  for (; c != last && c->t <= tMax; ++c) {
+    const double x = r / c->t;
+    if (!(x > kLo && x < kHi)) continue;
+    const double cts = cents(x);
+    if (std::abs(cts) > 20) continue;
+    const double k = c->th + std::abs(cts) / 10;
+    if (k < bestCost || (k == bestCost && c->order < bestOrder)) {
+      bestCost = k;
+      bestOrder = c->order;
+      best = Ratio{c->p, c->q, c->th, cts};
     }
   }
   return best;
