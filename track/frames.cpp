@@ -279,24 +279,31 @@ vibe::AudioFeatures tgAcousticFrame(std::span<const double> power, double binHz,
   // Bass bins form a prefix: k·binHz ≤ 250 Hz.
   std::size_t kBass = 1;
   while (kBass < half && static_cast<double>(kBass) * binHz <= vibe::VF_CALIBRATION.bassHz) ++kBass;
+  // A frame whose sums come out finite has only finite, non-negative bins,
+  // which usable() leaves as they are: such a frame skips the checks.
+  bool clean = false;
   if (sounding) {
-    v2d sum = {0, 0}, wsum = {0, 0};
-    v2d kv = {1, 2};  // bin numbers, exact in double
-    std::size_t k = 1;
-    for (; k + 1 < half; k += 2, kv += 2.0) {
-      const v2d p = load2(P + k);
-      const v2d f = kv * binHz;
-      const v2d use = usable(p);
-      sum += use;
-      wsum += f * use;
-    }
-    total = sum[0] + sum[1];
-    weighted = wsum[0] + wsum[1];
-    for (; k < half; ++k) {
-      const double p = usable(v2d{P[k], 0})[0];
-      total += p;
-      weighted += static_cast<double>(k) * binHz * p;
-    }
+    auto sums = [&](auto use) {
+      v2d sum = {0, 0}, wsum = {0, 0};
+      v2d kv = {1, 2};  // bin numbers, exact in double
+      std::size_t k = 1;
+      for (; k + 1 < half; k += 2, kv += 2.0) {
+        const v2d p = use(load2(P + k));
+        const v2d f = kv * binHz;
+        sum += p;
+        wsum += f * p;
+      }
+      total = sum[0] + sum[1];
+      weighted = wsum[0] + wsum[1];
+      for (; k < half; ++k) {
+        const double p = use(v2d{P[k], 0})[0];
+        total += p;
+        weighted += static_cast<double>(k) * binHz * p;
+      }
+    };
+    sums([](v2d p) { return p; });
+    clean = std::isfinite(total) && std::isfinite(weighted);
+    if (!clean) sums(usable);
     for (std::size_t b = 1; b < kBass; ++b) bass += usable(v2d{P[b], 0})[0];
   }
   const bool compare = sounding && prior.available && !prior.silent && prior.binHz == binHz &&
@@ -316,11 +323,18 @@ vibe::AudioFeatures tgAcousticFrame(std::span<const double> power, double binHz,
   if (scaled) {
     const v2d t = {inv, inv};
     const v2d zero = {0, 0};
-    for (; k + 1 < half; k += 2) {
-      const v2d q = usable(load2(P + k)) * t;
-      const v2d rise = q - load2(prev + k);
-      if (compare) change += fromBits(bitsOf(rise) & opaque(rise > zero));
-      std::memcpy(prev + k, &q, sizeof q);
+    auto normalise = [&](auto use) {
+      for (; k + 1 < half; k += 2) {
+        const v2d q = use(load2(P + k)) * t;
+        const v2d rise = q - load2(prev + k);
+        if (compare) change += fromBits(bitsOf(rise) & opaque(rise > zero));
+        std::memcpy(prev + k, &q, sizeof q);
+      }
+    };
+    if (clean) {
+      normalise([](v2d p) { return p; });
+    } else {
+      normalise(usable);
     }
   } else if (total > 0) {
     const v2d t = {total, total};
