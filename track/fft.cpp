@@ -154,10 +154,18 @@ RealFft::RealFft(int n) : n_(n), m_(n / 2) {
 
   uRe_.resize(static_cast<std::size_t>(m));
   uIm_.resize(static_cast<std::size_t>(m));
+  // e^(−2πi(M−k)/N) = −conj e^(−2πik/N): the upper half mirrors the lower
+  // exactly, so X_k and X_(M−k) can share their products (spectrumQuads).
   for (int k = 0; k < m; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    if (2 * k > m) {
+      uRe_[i] = -uRe_[static_cast<std::size_t>(m - k)];
+      uIm_[i] = uIm_[static_cast<std::size_t>(m - k)];
+      continue;
+    }
     const double a = -2.0 * std::numbers::pi * k / n;
-    uRe_[static_cast<std::size_t>(k)] = std::cos(a);
-    uIm_[static_cast<std::size_t>(k)] = std::sin(a);
+    uRe_[i] = std::cos(a);
+    uIm_[i] = std::sin(a);
   }
   // The same factors read backwards (vRe_[k] = uRe_[M−k]), so the loop over
   // the upper half loads them in ascending order too.
@@ -302,14 +310,26 @@ inline Quad lastPass(const double* r, const double* i) {
 
 inline v2d swapped(v2d v) { return __builtin_shufflevector(v, v, 1, 0); }
 
-// |X_k|² for the pair of k whose Z are (ar, ai) and whose partners
-// Z_(M−k) are (cr, ci), with the factors e^(−2πik/N) in (wr, wi).
-inline v2d power2(v2d a, v2d bb, v2d c, v2d e, v2d u_r, v2d u_i) {
+// |X_k|² for two k whose Z are (a, bb) and whose partners Z_(M−k) are
+// (c, e), with the factors e^(−2πik/N) in (u_r, u_i), in `own`; and
+// |X_(M−k)|² of the partners in `partner`. With E and O as above and
+// T = e^(−2πik/N)·O: X_k = E + T, and conj X_(M−k) = E − T (the mirrored
+// factors make this the same arithmetic as working X_(M−k) out on its own).
+inline void powerPair(v2d a, v2d bb, v2d c, v2d e, v2d u_r, v2d u_i, v2d& own, v2d& partner) {
   const v2d er = 0.5 * (a + c), ei = 0.5 * (bb - e);
   const v2d orr = 0.5 * (bb + e), oi = 0.5 * (c - a);
-  const v2d xr = er + (u_r * orr - u_i * oi);
-  const v2d xi = ei + (u_r * oi + u_i * orr);
-  return xr * xr + xi * xi;
+  const v2d tr = u_r * orr - u_i * oi;
+  const v2d ti = u_r * oi + u_i * orr;
+  const v2d xr = er + tr, xi = ei + ti;
+  const v2d yr = er - tr, yi = ti - ei;
+  own = xr * xr + xi * xi;
+  partner = yr * yr + yi * yi;
+}
+
+inline v2d power2(v2d a, v2d bb, v2d c, v2d e, v2d u_r, v2d u_i) {
+  v2d own, partner;
+  powerPair(a, bb, c, e, u_r, u_i, own, partner);
+  return own;
 }
 
 }  // namespace
@@ -345,20 +365,26 @@ void RealFft::spectrumQuads(double* out) {
     }
   }
 
+  // Bins b + dQ of one block and their partners (Q − b) + (3 − d)Q of the
+  // other, each pair from one set of products.
   auto emit = [&](int b, const Quad& own, const Quad& par) __attribute__((always_inline)) {
-    const v2d lo = power2(own.r01, own.i01, swapped(par.r23), swapped(par.i23), load(wr + 4 * b), load(wi + 4 * b));
-    const v2d hi =
-        power2(own.r23, own.i23, swapped(par.r01), swapped(par.i01), load(wr + 4 * b + 2), load(wi + 4 * b + 2));
+    v2d lo, loPar, hi, hiPar;
+    powerPair(own.r01, own.i01, swapped(par.r23), swapped(par.i23), load(wr + 4 * b), load(wi + 4 * b), lo, loPar);
+    powerPair(own.r23, own.i23, swapped(par.r01), swapped(par.i01), load(wr + 4 * b + 2), load(wi + 4 * b + 2), hi,
+              hiPar);
     out[b] = lo[0];
     out[b + q] = lo[1];
     out[b + 2 * q] = hi[0];
     out[b + 3 * q] = hi[1];
+    const int c = q - b;
+    out[c + 3 * q] = loPar[0];
+    out[c + 2 * q] = loPar[1];
+    out[c + q] = hiPar[0];
+    out[c] = hiPar[1];
   };
   for (int b = 1; 2 * b < q; ++b) {
     const int p = perm[b], r = perm[q - b];
-    const Quad zp = lastPass(re + p, im + p), zr = lastPass(re + r, im + r);
-    emit(b, zp, zr);
-    emit(q - b, zr, zp);
+    emit(b, lastPass(re + p, im + p), lastPass(re + r, im + r));
   }
   if (q >= 2) {
     const int b = q / 2;
