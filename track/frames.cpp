@@ -123,11 +123,14 @@ double maxPower(const double* p, std::size_t a, std::size_t b) {
 // takes the logarithm only of the few bins whose decibels matter.
 inline float dbOf(double p, double scale) { return static_cast<float>(decibel(p * scale)); }
 
-// core::pickPeaks of the decibels of p[0..bins) (each dbOf(p[k], scale)),
-// from the powers. Bins below the threshold's power, and bins not above
-// their right neighbour, cannot be peaks and need no logarithm.
-std::vector<core::Peak> peaksOfPower(const double* p, std::size_t bins, double scale, double binHz, int maxPeaks,
-                                     PeakScratch& scratch) {
+}  // namespace
+
+// Bins below the threshold's power, and bins not above their right
+// neighbour, cannot be peaks and need no logarithm.
+std::vector<core::Peak> tgPeaksOfPower(std::span<const double> power, double scale, double binHz, int maxPeaks,
+                                       PeakScratch& scratch) {
+  const double* p = power.data();
+  const std::size_t bins = power.size();
   std::vector<core::Peak> peaks;
   const std::optional<core::PeakBand> band = core::peakBand(bins, binHz);
   if (!band || maxPeaks <= 0) return peaks;
@@ -164,6 +167,8 @@ std::vector<core::Peak> peaksOfPower(const double* p, std::size_t bins, double s
   core::keepLoudest(peaks, maxPeaks);
   return peaks;
 }
+
+namespace {
 
 }  // namespace
 
@@ -616,7 +621,7 @@ __attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
   // 7. Harmony of frames above −50 dBFS mean square.
   if (!(e >= 1e-5)) return;
   // Bins from KB up were never given decibels (−300); the band stops below KB.
-  const std::vector<core::Peak> pk = peaksOfPower(P, db_.size(), sc_, binHz_, 24, peakScratch_);
+  const std::vector<core::Peak> pk = tgPeaksOfPower(std::span<const double>(P, db_.size()), sc_, binHz_, 24, peakScratch_);
   if (pk.empty()) return;
   const double R = core::roughness(pk);
   const double h = core::harmonyScore(R, core::weightedTenney(pk), core::harmonicEnergyRatio(pk));

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "core/interval.hpp"
 #include "track/fft.hpp"
 #include "vibe/features.hpp"
 #include "vibe/interpret.hpp"
@@ -135,13 +136,20 @@ void tgSecond(std::size_t s, const FrameAccumulators& A, SecondRecord& out, std:
 // Our own logarithm, so native and WebAssembly builds agree to the bit.
 void tgDecibels(const double* p, double scale, float* db, std::size_t n);
 
-// Scratch of the frame's peak picking: candidate bins, and the powers and
-// decibels of each candidate and its two neighbours.
+// Scratch of tgPeaksOfPower: candidate bins, and the powers and decibels
+// of each candidate and its two neighbours.
 struct PeakScratch {
   std::vector<std::uint32_t> bin;
   std::vector<double> p;
   std::vector<float> db;
 };
+
+// core::pickPeaks of the decibels tgDecibels gives power·scale, worked out
+// from the powers: the decibels never decrease as the power grows (NaN
+// gives what 0 gives), so the loudest bin and the noise floor's median are
+// found on powers, and only bins that can be peaks get a logarithm.
+std::vector<core::Peak> tgPeaksOfPower(std::span<const double> power, double scale, double binHz, int maxPeaks,
+                                       PeakScratch& scratch);
 
 // The per-frame work of the scan, owning every table and scratch array so
 // a frame allocates nothing but the peak lists of the consonance measures.

@@ -161,6 +161,72 @@ TEST(TgDecibels, MatchesTheLibraryLogarithm) {
 }
 
 // Two seconds of A4 and E5 sines, analysed frame by frame as the scan does.
+// The scan's peaks from powers must be exactly core::pickPeaks over the
+// decibels of the same powers, including ties that only the rounding to
+// float decibels creates, silent and NaN bins, and a loud bin whose
+// neighbour is silent.
+TEST(TgPeaksOfPower, SameAsPickPeaksOverTheDecibels) {
+  const std::size_t bins = 4096;
+  const double binHz = 48000.0 / 8192;
+  const double scale = 1.0 / (8192.0 * 8192.0);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::uint64_t seed = 7;
+  auto uniform = [&seed] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(seed >> 11) / 9007199254740992.0;
+  };
+  // Noise over `floorDb` with a few partials `peakDb` above it.
+  auto spectrum = [&](double floorDb, double peakDb) {
+    std::vector<double> p(bins + 1);
+    for (double& v : p) v = std::pow(10.0, (floorDb + 20 * uniform()) / 10) / scale;
+    for (int h = 1; h <= 12; ++h) {
+      const auto k = static_cast<std::size_t>(40 + 53.3 * h);
+      for (int d = -3; d <= 3; ++d) p[k + d] = std::pow(10.0, (peakDb - 6.0 * d * d) / 10) / scale;
+    }
+    return p;
+  };
+  std::vector<std::vector<double>> cases;
+  for (int i = 0; i < 20; ++i) cases.push_back(spectrum(-140 + 4 * i, -30 + i));
+  {
+    auto p = spectrum(-110, -20);
+    p[200] = p[201] = p[199] * 4;  // a plateau: the right end counts
+    p[300] = p[299] * (1 + 1e-12);  // equal only after rounding to float decibels
+    p[400] = nan;
+    p[401] = p[400 + 2] * 50;  // beside a NaN bin
+    p[500] = 0;
+    p[501] = 1e9;  // beside a silent bin: taken at its own bin
+    p[600] = 1e9;
+    p[601] = nan;  // NaN counts as silent on the right too
+    cases.push_back(p);
+  }
+  {
+    // A peak a hair above the loudest − 60 dB threshold still counts.
+    std::vector<double> p(bins + 1, 1e-20 / scale);
+    p[1000] = 1e-2 / scale;
+    p[700] = 1e-8 * std::pow(10.0, 1e-5) / scale;
+    cases.push_back(p);
+  }
+  cases.push_back(std::vector<double>(bins + 1, 0.0));                  // silence
+  cases.push_back(std::vector<double>(bins + 1, nan));                  // all NaN
+  cases.push_back(std::vector<double>(bins + 1, 1e-12 / scale));        // flat, −120 dB
+  cases.push_back(spectrum(-200, -95));                                 // loudest below −90 dB
+
+  PeakScratch scratch;
+  std::vector<float> db(bins);
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const std::vector<double>& p = cases[c];
+    tgDecibels(p.data(), scale, db.data(), bins);
+    const auto want = core::pickPeaks(std::span<const float>(db), binHz, 24);
+    const auto got = tgPeaksOfPower(std::span<const double>(p.data(), bins), scale, binHz, 24, scratch);
+    ASSERT_EQ(got.size(), want.size()) << "case " << c;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].f, want[i].f) << "case " << c << " peak " << i;
+      EXPECT_EQ(got[i].a, want[i].a) << "case " << c << " peak " << i;
+    }
+  }
+  EXPECT_TRUE(tgPeaksOfPower(std::span<const double>(cases[0].data(), 3), scale, binHz, 24, scratch).empty());
+}
+
 TEST(TgSecond, SyntheticSeconds) {
   const double rate = 48000;
   std::vector<float> x(static_cast<std::size_t>(2 * rate));
