@@ -18,7 +18,9 @@ inline void store(double* p, v2d v) { store2(p, v); }
 // j, j+h, j+2h, j+3h become
 //   y0 = (a+c) + (b+d),            y1 = ((a−c) − i(b−d))·W^j,
 //   y2 = ((a+c) − (b+d))·W^2j,     y3 = ((a−c) + i(b−d))·W^3j.
-void radix4(double* re, double* im, int m, int h, const double* wr, const double* wi) {
+template <typename Span>
+inline void radix4(double* re, double* im, int m, Span span, const double* wr, const double* wi) {
+  const int h = span;
   const double* w1r = wr;
   const double* w1i = wi;
   const double* w2r = wr + h;
@@ -58,6 +60,25 @@ void radix4(double* re, double* im, int m, int h, const double* wr, const double
       store(r3 + j, y3r * u3r - y3i * u3i);
       store(i3 + j, y3r * u3i + y3i * u3r);
     }
+  }
+}
+
+// The spans of the usual frame sizes as constants: every leg and twiddle
+// address is then a fixed offset from two pointers, which frees registers
+// (WebAssembly engines keep fewer for the program than a native compiler).
+template <int H>
+struct Fixed {
+  constexpr operator int() const { return H; }
+};
+
+void radix4(double* re, double* im, int m, int h, const double* wr, const double* wi) {
+  switch (h) {
+    case 1024: return radix4(re, im, m, Fixed<1024>{}, wr, wi);
+    case 256: return radix4(re, im, m, Fixed<256>{}, wr, wi);
+    case 64: return radix4(re, im, m, Fixed<64>{}, wr, wi);
+    case 16: return radix4(re, im, m, Fixed<16>{}, wr, wi);
+    case 4: return radix4(re, im, m, Fixed<4>{}, wr, wi);
+    default: return radix4(re, im, m, h, wr, wi);
   }
 }
 
