@@ -55,14 +55,13 @@ double referenceRoughness() {
   return roughness(merged);
 }
 
-}  // namespace
-
-// NaN is taken as −∞. A selection, not a sort: this runs for every frame of
-// a scan. The finite values are first counted into buckets by an
-// order-preserving map, so only the bucket holding the wanted rank needs the
-// comparison-heavy selection.
-template <typename T, typename Key>
-double upperMedianOfEveryThird(std::span<const T> v, std::size_t lo, std::size_t hi, Key key) {
+// The element of rank ⌊n/2⌋ (ascending, NaN taken as −∞) of db[lo],
+// db[lo+3], … below hi. A selection, not a sort: this runs for every frame
+// of a scan. The finite values are first counted into buckets by an
+// order-preserving map, so only the bucket holding the wanted rank needs
+// the comparison-heavy selection. The scratch array is kept per thread.
+template <typename T>
+double upperMedianOfEveryThird(std::span<const T> db, std::size_t lo, std::size_t hi) {
   // A frame's band fits the stack arrays; longer inputs use the per-thread
   // scratch vectors.
   constexpr std::size_t kLocal = 1024;
@@ -84,27 +83,26 @@ double upperMedianOfEveryThird(std::span<const T> v, std::size_t lo, std::size_t
   double vmin = kInf, vmax = -kInf;
   for (std::size_t k = lo; k < hi; k += 3) {
     ++count;
-    const double x = v[k];
-    sample[n] = x;
-    const bool finite = x > -kInf;  // NaN and −∞ are silent
+    const double v = db[k];
+    sample[n] = v;
+    const bool finite = v > -kInf;  // NaN and −∞ are silent
     n += finite ? 1 : 0;
-    vmin = finite && x < vmin ? x : vmin;
-    vmax = finite && x > vmax ? x : vmax;
+    vmin = finite && v < vmin ? v : vmin;
+    vmax = finite && v > vmax ? v : vmax;
   }
   const std::size_t silent = count - n;
   const std::size_t rank = count / 2;
   if (rank < silent) return -kInf;
   std::size_t want = rank - silent;  // among the finite values
 
-  // floor((key(x) − key(vmin))·scale) never decreases as x grows, so bucket
-  // order is value order; +∞ (possible only from the caller's data) lands last.
+  // floor((v − vmin)·scale) never decreases as v grows, so bucket order is
+  // value order; +∞ (possible only from the caller's data) lands last.
   constexpr int kBuckets = 256;
-  const double kmin = n > 0 ? key(vmin) : 0;
-  double scale = n > 0 ? (kBuckets - 1) / (key(vmax) - kmin) : 0;
+  double scale = (kBuckets - 1) / (vmax - vmin);
   if (!std::isfinite(scale)) scale = 0;
   std::uint32_t hist[kBuckets] = {};
   for (std::size_t i = 0; i < n; ++i) {
-    const double b = (key(sample[i]) - kmin) * scale;
+    const double b = (sample[i] - vmin) * scale;
     const int j = static_cast<int>(b < kBuckets - 1 ? b : kBuckets - 1);  // NaN (∞·0) → last
     bucket[i] = static_cast<std::uint8_t>(j);
     ++hist[j];
@@ -114,8 +112,8 @@ double upperMedianOfEveryThird(std::span<const T> v, std::size_t lo, std::size_t
   // The wanted bucket's values, gathered in place at the front.
   std::size_t m = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const double x = sample[i];
-    sample[m] = x;
+    const double v = sample[i];
+    sample[m] = v;
     m += bucket[i] == b ? 1 : 0;
   }
   double* const mid = sample + want;
@@ -123,11 +121,62 @@ double upperMedianOfEveryThird(std::span<const T> v, std::size_t lo, std::size_t
   return *mid;
 }
 
-double upperMedianOfEveryThird(std::span<const double> power, std::size_t lo, std::size_t hi) {
-  // Non-negative doubles order as their bit patterns do, and the patterns
-  // spread a wide range of powers evenly over the buckets.
-  return upperMedianOfEveryThird(power, lo, hi,
-                                 [](double x) { return static_cast<double>(__builtin_bit_cast(std::int64_t, x)); });
+}  // namespace
+
+double upperMedianOfPowers(std::span<const double> power, std::size_t lo, std::size_t hi) {
+  // Non-negative doubles order as their bit patterns do, so the selection
+  // works on integers: buckets by the top bits of the patterns' spread, no
+  // conversion to or from floating point on the way.
+  constexpr std::size_t kLocal = 1024;
+  thread_local std::vector<std::uint64_t> sampleHeap;
+  const std::size_t most = hi > lo ? (hi - lo + 2) / 3 : 0;
+  std::uint64_t sampleLocal[kLocal];
+  std::uint8_t bucketLocal[kLocal];
+  thread_local std::vector<std::uint8_t> bucketHeap;
+  std::uint64_t* sample = sampleLocal;
+  std::uint8_t* bucket = bucketLocal;
+  if (most > kLocal) {
+    sampleHeap.resize(most);
+    bucketHeap.resize(most);
+    sample = sampleHeap.data();
+    bucket = bucketHeap.data();
+  }
+  std::size_t n = 0, count = 0;
+  std::uint64_t kmin = ~std::uint64_t{0}, kmax = 0;
+  for (std::size_t k = lo; k < hi; k += 3) {
+    ++count;
+    const double v = power[k];
+    const auto b = __builtin_bit_cast(std::uint64_t, v);
+    sample[n] = b;
+    const bool ok = v >= 0;  // NaN (and a negative value) ranks lowest
+    n += ok ? 1 : 0;
+    kmin = ok && b < kmin ? b : kmin;
+    kmax = ok && b > kmax ? b : kmax;
+  }
+  const std::size_t silent = count - n;
+  const std::size_t rank = count / 2;
+  if (rank < silent) return -kInf;
+  std::size_t want = rank - silent;
+
+  const std::uint64_t spread = kmax - kmin;
+  const int shift = spread > 255 ? 64 - __builtin_clzll(spread) - 8 : 0;
+  std::uint32_t hist[256] = {};
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto j = static_cast<std::uint8_t>((sample[i] - kmin) >> shift);
+    bucket[i] = j;
+    ++hist[j];
+  }
+  int b = 0;
+  while (want >= hist[b]) want -= hist[b++];
+  std::size_t m = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t x = sample[i];
+    sample[m] = x;
+    m += bucket[i] == b ? 1 : 0;
+  }
+  std::uint64_t* const mid = sample + want;
+  std::nth_element(sample, mid, sample + m);
+  return __builtin_bit_cast(double, *mid);
 }
 
 std::optional<PeakBand> peakBand(std::size_t bins, double binHz) {
@@ -188,7 +237,7 @@ std::vector<Peak> pickPeaksImpl(std::span<const T> db, double binHz, int maxPeak
 
   // Noise floor: upper median of every third bin, plus 6 dB. NaN bins count
   // as silence (−∞).
-  const double floorDb = upperMedianOfEveryThird(db, lo, hi, [](double x) { return x; }) + 6;
+  const double floorDb = upperMedianOfEveryThird(db, lo, hi) + 6;
   const double thr = std::max(floorDb, mx - 60);
 
   Peak found;

@@ -66,9 +66,10 @@ struct PeakBand {
 };
 std::optional<PeakBand> peakBand(std::size_t bins, double binHz);
 
-// The element of rank ⌊n/2⌋ (ascending, NaN taken as lowest) of power[lo],
-// power[lo+3], … below hi; powers are ≥ 0 or NaN.
-double upperMedianOfEveryThird(std::span<const double> power, std::size_t lo, std::size_t hi);
+// The element of rank ⌊n/2⌋ (ascending) of power[lo], power[lo+3], … below
+// hi, where NaN and negative values rank lowest and give −∞ when the rank
+// falls among them.
+double upperMedianOfPowers(std::span<const double> power, std::size_t lo, std::size_t hi);
 
 // Bin k (decibels b, neighbours a0 and c0) as a peak, if it is a maximum at
 // or above thr (a plateau counts at its right end): parabolic interpolation

@@ -137,7 +137,7 @@ std::vector<core::Peak> tgPeaksOfPower(std::span<const double> power, double sca
   const std::size_t lo = band->lo, hi = band->hi;
   const double mx = dbOf(maxPower(p, lo, hi), scale);
   if (!std::isfinite(mx) || mx < -90) return peaks;
-  const double floorDb = dbOf(core::upperMedianOfEveryThird(std::span<const double>(p, bins), lo, hi), scale) + 6;
+  const double floorDb = dbOf(core::upperMedianOfPowers(power, lo, hi), scale) + 6;
   const double thr = std::max(floorDb, mx - 60);
   // 0.05 dB below the threshold: far more than the rounding of dbOf.
   const double cut = std::pow(10.0, (thr - 0.05) / 10) / scale;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -156,6 +158,46 @@ TEST(PickPeaks, ThresholdFollowsTheNoiseFloor) {
   std::vector<double> dd = d;
   dd[100] = -20;
   EXPECT_EQ(pickPeaks(dd, kBin, 24).size(), 1u);
+}
+
+// Against a sort: spreads from one value to the whole double range, NaN
+// and negative entries ranking lowest, and more samples than the stack holds.
+TEST(UpperMedianOfPowers, MatchesASortedReference) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::uint64_t seed = 3;
+  auto next = [&seed] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(seed >> 11) / 9007199254740992.0;
+  };
+  auto reference = [](const std::vector<double>& p, std::size_t lo, std::size_t hi) {
+    std::vector<double> v;
+    std::size_t low = 0;
+    for (std::size_t k = lo; k < hi; k += 3) {
+      if (p[k] >= 0) v.push_back(p[k]); else ++low;
+    }
+    const std::size_t rank = (low + v.size()) / 2;
+    if (rank < low) return -kInf;
+    std::sort(v.begin(), v.end());
+    return v[rank - low];
+  };
+  struct Case {
+    std::size_t n;
+    double spreadDb;  // powers span 10^(±spreadDb/20)
+    double oddShare;  // share of NaN or negative entries
+  };
+  for (const Case c : {Case{40, 0, 0}, Case{1600, 120, 0}, Case{1600, 600, 0.1}, Case{1600, 20, 0.7},
+                       Case{9000, 300, 0.05}, Case{7, 60, 0}}) {
+    std::vector<double> p(c.n);
+    for (double& v : p) {
+      const double r = next();
+      v = r < c.oddShare / 2 ? nan : r < c.oddShare ? -1.0 : std::pow(10.0, c.spreadDb * (next() - 0.5) / 10);
+    }
+    if (c.n > 100) p[50] = kInf;
+    for (std::size_t lo : {std::size_t{0}, std::size_t{2}}) {
+      EXPECT_EQ(upperMedianOfPowers(p, lo, c.n), reference(p, lo, c.n)) << c.n << " " << c.spreadDb << " " << lo;
+    }
+  }
+  EXPECT_EQ(upperMedianOfPowers(std::vector<double>{nan, 1, 1, nan, 1, 1, 5}, 0, 7), -kInf);
 }
 
 TEST(HarmonicEnergyRatio, CountsAtMostTwoFamilies) {
