@@ -4,6 +4,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "track/fft_kernels.hpp"
 #include "track/simd.hpp"
 
 namespace ondaleum::track {
@@ -13,74 +14,6 @@ using namespace detail;
 
 inline v2d load(const double* p) { return load2(p); }
 inline void store(double* p, v2d v) { store2(p, v); }
-
-// One radix-4 DIF pass over blocks of 4h, h ≥ 2: legs a, b, c, d at
-// j, j+h, j+2h, j+3h become
-//   y0 = (a+c) + (b+d),            y1 = ((a−c) − i(b−d))·W^j,
-//   y2 = ((a+c) − (b+d))·W^2j,     y3 = ((a−c) + i(b−d))·W^3j.
-template <typename Span>
-inline void radix4(double* re, double* im, int m, Span span, const double* wr, const double* wi) {
-  const int h = span;
-  const double* w1r = wr;
-  const double* w1i = wi;
-  const double* w2r = wr + h;
-  const double* w2i = wi + h;
-  const double* w3r = wr + 2 * h;
-  const double* w3i = wi + 2 * h;
-  for (int blk = 0; blk < m; blk += 4 * h) {
-    double* r0 = re + blk;
-    double* i0 = im + blk;
-    double* r1 = r0 + h;
-    double* i1 = i0 + h;
-    double* r2 = r1 + h;
-    double* i2 = i1 + h;
-    double* r3 = r2 + h;
-    double* i3 = i2 + h;
-    for (int j = 0; j < h; j += 2) {
-      const v2d ar = load(r0 + j), ai = load(i0 + j);
-      const v2d br = load(r1 + j), bi = load(i1 + j);
-      const v2d cr = load(r2 + j), ci = load(i2 + j);
-      const v2d dr = load(r3 + j), di = load(i3 + j);
-      const v2d t0r = ar + cr, t0i = ai + ci;
-      const v2d t1r = ar - cr, t1i = ai - ci;
-      const v2d t2r = br + dr, t2i = bi + di;
-      const v2d t3r = br - dr, t3i = bi - di;
-      store(r0 + j, t0r + t2r);
-      store(i0 + j, t0i + t2i);
-      const v2d y1r = t1r + t3i, y1i = t1i - t3r;
-      const v2d y2r = t0r - t2r, y2i = t0i - t2i;
-      const v2d y3r = t1r - t3i, y3i = t1i + t3r;
-      const v2d u1r = load(w1r + j), u1i = load(w1i + j);
-      const v2d u2r = load(w2r + j), u2i = load(w2i + j);
-      const v2d u3r = load(w3r + j), u3i = load(w3i + j);
-      store(r1 + j, y1r * u1r - y1i * u1i);
-      store(i1 + j, y1r * u1i + y1i * u1r);
-      store(r2 + j, y2r * u2r - y2i * u2i);
-      store(i2 + j, y2r * u2i + y2i * u2r);
-      store(r3 + j, y3r * u3r - y3i * u3i);
-      store(i3 + j, y3r * u3i + y3i * u3r);
-    }
-  }
-}
-
-// The spans of the usual frame sizes as constants: every leg and twiddle
-// address is then a fixed offset from two pointers, which frees registers
-// (WebAssembly engines keep fewer for the program than a native compiler).
-template <int H>
-struct Fixed {
-  constexpr operator int() const { return H; }
-};
-
-void radix4(double* re, double* im, int m, int h, const double* wr, const double* wi) {
-  switch (h) {
-    case 1024: return radix4(re, im, m, Fixed<1024>{}, wr, wi);
-    case 256: return radix4(re, im, m, Fixed<256>{}, wr, wi);
-    case 64: return radix4(re, im, m, Fixed<64>{}, wr, wi);
-    case 16: return radix4(re, im, m, Fixed<16>{}, wr, wi);
-    case 4: return radix4(re, im, m, Fixed<4>{}, wr, wi);
-    default: return radix4(re, im, m, h, wr, wi);
-  }
-}
 
 // The last radix-4 pass (h = 1): every twiddle is 1.
 void radix4Last(double* re, double* im, int m) {
@@ -130,7 +63,8 @@ void radix2(double* re, double* im, int m, int h, const double* wr, const double
 
 }  // namespace
 
-RealFft::RealFft(int n) : n_(n), m_(n / 2) {
+RealFft::RealFft(int n, bool portable)
+    : n_(n), m_(n / 2), kernels_(portable ? &detail::portableKernels() : &detail::widestKernels()) {
   const int m = m_;
   re_.assign(static_cast<std::size_t>(m), 0.0);
   im_.assign(static_cast<std::size_t>(m), 0.0);
@@ -224,7 +158,7 @@ void RealFft::transform() {
     } else if (st.span == 1) {
       radix4Last(re, im, m_);
     } else {
-      radix4(re, im, m_, st.span, wr, wi);
+      kernels_->radix4(re, im, m_, st.span, wr, wi);
     }
   }
 }
@@ -241,19 +175,9 @@ void RealFft::operator()(const double* x, double* out) {
 }
 
 double RealFft::windowed(const float* x, const double* w, double* out) {
-  double* re = re_.data();
-  double* im = im_.data();
-  v2d s0 = {0, 0}, s1 = {0, 0};
-  for (int i = 0, j = 0; i < n_; i += 4, j += 2) {
-    const v2d a = widen2(x + i), b = widen2(x + i + 2);
-    const v2d pa = a * load(w + i), pb = b * load(w + i + 2);
-    store(re + j, __builtin_shufflevector(pa, pb, 0, 2));
-    store(im + j, __builtin_shufflevector(pa, pb, 1, 3));
-    s0 += a * a;
-    s1 += b * b;
-  }
+  const double squares = kernels_->windowInto(x, w, re_.data(), im_.data(), n_);
   spectrum(out);
-  return (s0[0] + s1[0]) + (s0[1] + s1[1]);
+  return squares;
 }
 
 void RealFft::spectrum(double* out) {
@@ -416,6 +340,34 @@ void RealFft::spectrumQuads(double* out) {
 }
 
 RealFft tgRfft(int n) { return RealFft(n); }
+
+namespace detail {
+namespace {
+
+void radix4Portable(double* re, double* im, int m, int h, const double* wr, const double* wi) {
+  radix4<v2d>(re, im, m, h, wr, wi);
+}
+
+double windowPortable(const float* x, const double* w, double* re, double* im, int n) {
+  return windowInto<v2d>(x, w, re, im, n);
+}
+
+}  // namespace
+
+const FftKernels& portableKernels() {
+  static const FftKernels k{radix4Portable, windowPortable};
+  return k;
+}
+
+const FftKernels& widestKernels() {
+#if defined(ONDALEUM_FFT_AVX2)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return avx2Kernels();
+#endif
+  return portableKernels();
+}
+
+}  // namespace detail
 
 std::vector<double> tgBlackman(int n) {
   std::vector<double> w(static_cast<std::size_t>(n));

@@ -19,10 +19,16 @@ namespace ondaleum::track {
 // butterfly loop runs over contiguous memory two lanes at a time.
 //
 // An instance owns its work arrays: one per thread, reused for every frame.
+// Natively the main sweeps use the widest vectors the CPU has; every width
+// gives the same bits, and `portable` keeps to two lanes (as WebAssembly).
+namespace detail {
+struct FftKernels;
+}
+
 class RealFft {
  public:
   // n: a power of two, at least 4.
-  explicit RealFft(int n);
+  explicit RealFft(int n, bool portable = false);
 
   int size() const { return n_; }
 
@@ -47,6 +53,7 @@ class RealFft {
 
   int n_;
   int m_;
+  const detail::FftKernels* kernels_;
   std::vector<double> re_, im_;
   std::vector<Stage> stages_;
   // Per radix-4 stage of span h: W^j, W^2j, W^3j for j < h (W = e^(−2πi/4h));

@@ -107,6 +107,29 @@ TEST(TgRfft, WindowedFloatsMatchTheWindowedCopy) {
   }
 }
 
+// Natively the widest vectors the CPU has are used; core.wasm and the
+// golden files rely on them giving the two-lane build's bits exactly.
+TEST(TgRfft, WidestVectorsGiveThePortableBits) {
+  std::mt19937_64 gen(11);
+  std::uniform_real_distribution<float> u(-1, 1);
+  for (int n : {4, 8, 16, 64, 2048, 8192}) {
+    const auto size = static_cast<std::size_t>(n);
+    std::vector<float> x(size);
+    for (float& v : x) v = u(gen);
+    const std::vector<double> w = tgBlackman(n);
+    const std::vector<double> xd(x.begin(), x.end());
+    RealFft wide(n), portable(n, true);
+    std::vector<double> a(size / 2 + 1), b(size / 2 + 1);
+    wide(xd.data(), a.data());
+    portable(xd.data(), b.data());
+    EXPECT_EQ(a, b) << "n=" << n;
+    const double sa = wide.windowed(x.data(), w.data(), a.data());
+    const double sb = portable.windowed(x.data(), w.data(), b.data());
+    EXPECT_EQ(a, b) << "windowed, n=" << n;
+    EXPECT_EQ(sa, sb) << "n=" << n;
+  }
+}
+
 TEST(TgBlackman, PeriodicForm) {
   const int n = 8192;
   const std::vector<double> w = tgBlackman(n);

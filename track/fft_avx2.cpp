@@ -1,0 +1,29 @@
+// The transform's main sweeps on four-lane AVX2 vectors, for x86-64 builds
+// (compiled with -mavx2 and without fused multiply-add, so each lane rounds
+// as the two-lane build does). Reached only through widestKernels(), after
+// the CPU has been asked.
+#include "track/fft_kernels.hpp"
+
+namespace ondaleum::track::detail {
+namespace {
+
+using v4d = double __attribute__((vector_size(32), aligned(8)));
+
+void radix4Avx2(double* re, double* im, int m, int h, const double* wr, const double* wi) {
+  if (h % 4 != 0) return portableKernels().radix4(re, im, m, h, wr, wi);
+  radix4<v4d>(re, im, m, h, wr, wi);
+}
+
+double windowAvx2(const float* x, const double* w, double* re, double* im, int n) {
+  if (n % 8 != 0) return portableKernels().windowInto(x, w, re, im, n);
+  return windowInto<v4d>(x, w, re, im, n);
+}
+
+}  // namespace
+
+const FftKernels& avx2Kernels() {
+  static const FftKernels k{radix4Avx2, windowAvx2};
+  return k;
+}
+
+}  // namespace ondaleum::track::detail
