@@ -313,12 +313,20 @@ double harmonicEnergyRatio(std::span<const Peak> peaks) {
     }
   }
 
-  std::vector<char> covered(peaks.size(), 0);
+  // Which peaks lie near a harmonic of which candidate: both slots and the
+  // covering ask the same questions.
+  const std::size_t n = peaks.size();
+  std::vector<char> isNear(nc * n);
+  for (std::size_t c = 0; c < nc; ++c) {
+    for (std::size_t i = 0; i < n; ++i) isNear[c * n + i] = near(peaks[i].f, candidates[c]) ? 1 : 0;
+  }
+
+  std::vector<char> covered(n, 0);
   double chosen[2];
   std::size_t nChosen = 0;
   for (int slot = 0; slot < 2; ++slot) {
     double bestScore = 0;
-    double best = 0;
+    std::size_t best = 0;
     for (std::size_t c = 0; c < nc; ++c) {
       const double f0 = candidates[c];
       bool related = false;
@@ -327,18 +335,18 @@ double harmonicEnergyRatio(std::span<const Peak> peaks) {
       }
       if (related) continue;
       double score = 0;
-      for (std::size_t i = 0; i < peaks.size(); ++i) {
-        if (!covered[i] && near(peaks[i].f, f0)) score += peaks[i].a;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!covered[i] && isNear[c * n + i]) score += peaks[i].a;
       }
       if (score > bestScore) {
         bestScore = score;
-        best = f0;
+        best = c;
       }
     }
     if (!(bestScore > 0)) break;
-    chosen[nChosen++] = best;
-    for (std::size_t i = 0; i < peaks.size(); ++i) {
-      if (near(peaks[i].f, best)) covered[i] = 1;
+    chosen[nChosen++] = candidates[best];
+    for (std::size_t i = 0; i < n; ++i) {
+      if (isNear[best * n + i]) covered[i] = 1;
     }
   }
 
