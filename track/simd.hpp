@@ -31,8 +31,30 @@ inline v4f narrow4(v2d lo, v2d hi) {
 }
 
 inline v4f selectf(v4i mask, v4f a, v4f b) { return (v4f)(((v4i)a & mask) | ((v4i)b & ~mask)); }
-inline v4f min4f(v4f kept, v4f v) { return selectf(v < kept, v, kept); }
-inline v4f max4f(v4f kept, v4f v) { return selectf(kept < v, v, kept); }
+// std::min / std::max lane by lane (a NaN in v never replaces the kept
+// value): one instruction where the platform has this exact rule (SSE's
+// minps(a, b) is a < b ? a : b; WebAssembly's pmin(a, b) is b < a ? b : a).
+inline v4f min4f(v4f kept, v4f v) {
+#if defined(__SSE__)
+  using F = float __attribute__((vector_size(16)));
+  return (v4f)__builtin_ia32_minps((F)v, (F)kept);
+#elif defined(__wasm_simd128__)
+  return __builtin_wasm_pmin_f32x4(kept, v);
+#else
+  return selectf(v < kept, v, kept);
+#endif
+}
+
+inline v4f max4f(v4f kept, v4f v) {
+#if defined(__SSE__)
+  using F = float __attribute__((vector_size(16)));
+  return (v4f)__builtin_ia32_maxps((F)v, (F)kept);
+#elif defined(__wasm_simd128__)
+  return __builtin_wasm_pmax_f32x4(kept, v);
+#else
+  return selectf(kept < v, v, kept);
+#endif
+}
 
 inline v2d load2(const double* p) {
   v2d v;

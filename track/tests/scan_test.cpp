@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <set>
 #include <vector>
@@ -159,6 +160,39 @@ TEST(TgScan, MonoAndShortFiles) {
   EXPECT_EQ(r.env.lo[0], r.env.lo[1]);
   ASSERT_EQ(r.sections.size(), 1u);
   EXPECT_DOUBLE_EQ(r.sections[0].end, r.duration);
+}
+
+// The outline's extremes skip NaN samples, in the vectorised stereo loop
+// and its tail alike.
+TEST(TgScan, OutlineSkipsNaNSamples) {
+  const double rate = 8000;
+  const std::size_t n = 4096 * 8 + 3;  // eight samples a bin, and a tail
+  std::vector<std::vector<float>> ch(2, std::vector<float>(n));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (std::size_t i = 0; i < n; ++i) {
+    ch[0][i] = static_cast<float>(i % 7) * 0.01f;
+    ch[1][i] = -static_cast<float>(i % 5) * 0.01f;
+    if (i % 3 == 0) ch[0][i] = nan;
+    if (i % 4 == 1) ch[1][i] = nan;
+  }
+  const std::vector<std::vector<float>> raw = ch;
+  Scan scan({.rate = rate}, spans(ch));
+  drive(scan);
+  const TrackResult& r = scan.result();
+  const std::size_t bins = r.env.lo.size();
+  for (std::size_t b = 0; b < bins; ++b) {
+    const std::size_t i0 = b * n / bins, i1 = (b + 1) * n / bins;
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    for (std::size_t i = i0; i < i1; ++i) {
+      for (const auto& c : raw) {
+        if (std::isnan(c[i])) continue;
+        lo = std::min(lo, c[i]);
+        hi = std::max(hi, c[i]);
+      }
+    }
+    ASSERT_EQ(r.env.lo[b], lo) << b;
+    ASSERT_EQ(r.env.hi[b], hi) << b;
+  }
 }
 
 TEST(TgScan, EmptyInput) {
