@@ -44,10 +44,19 @@ ChannelPass firstPass(std::span<const float> x, std::vector<float>& blockMax) {
   float peak = 0;
   // Eight samples a step, in two maxima and four sums, so no chain of
   // dependent operations sets the pace.
+  // kept < |v| ? |v| : kept, so a NaN never wins: one instruction on SSE
+  // (maxps) and in WebAssembly (pmax), which have exactly that rule.
   auto larger = [](v4f kept, v4f v) {
     const v4f a = (v4f)((v4i)v & 0x7fffffff);
+#if defined(__SSE__)
+    using F = float __attribute__((vector_size(16)));
+    return (v4f)__builtin_ia32_maxps((F)a, (F)kept);
+#elif defined(__wasm_simd128__)
+    return __builtin_wasm_pmax_f32x4(kept, a);
+#else
     const v4i more = kept < a;
     return (v4f)(((v4i)a & more) | ((v4i)kept & ~more));
+#endif
   };
   for (std::size_t b0 = 0; b0 < n; b0 += kBlock) {
     const std::size_t b1 = std::min(n, b0 + kBlock);

@@ -332,7 +332,7 @@ vibe::AudioFeatures tgAcousticFrame(std::span<const double> power, double binHz,
       for (; k + 1 < half; k += 2) {
         const v2d q = use(load2(P + k)) * t;
         const v2d rise = q - load2(prev + k);
-        if (compare) change += fromBits(bitsOf(rise) & opaque(rise > zero));
+        if (compare) change += max2(zero, rise);
         std::memcpy(prev + k, &q, sizeof q);
       }
     };
@@ -347,13 +347,13 @@ vibe::AudioFeatures tgAcousticFrame(std::span<const double> power, double binHz,
     for (; k + 1 < half; k += 2) {
       const v2d q = usable(load2(P + k)) / t;
       const v2d rise = q - load2(prev + k);
-      if (compare) change += fromBits(bitsOf(rise) & opaque(rise > zero));
+      if (compare) change += max2(zero, rise);
       std::memcpy(prev + k, &q, sizeof q);
     }
   } else {
     for (; k + 1 < half; k += 2) {
       const v2d rise = -load2(prev + k);
-      if (compare) change += fromBits(bitsOf(rise) & opaque(rise > v2d{0, 0}));
+      if (compare) change += max2(v2d{0, 0}, rise);
       std::memset(prev + k, 0, 2 * sizeof(double));
     }
   }

@@ -88,8 +88,28 @@ inline v2d select(v2l mask, v2d a, v2d b) {
   return fromBits((bitsOf(a) & mask) | (bitsOf(b) & ~mask));
 }
 
-// std::min / std::max lane by lane (a NaN in v never replaces the kept value).
-inline v2d min2(v2d kept, v2d v) { return select(v < kept, v, kept); }
-inline v2d max2(v2d kept, v2d v) { return select(kept < v, v, kept); }
+// std::min / std::max lane by lane (a NaN in v never replaces the kept
+// value), by the same single instructions as min4f / max4f.
+inline v2d min2(v2d kept, v2d v) {
+#if defined(__SSE2__)
+  using D = double __attribute__((vector_size(16)));
+  return (v2d)__builtin_ia32_minpd((D)v, (D)kept);
+#elif defined(__wasm_simd128__)
+  return __builtin_wasm_pmin_f64x2(kept, v);
+#else
+  return select(v < kept, v, kept);
+#endif
+}
+
+inline v2d max2(v2d kept, v2d v) {
+#if defined(__SSE2__)
+  using D = double __attribute__((vector_size(16)));
+  return (v2d)__builtin_ia32_maxpd((D)v, (D)kept);
+#elif defined(__wasm_simd128__)
+  return __builtin_wasm_pmax_f64x2(kept, v);
+#else
+  return select(kept < v, v, kept);
+#endif
+}
 
 }  // namespace ondaleum::track::detail

@@ -148,6 +148,18 @@ TEST(Integrity, SilenceAndDcOffset) {
   EXPECT_EQ(dc.level, Level::MinorIssues);
 }
 
+// A NaN sample never becomes the peak, wherever it falls in a block.
+TEST(Integrity, NaNSamplesNeverSetThePeak) {
+  std::vector<float> x(5000);
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = 0.25f * static_cast<float>(std::sin(0.01 * static_cast<double>(i)));
+  for (std::size_t i = 0; i < x.size(); i += 7) x[i] = std::nanf("");
+  x[3077] = -0.5f;  // and a NaN later in the same lane of the same block
+  x[3085] = std::nanf("");
+  const Integrity r = check({x});
+  EXPECT_DOUBLE_EQ(r.peakDb, 20 * std::log10(0.5));
+  EXPECT_EQ(r.clipped, 0u);
+}
+
 TEST(Integrity, FlagsComeInOrder) {
   // Clipped at full scale, offset and inverted: every kind at once.
   std::vector<float> l(1000, 0.6f), r(1000, -0.6f);
