@@ -410,7 +410,7 @@ SecondRecord::SecondRecord(std::size_t t)
       clip(t, 0),
       run(t, 0) {}
 
-void tgSecond(std::size_t s, const FrameAccumulators& A, SecondRecord& out, std::span<float> db, double binHz,
+void tgSecond(std::size_t s, const FrameAccumulators& A, SecondRecord& out, SecondScratch& scratch, double binHz,
               double a4) {
   const double e = A.eS[s];
   const std::uint32_t n = A.nfr[s];
@@ -431,13 +431,10 @@ void tgSecond(std::size_t s, const FrameAccumulators& A, SecondRecord& out, std:
 
   // The second's mean power spectrum, and its peaks.
   const float* spec = A.spec.data() + s * A.KB;
-  {
-    const double nd = n;
-    std::size_t k = 0;
-    for (; k + 1 < A.KB; k += 2) storeF2(db.data() + k, decibels2(widen2(spec + k) / nd));
-    for (; k < A.KB; ++k) db[k] = static_cast<float>(decibel(static_cast<double>(spec[k]) / nd));
-  }
-  const std::vector<core::Peak> pk = core::pickPeaks(std::span<const float>(db.data(), db.size()), binHz, 24);
+  double* mean = scratch.power.data();
+  const double nd = n;
+  for (std::size_t k = 0; k < A.KB; ++k) mean[k] = static_cast<double>(spec[k]) / nd;
+  const std::vector<core::Peak> pk = tgPeaksOfPower(scratch.power, 1.0, binHz, 24, scratch.peaks);
 
   for (int k = 0; k < top.count; ++k) {
     const int want = top.pc[static_cast<std::size_t>(k)];
@@ -517,6 +514,7 @@ FrameAnalysis::FrameAnalysis(std::span<const float> x, double rate, double a4, c
     hi = anyNarrow ? std::max(hi, bin + 1) : bin + 1;
     anyNarrow = true;
   }
+  second_.power.assign(static_cast<std::size_t>(k.N / 2), 0.0);
   rowP_.assign(rowWide_.size(), 0.0);
   rowDb_.assign(rowWide_.size(), 0.0f);
   narrowLo_ = lo;

@@ -127,15 +127,6 @@ struct SecondRecord {
   explicit SecondRecord(std::size_t t);
 };
 
-// Fills second s of `out` from `A`. db: scratch of N/2 entries whose entries
-// at and above KB hold −300.
-void tgSecond(std::size_t s, const FrameAccumulators& A, SecondRecord& out, std::span<float> db, double binHz,
-              double a4);
-
-// 10·log10(p·scale) into db[k], or −300 where p·scale ≤ 1e−30, for k < n.
-// Our own logarithm, so native and WebAssembly builds agree to the bit.
-void tgDecibels(const double* p, double scale, float* db, std::size_t n);
-
 // Scratch of tgPeaksOfPower: candidate bins, and the powers and decibels
 // of each candidate and its two neighbours.
 struct PeakScratch {
@@ -150,6 +141,21 @@ struct PeakScratch {
 // found on powers, and only bins that can be peaks get a logarithm.
 std::vector<core::Peak> tgPeaksOfPower(std::span<const double> power, double scale, double binHz, int maxPeaks,
                                        PeakScratch& scratch);
+
+// Scratch of tgSecond: the second's mean powers (N/2 entries, which stay 0
+// from KB up) and the peak picker's.
+struct SecondScratch {
+  std::vector<double> power;
+  PeakScratch peaks;
+};
+
+// Fills second s of `out` from `A`.
+void tgSecond(std::size_t s, const FrameAccumulators& A, SecondRecord& out, SecondScratch& scratch, double binHz,
+              double a4);
+
+// 10·log10(p·scale) into db[k], or −300 where p·scale ≤ 1e−30, for k < n.
+// Our own logarithm, so native and WebAssembly builds agree to the bit.
+void tgDecibels(const double* p, double scale, float* db, std::size_t n);
 
 // The per-frame work of the scan, owning every table and scratch array so
 // a frame allocates nothing but the peak lists of the consonance measures.
@@ -172,6 +178,7 @@ class FrameAnalysis {
   std::vector<std::uint8_t>& u8() { return u8_; }
   vibe::TrackAccumulator& energy() { return acc_; }
   std::span<float> scratchDb() { return db_; }
+  SecondScratch& secondScratch() { return second_; }
 
  private:
   std::span<const float> x_;
@@ -195,6 +202,7 @@ class FrameAnalysis {
   std::size_t narrowLo_ = 0;
   std::vector<float> narrowDb_;
   PeakScratch peakScratch_;
+  SecondScratch second_;
   FrameAccumulators A_;
   std::vector<std::uint8_t> u8_;
   vibe::TrackAccumulator acc_;

@@ -335,7 +335,7 @@ std::optional<ScanPoint> Scan::advance() {
 
       case Phase::Seconds:
         while (i_ < r.T) {
-          tgSecond(i_, frames_->accumulators(), r.sec, frames_->scratchDb(), frames_->binHz(), req_.a4);
+          tgSecond(i_, frames_->accumulators(), r.sec, frames_->secondScratch(), frames_->binHz(), req_.a4);
           ++i_;
           if (i_ % 16 == 0 && i_ < r.T) {
             return ScanPoint{false, Stage::Summary,

@@ -239,7 +239,7 @@ TEST(TgSecond, SyntheticSeconds) {
   FrameAnalysis fa(x, rate, 440, TG_SCAN, 2, loud);
   for (std::size_t f = 0; f < fa.schedule().frames; ++f) fa.frame(f);
   SecondRecord out(2);
-  for (std::size_t s = 0; s < 2; ++s) tgSecond(s, fa.accumulators(), out, fa.scratchDb(), fa.binHz(), 440);
+  for (std::size_t s = 0; s < 2; ++s) tgSecond(s, fa.accumulators(), out, fa.secondScratch(), fa.binHz(), 440);
 
   for (std::size_t s = 0; s < 2; ++s) {
     EXPECT_EQ(out.rmsDb[s], loud[s]);
@@ -269,7 +269,7 @@ TEST(TgSecond, SilentFileScoresNothing) {
   FrameAnalysis fa(x, 48000, 440, TG_SCAN, 2, loud);
   for (std::size_t f = 0; f < fa.schedule().frames; ++f) fa.frame(f);
   SecondRecord out(2);
-  for (std::size_t s = 0; s < 2; ++s) tgSecond(s, fa.accumulators(), out, fa.scratchDb(), fa.binHz(), 440);
+  for (std::size_t s = 0; s < 2; ++s) tgSecond(s, fa.accumulators(), out, fa.secondScratch(), fa.binHz(), 440);
   for (std::size_t s = 0; s < 2; ++s) {
     EXPECT_TRUE(std::isnan(out.harmony[s]));
     EXPECT_TRUE(std::isnan(out.rough[s]));
