@@ -175,9 +175,19 @@ void RealFft::operator()(const double* x, double* out) {
 }
 
 double RealFft::windowed(const float* x, const double* w, double* out) {
-  const double squares = kernels_->windowInto(x, w, re_.data(), im_.data(), n_);
+  double* re = re_.data();
+  double* im = im_.data();
+  v2d s0 = {0, 0}, s1 = {0, 0};
+  for (int i = 0, j = 0; i < n_; i += 4, j += 2) {
+    const v2d a = widen2(x + i), b = widen2(x + i + 2);
+    const v2d pa = a * load(w + i), pb = b * load(w + i + 2);
+    store(re + j, __builtin_shufflevector(pa, pb, 0, 2));
+    store(im + j, __builtin_shufflevector(pa, pb, 1, 3));
+    s0 += a * a;
+    s1 += b * b;
+  }
   spectrum(out);
-  return squares;
+  return (s0[0] + s1[0]) + (s0[1] + s1[1]);
 }
 
 void RealFft::spectrum(double* out) {
@@ -348,14 +358,10 @@ void radix4Portable(double* re, double* im, int m, int h, const double* wr, cons
   radix4<v2d>(re, im, m, h, wr, wi);
 }
 
-double windowPortable(const float* x, const double* w, double* re, double* im, int n) {
-  return windowInto<v2d>(x, w, re, im, n);
-}
-
 }  // namespace
 
 const FftKernels& portableKernels() {
-  static const FftKernels k{radix4Portable, windowPortable};
+  static const FftKernels k{radix4Portable};
   return k;
 }
 

@@ -19,8 +19,9 @@ namespace ondaleum::track {
 // butterfly loop runs over contiguous memory two lanes at a time.
 //
 // An instance owns its work arrays: one per thread, reused for every frame.
-// Natively the main sweeps use the widest vectors the CPU has; every width
-// gives the same bits, and `portable` keeps to two lanes (as WebAssembly).
+// Natively the radix-4 passes use the widest vectors the CPU has; every
+// width gives the same bits, and `portable` keeps to two lanes (as
+// WebAssembly).
 namespace detail {
 struct FftKernels;
 }

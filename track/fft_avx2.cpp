@@ -1,4 +1,4 @@
-// The transform's main sweeps on four-lane AVX2 vectors, for x86-64 builds
+// The transform's radix-4 passes on four-lane AVX2 vectors, for x86-64 builds
 // (compiled with -mavx2 and without fused multiply-add, so each lane rounds
 // as the two-lane build does). Reached only through widestKernels(), after
 // the CPU has been asked.
@@ -14,15 +14,10 @@ void radix4Avx2(double* re, double* im, int m, int h, const double* wr, const do
   radix4<v4d>(re, im, m, h, wr, wi);
 }
 
-double windowAvx2(const float* x, const double* w, double* re, double* im, int n) {
-  if (n % 8 != 0) return portableKernels().windowInto(x, w, re, im, n);
-  return windowInto<v4d>(x, w, re, im, n);
-}
-
 }  // namespace
 
 const FftKernels& avx2Kernels() {
-  static const FftKernels k{radix4Avx2, windowAvx2};
+  static const FftKernels k{radix4Avx2};
   return k;
 }
 

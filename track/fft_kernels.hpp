@@ -1,22 +1,16 @@
 #pragma once
-// The transform's two sweeps that dominate its cost, written once for a
-// vector of any lane count: the radix-4 pass and the windowed packing of a
-// frame. Each lane does the same operations in the same order whatever the
-// width, so every width gives the same bits. Private to track/.
+// The radix-4 pass, most of the transform's cost, written once for a vector
+// of any lane count. Each lane does the same operations in the same order
+// whatever the width, so every width gives the same bits. Private to track/.
 
-#include <cstring>
 
 #include "track/fft.hpp"
 
 namespace ondaleum::track::detail {
 
-// The sweeps of one vector width, chosen once per transform.
+// The passes of one vector width, chosen once per transform.
 struct FftKernels {
   void (*radix4)(double* re, double* im, int m, int h, const double* wr, const double* wi);
-  // x_n·w_n packed as re_j = x_2j·w_2j, im_j = x_2j+1·w_2j+1 for n samples;
-  // returns Σ x_n², summed in the lanes of two pairs (x_4i, x_4i+1) and
-  // (x_4i+2, x_4i+3) whatever the width.
-  double (*windowInto)(const float* x, const double* w, double* re, double* im, int n);
 };
 
 // Two-lane vectors: SSE2 natively, simd128 in WebAssembly.
@@ -125,37 +119,6 @@ void radix4(double* re, double* im, int m, int h, const double* wr, const double
     case 4: return radix4Pass<V>(re, im, m, FixedSpan<4>{}, wr, wi);
     default: return radix4Pass<V>(re, im, m, h, wr, wi);
   }
-}
-
-// FftKernels::windowInto for n a multiple of 2·lanes.
-template <typename V>
-double windowInto(const float* x, const double* w, double* re, double* im, int n) {
-  constexpr int L = kLanes<V>;
-  auto widen = [](const float* p) {
-    float __attribute__((vector_size(L * sizeof(float)))) f;
-    std::memcpy(&f, p, sizeof f);
-    return __builtin_convertvector(f, V);
-  };
-  // Lane k of the sums holds the squares of samples ≡ k (mod 4).
-  using S = double __attribute__((vector_size(4 * sizeof(double)), aligned(8)));
-  S sq = {0, 0, 0, 0};
-  for (int i = 0, j = 0; i < n; i += 2 * L, j += L) {
-    const V a = widen(x + i), b = widen(x + i + L);
-    const V pa = a * loadV<V>(w + i), pb = b * loadV<V>(w + i + L);
-    if constexpr (L == 2) {
-      storeV(re + j, __builtin_shufflevector(pa, pb, 0, 2));
-      storeV(im + j, __builtin_shufflevector(pa, pb, 1, 3));
-      const S ab = __builtin_shufflevector(a, b, 0, 1, 2, 3);
-      sq += ab * ab;
-    } else {
-      static_assert(L == 4);
-      storeV(re + j, __builtin_shufflevector(pa, pb, 0, 2, 4, 6));
-      storeV(im + j, __builtin_shufflevector(pa, pb, 1, 3, 5, 7));
-      sq += a * a;
-      sq += b * b;
-    }
-  }
-  return (sq[0] + sq[2]) + (sq[1] + sq[3]);
 }
 
 }  // namespace
