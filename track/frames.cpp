@@ -168,10 +168,6 @@ std::vector<core::Peak> tgPeaksOfPower(std::span<const double> power, double sca
   return peaks;
 }
 
-namespace {
-
-}  // namespace
-
 RowMap tgRowMap(int n, double rate, int rows, double fmin, double fmax) {
   RowMap m;
   const auto count = static_cast<std::size_t>(std::max(0, rows));
@@ -618,8 +614,10 @@ __attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
 
   // 7. Harmony of frames above −50 dBFS mean square.
   if (!(e >= 1e-5)) return;
-  // Bins from KB up were never given decibels (−300); the band stops below KB.
-  const std::vector<core::Peak> pk = tgPeaksOfPower(std::span<const double>(P, db_.size()), sc_, binHz_, 24, peakScratch_);
+  // The peak band (40 Hz to 9 kHz) ends below KB: only bins the second's sums
+  // keep are looked at.
+  const std::vector<core::Peak> pk =
+      tgPeaksOfPower(std::span<const double>(P, db_.size()), sc_, binHz_, 24, peakScratch_);
   if (pk.empty()) return;
   const double R = core::roughness(pk);
   const double h = core::harmonyScore(R, core::weightedTenney(pk), core::harmonicEnergyRatio(pk));
