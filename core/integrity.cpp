@@ -27,68 +27,146 @@ struct ChannelPass {
   std::size_t longest = 0;
 };
 
-// Peak of |x| (NaN never wins), block maxima appended to `blockMax`, and
-// the plain sum for the DC estimate (four running sums, so the loop is not
-// bound by one addition's latency).
-ChannelPass firstPass(std::span<const float> x, std::vector<float>& blockMax) {
-  ChannelPass out;
-  const std::size_t n = x.size();
-  const float* d = x.data();
-  // Sized up front: a call inside the loop would push the sums out of
-  // registers.
-  const std::size_t first = blockMax.size();
-  blockMax.resize(first + (n + kBlock - 1) / kBlock);
-  float* bmOut = blockMax.data() + first;
-  v2d s0 = {0, 0}, s1 = {0, 0}, s2 = {0, 0}, s3 = {0, 0};
-  double tail = 0;
-  float peak = 0;
-  // Eight samples a step, in two maxima and four sums, so no chain of
-  // dependent operations sets the pace.
-  // kept < |v| ? |v| : kept, so a NaN never wins: one instruction on SSE
-  // (maxps) and in WebAssembly (pmax), which have exactly that rule.
-  auto larger = [](v4f kept, v4f v) {
-    const v4f a = (v4f)((v4i)v & 0x7fffffff);
+// kept < |v| ? |v| : kept, so a NaN never wins: one instruction on SSE
+// (maxps) and in WebAssembly (pmax), which have exactly that rule.
+inline v4f larger(v4f kept, v4f v) {
+  const v4f a = (v4f)((v4i)v & 0x7fffffff);
 #if defined(__SSE__)
-    using F = float __attribute__((vector_size(16)));
-    return (v4f)__builtin_ia32_maxps((F)a, (F)kept);
+  using F = float __attribute__((vector_size(16)));
+  return (v4f)__builtin_ia32_maxps((F)a, (F)kept);
 #elif defined(__wasm_simd128__)
-    return __builtin_wasm_pmax_f32x4(kept, a);
+  return __builtin_wasm_pmax_f32x4(kept, a);
 #else
-    const v4i more = kept < a;
-    return (v4f)(((v4i)a & more) | ((v4i)kept & ~more));
+  const v4i more = kept < a;
+  return (v4f)(((v4i)a & more) | ((v4i)kept & ~more));
 #endif
-  };
-  for (std::size_t b0 = 0; b0 < n; b0 += kBlock) {
-    const std::size_t b1 = std::min(n, b0 + kBlock);
-    v4f m0 = {0, 0, 0, 0}, m1 = m0;
-    std::size_t i = b0;
-    for (; i + 7 < b1; i += 8) {
-      v4f v0, v1;
-      std::memcpy(&v0, d + i, sizeof v0);
-      std::memcpy(&v1, d + i + 4, sizeof v1);
-      m0 = larger(m0, v0);
-      m1 = larger(m1, v1);
-      // Widened from memory: the form both compilers turn into one conversion.
-      s0 += v2d{d[i], d[i + 1]};
-      s1 += v2d{d[i + 2], d[i + 3]};
-      s2 += v2d{d[i + 4], d[i + 5]};
-      s3 += v2d{d[i + 6], d[i + 7]};
-    }
-    m0 = larger(m0, m1);
-    float bm = std::max(std::max(m0[0], m0[1]), std::max(m0[2], m0[3]));
-    for (; i < b1; ++i) {
-      bm = std::max(bm, std::fabs(d[i]));
-      tail += d[i];
-    }
-    *bmOut++ = bm;
-    peak = std::max(peak, bm);
-  }
-  s0 += s2;
-  s1 += s3;
-  out.sum = ((s0[0] + s1[0]) + (s0[1] + s1[1])) + tail;
-  out.peak = peak;
-  return out;
 }
+
+// Peak of |x| (NaN never wins), the largest |x| of every block, and the
+// plain sum for the DC estimate (four running sums, so the loop is not
+// bound by one addition's latency), taken a stretch of whole blocks at a
+// time so that all channels can go through the file together.
+class FirstPass {
+ public:
+  FirstPass(std::span<const float> x, float* blockMax) : x_(x), bm_(blockMax) {}
+
+  // Samples [b0, b1) of the channel; b0 a multiple of kBlock.
+  void run(std::size_t b0, std::size_t b1) {
+    const float* d = x_.data();
+    b1 = std::min(b1, x_.size());
+    if (b0 >= b1) return;
+    // Locals, so the sums stay in registers through the loop.
+    v2d s0 = s0_, s1 = s1_, s2 = s2_, s3 = s3_;
+    double tail = tail_;
+    float peak = peak_;
+    float* bmOut = bm_ + b0 / kBlock;
+    // Eight samples a step, in two maxima and four sums, so no chain of
+    // dependent operations sets the pace.
+    for (; b0 < b1; b0 += kBlock) {
+      const std::size_t e = std::min(b1, b0 + kBlock);
+      v4f m0 = {0, 0, 0, 0}, m1 = m0;
+      std::size_t i = b0;
+      for (; i + 7 < e; i += 8) {
+        v4f v0, v1;
+        std::memcpy(&v0, d + i, sizeof v0);
+        std::memcpy(&v1, d + i + 4, sizeof v1);
+        m0 = larger(m0, v0);
+        m1 = larger(m1, v1);
+        // Widened from memory: the form both compilers turn into one conversion.
+        s0 += v2d{d[i], d[i + 1]};
+        s1 += v2d{d[i + 2], d[i + 3]};
+        s2 += v2d{d[i + 4], d[i + 5]};
+        s3 += v2d{d[i + 6], d[i + 7]};
+      }
+      m0 = larger(m0, m1);
+      float bm = std::max(std::max(m0[0], m0[1]), std::max(m0[2], m0[3]));
+      for (; i < e; ++i) {
+        bm = std::max(bm, std::fabs(d[i]));
+        tail += d[i];
+      }
+      *bmOut++ = bm;
+      peak = std::max(peak, bm);
+    }
+    s0_ = s0;
+    s1_ = s1;
+    s2_ = s2;
+    s3_ = s3;
+    tail_ = tail;
+    peak_ = peak;
+  }
+
+  ChannelPass result() const {
+    ChannelPass out;
+    const v2d a = s0_ + s2_, b = s1_ + s3_;
+    out.sum = ((a[0] + b[0]) + (a[1] + b[1])) + tail_;
+    out.peak = peak_;
+    return out;
+  }
+
+ private:
+  std::span<const float> x_;
+  float* bm_;
+  v2d s0_ = {0, 0}, s1_ = {0, 0}, s2_ = {0, 0}, s3_ = {0, 0};
+  double tail_ = 0;
+  float peak_ = 0;
+};
+
+// Σ l·r, Σ l², Σ r² over every fourth sample, sixteen samples a step in two
+// pairs of lanes (i, i + 4) and (i + 8, i + 12), so the loop does not wait
+// on its additions.
+class Correlation {
+ public:
+  Correlation(std::span<const float> l, std::span<const float> r) : l_(l.data()), r_(r.data()) {}
+
+  // Samples [i, e); i a multiple of 16, and e too unless it ends the file.
+  void run(std::size_t i, std::size_t e) {
+    const float* l = l_;
+    const float* r = r_;
+    v2d lr0 = lr0_, ll0 = ll0_, rr0 = rr0_, lr1 = lr1_, ll1 = ll1_, rr1 = rr1_;
+    for (; i + 12 < e; i += 16) {
+      const v2d a0 = {l[i], l[i + 4]}, b0 = {r[i], r[i + 4]};
+      const v2d a1 = {l[i + 8], l[i + 12]}, b1 = {r[i + 8], r[i + 12]};
+      lr0 += a0 * b0;
+      ll0 += a0 * a0;
+      rr0 += b0 * b0;
+      lr1 += a1 * b1;
+      ll1 += a1 * a1;
+      rr1 += b1 * b1;
+    }
+    for (; i < e; i += 4) {
+      const double a = l[i];
+      const double b = r[i];
+      tail_[0] += a * b;
+      tail_[1] += a * a;
+      tail_[2] += b * b;
+    }
+    lr0_ = lr0;
+    ll0_ = ll0;
+    rr0_ = rr0;
+    lr1_ = lr1;
+    ll1_ = ll1;
+    rr1_ = rr1;
+  }
+
+  // 1 when either channel is silent.
+  double value() const {
+    const v2d lr = lr0_ + lr1_, ll = ll0_ + ll1_, rr = rr0_ + rr1_;
+    const double slr = lr[0] + lr[1] + tail_[0];
+    const double sll = ll[0] + ll[1] + tail_[1];
+    const double srr = rr[0] + rr[1] + tail_[2];
+    return (sll == 0 || srr == 0) ? 1 : slr / std::sqrt(sll * srr);
+  }
+
+ private:
+  const float* l_;
+  const float* r_;
+  v2d lr0_ = {0, 0}, ll0_ = {0, 0}, rr0_ = {0, 0}, lr1_ = {0, 0}, ll1_ = {0, 0}, rr1_ = {0, 0};
+  double tail_[3] = {0, 0, 0};
+};
+
+// Channels go through the file together in stretches this long, so the
+// correlation reads samples the first pass has just brought into cache.
+constexpr std::size_t kStretch = 16 * kBlock;
 
 // Every maximal run of 3 or more samples with |x| ≥ thresh, in order, as
 // onRun(start, length). `blockMax` holds this channel's block maxima.
@@ -147,14 +225,32 @@ std::string_view severityText(Severity sev) {
 Integrity integrityOf(std::span<const std::span<const float>> channels, const RunCallback& onRun) {
   Integrity out;
 
-  std::vector<float> blockMax;
+  // Block maxima channel after channel: firstBlock[c] is channel c's first.
   std::vector<std::size_t> firstBlock;
+  std::size_t blocks = 0;
+  std::size_t longest = 0;
+  for (const auto& ch : channels) {
+    firstBlock.push_back(blocks);
+    blocks += (ch.size() + kBlock - 1) / kBlock;
+    longest = std::max(longest, ch.size());
+  }
+  std::vector<float> blockMax(blocks);
+  std::vector<FirstPass> first;
+  first.reserve(channels.size());
+  for (std::size_t c = 0; c < channels.size(); ++c) first.emplace_back(channels[c], blockMax.data() + firstBlock[c]);
+  const bool stereo = channels.size() >= 2;
+  const std::size_t pairLength = stereo ? std::min(channels[0].size(), channels[1].size()) : 0;
+  Correlation corr(stereo ? channels[0] : std::span<const float>{}, stereo ? channels[1] : std::span<const float>{});
+  for (std::size_t s0 = 0; s0 < longest; s0 += kStretch) {
+    const std::size_t s1 = s0 + kStretch;
+    for (FirstPass& f : first) f.run(s0, s1);
+    if (s0 < pairLength) corr.run(s0, std::min(s1, pairLength));
+  }
   std::vector<ChannelPass> passes;
   passes.reserve(channels.size());
   double peak = 0;
-  for (const auto& ch : channels) {
-    firstBlock.push_back(blockMax.size());
-    passes.push_back(firstPass(ch, blockMax));
+  for (const FirstPass& f : first) {
+    passes.push_back(f.result());
     peak = std::max(peak, static_cast<double>(passes.back().peak));
   }
   const double thresh = peak - 1e-6;
@@ -181,22 +277,7 @@ Integrity integrityOf(std::span<const std::span<const float>> channels, const Ru
     }
   }
 
-  if (channels.size() >= 2) {
-    const auto l = channels[0];
-    const auto r = channels[1];
-    const std::size_t n = std::min(l.size(), r.size());
-    double lr = 0;
-    double ll = 0;
-    double rr = 0;
-    for (std::size_t i = 0; i < n; i += 4) {
-      const double a = l[i];
-      const double b = r[i];
-      lr += a * b;
-      ll += a * a;
-      rr += b * b;
-    }
-    out.corr = (ll == 0 || rr == 0) ? 1 : lr / std::sqrt(ll * rr);
-  }
+  if (stereo) out.corr = corr.value();
 
   const double clipRatio = total > 0 ? static_cast<double>(out.clipped) / static_cast<double>(total) : 0;
   out.peakDb = 20 * std::log10(peak > 0 ? peak : 1e-9);

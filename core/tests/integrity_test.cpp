@@ -160,6 +160,32 @@ TEST(Integrity, NaNSamplesNeverSetThePeak) {
   EXPECT_EQ(r.clipped, 0u);
 }
 
+// Channels go through the file together a stretch at a time; one channel
+// running on past the other must keep its peak, runs and sum, and the
+// correlation must cover just the samples both have.
+TEST(Integrity, ChannelsOfUnequalLengthOverManyStretches) {
+  std::vector<float> l(40003), r(20011);
+  for (std::size_t i = 0; i < l.size(); ++i) l[i] = 0.3f * static_cast<float>(std::sin(0.013 * static_cast<double>(i)));
+  for (std::size_t i = 0; i < r.size(); ++i) r[i] = 0.2f * static_cast<float>(std::sin(0.013 * static_cast<double>(i) + 0.7)) + 0.01f;
+  for (std::size_t k = 0; k < 6; ++k) l[1000 + k] = -0.95f;
+  for (std::size_t k = 0; k < 3; ++k) l[39000 + k] = 0.95f;
+  double sl = 0, sr = 0, lr = 0, ll = 0, rr = 0;
+  for (float v : l) sl += v;
+  for (float v : r) sr += v;
+  for (std::size_t i = 0; i < r.size(); i += 4) {
+    lr += double(l[i]) * r[i];
+    ll += double(l[i]) * l[i];
+    rr += double(r[i]) * r[i];
+  }
+  std::vector<FlatRun> runs;
+  const auto res = check({l, r}, &runs);
+  EXPECT_NEAR(res.corr, lr / std::sqrt(ll * rr), 1e-12);
+  EXPECT_EQ(runs, (std::vector<FlatRun>{{0, 1000, 6}, {0, 39000, 3}}));
+  EXPECT_DOUBLE_EQ(res.peakDb, 20 * std::log10(double(0.95f)));
+  const double dc = std::max(std::fabs(sl / double(l.size())), std::fabs(sr / double(r.size())));
+  EXPECT_EQ(texts(res)[1], "low: DC offset " + toFixed(dc * 100, 2) + " % FS");
+}
+
 TEST(Integrity, FlagsComeInOrder) {
   // Clipped at full scale, offset and inverted: every kind at once.
   std::vector<float> l(1000, 0.6f), r(1000, -0.6f);
