@@ -238,10 +238,13 @@ void Scan::mixBin(std::size_t b) {
   filledBins_ = b + 1;
 }
 
+std::size_t Scan::secondEnd(std::size_t s) const {
+  return std::min(L_, static_cast<std::size_t>(roundHalfUp(static_cast<double>(s + 1) * req_.rate)));
+}
+
 void Scan::loudness(std::size_t s) {
-  const double rate = req_.rate;
-  const auto a = static_cast<std::size_t>(roundHalfUp(static_cast<double>(s) * rate));
-  const auto b = std::min(L_, static_cast<std::size_t>(roundHalfUp(static_cast<double>(s + 1) * rate)));
+  const auto a = static_cast<std::size_t>(roundHalfUp(static_cast<double>(s) * req_.rate));
+  const std::size_t b = secondEnd(s);
   const float* x = L_ > 0 ? chans_[0].data() : nullptr;
   // Four running sums, so the loop is not bound by one addition's latency.
   detail::v2d s0 = {0, 0}, s1 = {0, 0};
@@ -285,12 +288,16 @@ std::optional<ScanPoint> Scan::advance() {
         while (i_ < EB) {
           mixBin(i_);
           ++i_;
+          // A second's loudness as soon as it is mixed, while its samples
+          // are still in cache.
+          const auto mixed = static_cast<std::size_t>(static_cast<std::uint64_t>(i_) * L_ / EB);
+          while (loudDone_ < r.T && secondEnd(loudDone_) <= mixed) loudness(loudDone_++);
           if (i_ % 64 == 0 && i_ < EB) {
             return ScanPoint{false, Stage::Mix, 0.1 + 0.08 * static_cast<double>(i_) / static_cast<double>(EB)};
           }
         }
         phase_ = Phase::Loudness;
-        i_ = 0;
+        i_ = loudDone_;
         break;
 
       case Phase::Loudness:

@@ -171,6 +171,7 @@ class Scan {
   void integrityPass();
   void mixBin(std::size_t b);
   void loudness(std::size_t s);
+  std::size_t secondEnd(std::size_t s) const;
   void finish();
 
   ScanRequest req_;
@@ -181,6 +182,7 @@ class Scan {
   Phase phase_ = Phase::Start;
   std::size_t i_ = 0;           // bin, second or frame of the current phase
   std::size_t filledBins_ = 0;  // outline bins up to here hold values
+  std::size_t loudDone_ = 0;    // seconds whose loudness is known
   double pm_ = 0, pc_ = 0;      // Σ mix², Σ over channels of sample²
   std::vector<float> loud_;
   std::optional<FrameAnalysis> frames_;
