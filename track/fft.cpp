@@ -15,48 +15,34 @@ using namespace detail;
 inline v2d load(const double* p) { return load2(p); }
 inline void store(double* p, v2d v) { store2(p, v); }
 
-// The last radix-4 pass (h = 1): every twiddle is 1.
-void radix4Last(double* re, double* im, int m) {
-  for (int b = 0; b < m; b += 4) {
-    const double ar = re[b], ai = im[b], br = re[b + 1], bi = im[b + 1];
-    const double cr = re[b + 2], ci = im[b + 2], dr = re[b + 3], di = im[b + 3];
-    const double t0r = ar + cr, t0i = ai + ci, t1r = ar - cr, t1i = ai - ci;
-    const double t2r = br + dr, t2i = bi + di, t3r = br - dr, t3i = bi - di;
-    re[b] = t0r + t2r;
-    im[b] = t0i + t2i;
-    re[b + 1] = t1r + t3i;
-    im[b + 1] = t1i - t3r;
-    re[b + 2] = t0r - t2r;
-    im[b + 2] = t0i - t2i;
-    re[b + 3] = t1r - t3i;
-    im[b + 3] = t1i + t3r;
-  }
-}
+// Where value e's real part lies in the chunked layout.
+inline std::size_t realAt(std::size_t e) { return 8 * (e >> 2) + (e & 3); }
 
 // Radix-2 DIF pass: y0 = a + b, y1 = (a − b)·W^j.
-void radix2(double* re, double* im, int m, int h, const double* wr, const double* wi) {
+void radix2(double* z, int m, int h, const double* wr, const double* wi) {
   for (int blk = 0; blk < m; blk += 2 * h) {
-    double* r0 = re + blk;
-    double* i0 = im + blk;
-    double* r1 = r0 + h;
-    double* i1 = i0 + h;
     if (h == 1) {
-      const double ar = r0[0], ai = i0[0], br = r1[0], bi = i1[0];
-      r0[0] = ar + br;
-      i0[0] = ai + bi;
-      r1[0] = ar - br;
-      i1[0] = ai - bi;
+      double* a = z + realAt(static_cast<std::size_t>(blk));
+      double* b = z + realAt(static_cast<std::size_t>(blk + 1));
+      const double ar = a[0], ai = a[4], br = b[0], bi = b[4];
+      a[0] = ar + br;
+      a[4] = ai + bi;
+      b[0] = ar - br;
+      b[4] = ai - bi;
       continue;
     }
+    // h even: pairs never straddle a chunk.
     for (int j = 0; j < h; j += 2) {
-      const v2d ar = load(r0 + j), ai = load(i0 + j);
-      const v2d br = load(r1 + j), bi = load(i1 + j);
-      store(r0 + j, ar + br);
-      store(i0 + j, ai + bi);
+      double* a = z + realAt(static_cast<std::size_t>(blk + j));
+      double* b = z + realAt(static_cast<std::size_t>(blk + j + h));
+      const v2d ar = load(a), ai = load(a + 4);
+      const v2d br = load(b), bi = load(b + 4);
+      store(a, ar + br);
+      store(a + 4, ai + bi);
       const v2d dr = ar - br, di = ai - bi;
       const v2d ur = load(wr + j), ui = load(wi + j);
-      store(r1 + j, dr * ur - di * ui);
-      store(i1 + j, dr * ui + di * ur);
+      store(b, dr * ur - di * ui);
+      store(b + 4, dr * ui + di * ur);
     }
   }
 }
@@ -66,8 +52,7 @@ void radix2(double* re, double* im, int m, int h, const double* wr, const double
 RealFft::RealFft(int n, bool portable)
     : n_(n), m_(n / 2), kernels_(portable ? &detail::portableKernels() : &detail::widestKernels()) {
   const int m = m_;
-  re_.assign(static_cast<std::size_t>(m), 0.0);
-  im_.assign(static_cast<std::size_t>(m), 0.0);
+  z_.assign(realAt(static_cast<std::size_t>(m - 1)) + 5, 0.0);
 
   // Stage plan: radix 2 first when log2(M) is odd, then radix 4.
   int bits = 0;
@@ -82,14 +67,21 @@ RealFft::RealFft(int n, bool portable)
     len /= 4;
   }
   for (Stage& st : stages_) {
-    st.tw = twRe_.size();
-    const int legs = st.radix - 1;
     const double step = -2.0 * std::numbers::pi / (st.radix * st.span);
-    for (int p = 1; p <= legs; ++p) {
+    if (st.radix == 2) {
+      st.tw = twRe_.size();
       for (int j = 0; j < st.span; ++j) {
-        const double a = step * p * j;
-        twRe_.push_back(std::cos(a));
-        twIm_.push_back(std::sin(a));
+        twRe_.push_back(std::cos(step * j));
+        twIm_.push_back(std::sin(step * j));
+      }
+      continue;
+    }
+    // The last pass (span 1) has no twiddles and is done by spectrumQuads.
+    st.tw = tw4_.size();
+    for (int j0 = 0; j0 + 3 < st.span; j0 += 4) {
+      for (int p = 1; p <= 3; ++p) {
+        for (int j = j0; j < j0 + 4; ++j) tw4_.push_back(std::cos(step * p * j));
+        for (int j = j0; j < j0 + 4; ++j) tw4_.push_back(std::sin(step * p * j));
       }
     }
   }
@@ -144,45 +136,47 @@ RealFft::RealFft(int n, bool portable)
 }
 
 void RealFft::transform() {
-  double* re = re_.data();
-  double* im = im_.data();
-  // With the split done by quads, the last radix-4 pass happens there, in
-  // registers, instead of as a sweep of its own.
-  const std::size_t count = stages_.size() - (qRe_.empty() ? 0 : 1);
-  for (std::size_t s = 0; s < count; ++s) {
-    const Stage& st = stages_[s];
-    const double* wr = twRe_.data() + st.tw;
-    const double* wi = twIm_.data() + st.tw;
+  double* z = z_.data();
+  // A radix-4 chain ends in the twiddle-free pass of span 1; spectrumQuads
+  // does it in registers instead of as a sweep of its own.
+  for (const Stage& st : stages_) {
     if (st.radix == 2) {
-      radix2(re, im, m_, st.span, wr, wi);
-    } else if (st.span == 1) {
-      radix4Last(re, im, m_);
-    } else {
-      kernels_->radix4(re, im, m_, st.span, wr, wi);
+      radix2(z, m_, st.span, twRe_.data() + st.tw, twIm_.data() + st.tw);
+    } else if (st.span > 1) {
+      kernels_->radix4(z, m_, st.span, tw4_.data() + st.tw);
     }
   }
 }
 
 void RealFft::operator()(const double* x, double* out) {
-  const int m = m_;
-  double* re = re_.data();
-  double* im = im_.data();
-  for (int i = 0; i < m; ++i) {
-    re[i] = x[2 * i];
-    im[i] = x[2 * i + 1];
+  double* z = z_.data();
+  if (m_ < 4) {
+    for (int i = 0; i < m_; ++i) {
+      z[i] = x[2 * i];
+      z[i + 4] = x[2 * i + 1];
+    }
+  } else {
+    for (int i = 0; i < n_; i += 4) {
+      const v2d a = load(x + i), b = load(x + i + 2);
+      double* c = z + realAt(static_cast<std::size_t>(i / 2));
+      store(c, __builtin_shufflevector(a, b, 0, 2));
+      store(c + 4, __builtin_shufflevector(a, b, 1, 3));
+    }
   }
   spectrum(out);
 }
 
 double RealFft::windowed(const float* x, const double* w, double* out) {
-  double* re = re_.data();
-  double* im = im_.data();
+  double* z = z_.data();
   v2d s0 = {0, 0}, s1 = {0, 0};
-  for (int i = 0, j = 0; i < n_; i += 4, j += 2) {
+  // Four samples make two values: real parts to the chunk's first half,
+  // imaginary parts to its second.
+  for (int i = 0; i < n_; i += 4) {
     const v2d a = widen2(x + i), b = widen2(x + i + 2);
     const v2d pa = a * load(w + i), pb = b * load(w + i + 2);
-    store(re + j, __builtin_shufflevector(pa, pb, 0, 2));
-    store(im + j, __builtin_shufflevector(pa, pb, 1, 3));
+    double* c = z + realAt(static_cast<std::size_t>(i / 2));
+    store(c, __builtin_shufflevector(pa, pb, 0, 2));
+    store(c + 4, __builtin_shufflevector(pa, pb, 1, 3));
     s0 += a * a;
     s1 += b * b;
   }
@@ -192,8 +186,7 @@ double RealFft::windowed(const float* x, const double* w, double* out) {
 
 void RealFft::spectrum(double* out) {
   const int m = m_;
-  double* re = re_.data();
-  double* im = im_.data();
+  const double* z = z_.data();
   transform();
   if (!qRe_.empty()) {
     spectrumQuads(out);
@@ -201,7 +194,10 @@ void RealFft::spectrum(double* out) {
   }
 
   const std::int32_t* perm = perm_.data();
-  const double z0r = re[perm[0]], z0i = im[perm[0]];
+  const double* re = z;
+  const double* im = z + 4;
+  auto at = [](std::int32_t p) { return realAt(static_cast<std::size_t>(p)); };
+  const double z0r = re[at(perm[0])], z0i = im[at(perm[0])];
   out[0] = (z0r + z0i) * (z0r + z0i);
   out[m] = (z0r - z0i) * (z0r - z0i);
   // X_k and X_(M−k) share Z_k and Z_(M−k): E_(M−k) = conj E_k and
@@ -213,7 +209,7 @@ void RealFft::spectrum(double* out) {
   const int half = m / 2;
   int k = 1;
   for (; k + 1 < half; k += 2) {
-    const int p0 = perm[k], p1 = perm[k + 1], q0 = perm[m - k], q1 = perm[m - k - 1];
+    const std::size_t p0 = at(perm[k]), p1 = at(perm[k + 1]), q0 = at(perm[m - k]), q1 = at(perm[m - k - 1]);
     const v2d a = {re[p0], re[p1]}, b = {im[p0], im[p1]};
     const v2d c = {re[q0], re[q1]}, d = {im[q0], im[q1]};
     const v2d er = 0.5 * (a + c), ei = 0.5 * (b - d);
@@ -230,7 +226,7 @@ void RealFft::spectrum(double* out) {
     out[m - k - 1] = py[1];
   }
   for (; k <= half; ++k) {
-    const int pk = perm[k], pm = perm[m - k];
+    const std::size_t pk = at(perm[k]), pm = at(perm[m - k]);
     const double a = re[pk], b = im[pk], c = re[pm], d = im[pm];
     const double er = 0.5 * (a + c), ei = 0.5 * (b - d);
     const double orr = 0.5 * (b + d), oi = 0.5 * (c - a);
@@ -247,14 +243,16 @@ void RealFft::spectrum(double* out) {
 
 namespace {
 
-// The last, twiddle-free radix-4 pass on the four values at r, i (the
-// operations of radix4Last()), as pairs: Z0 Z1 in r01/i01, Z2 Z3 in r23/i23.
+// The last, twiddle-free radix-4 pass on the four values of the chunk at c,
+// as pairs: Z0 Z1 in r01/i01, Z2 Z3 in r23/i23. With a, b, c, d the four
+// values: y0 = (a+c) + (b+d), y1 = (a−c) − i(b−d), y2 = (a+c) − (b+d),
+// y3 = (a−c) + i(b−d).
 struct Quad {
   v2d r01, i01, r23, i23;
 };
 
-inline Quad lastPass(const double* r, const double* i) {
-  const v2d a = load(r), c = load(r + 2), ai = load(i), ci = load(i + 2);
+inline Quad lastPass(const double* c4) {
+  const v2d a = load(c4), c = load(c4 + 2), ai = load(c4 + 4), ci = load(c4 + 6);
   const v2d s = a + c, d = a - c;      // (t0r, t2r), (t1r, t3r)
   const v2d si = ai + ci, di = ai - ci;  // (t0i, t2i), (t1i, t3i)
   const v2d p = __builtin_shufflevector(s, d, 0, 2), q = __builtin_shufflevector(s, di, 1, 3);
@@ -298,8 +296,7 @@ inline v2d power2(v2d a, v2d bb, v2d c, v2d e, v2d u_r, v2d u_i) {
 void RealFft::spectrumQuads(double* out) {
   const int m = m_;
   const int q = m / 4;
-  const double* re = re_.data();
-  const double* im = im_.data();
+  const double* z = z_.data();
   const std::int32_t* perm = perm_.data();
   const double* wr = qRe_.data();
   const double* wi = qIm_.data();
@@ -307,12 +304,12 @@ void RealFft::spectrumQuads(double* out) {
   // Block 0 holds Z_0, Z_Q, Z_2Q, Z_3Q; Z_0 gives DC and Nyquist, and
   // Z_dQ pairs with Z_(4−d)Q.
   {
-    const Quad z = lastPass(re, im);
-    const double z0r = z.r01[0], z0i = z.i01[0];
+    const Quad y = lastPass(z);
+    const double z0r = y.r01[0], z0i = y.i01[0];
     out[0] = (z0r + z0i) * (z0r + z0i);
     out[m] = (z0r - z0i) * (z0r - z0i);
-    const double zr[4] = {z.r01[0], z.r01[1], z.r23[0], z.r23[1]};
-    const double zi[4] = {z.i01[0], z.i01[1], z.i23[0], z.i23[1]};
+    const double zr[4] = {y.r01[0], y.r01[1], y.r23[0], y.r23[1]};
+    const double zi[4] = {y.i01[0], y.i01[1], y.i23[0], y.i23[1]};
     for (int d = 1; d < 4; ++d) {
       const v2d pw = power2(v2d{zr[d], 0}, v2d{zi[d], 0}, v2d{zr[4 - d], 0}, v2d{zi[4 - d], 0},
                             v2d{wr[d], 0}, v2d{wi[d], 0});
@@ -338,14 +335,14 @@ void RealFft::spectrumQuads(double* out) {
     out[c] = hiPar[1];
   };
   for (int b = 1; 2 * b < q; ++b) {
-    const int p = perm[b], r = perm[q - b];
-    emit(b, lastPass(re + p, im + p), lastPass(re + r, im + r));
+    // A block starts a chunk: its four values are one chunk.
+    const std::ptrdiff_t p = 2 * perm[b], r = 2 * perm[q - b];
+    emit(b, lastPass(z + p), lastPass(z + r));
   }
   if (q >= 2) {
     const int b = q / 2;
-    const int p = perm[b];
-    const Quad z = lastPass(re + p, im + p);
-    emit(b, z, z);
+    const Quad y = lastPass(z + 2 * perm[b]);
+    emit(b, y, y);
   }
 }
 
@@ -354,9 +351,7 @@ RealFft tgRfft(int n) { return RealFft(n); }
 namespace detail {
 namespace {
 
-void radix4Portable(double* re, double* im, int m, int h, const double* wr, const double* wi) {
-  radix4<v2d>(re, im, m, h, wr, wi);
-}
+void radix4Portable(double* z, int m, int h, const double* tw) { radix4<v2d>(z, m, h, tw); }
 
 }  // namespace
 

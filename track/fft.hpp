@@ -15,8 +15,9 @@ namespace ondaleum::track {
 // power of 4), and split into the N-point spectrum:
 //   E_k = (Z_k + conj Z_(M−k))/2,  O_k = (Z_k − conj Z_(M−k))/(2i),
 //   X_k = E_k + e^(−2πik/N)·O_k.
-// The complex data is kept as separate real and imaginary arrays so every
-// butterfly loop runs over contiguous memory two lanes at a time.
+// The complex data is kept in chunks of four values, their real parts and
+// then their imaginary parts, so every butterfly loop runs over contiguous
+// memory a vector at a time.
 //
 // An instance owns its work arrays: one per thread, reused for every frame.
 // Natively the radix-4 passes use the widest vectors the CPU has; every
@@ -48,19 +49,21 @@ class RealFft {
     std::size_t tw;    // offset of this stage's twiddles in twRe_/twIm_
   };
 
-  void transform();  // in place on re_/im_, digit-reversed output
+  void transform();  // in place on z_, digit-reversed output
   void spectrum(double* out);  // transform() and the split into out
   void spectrumQuads(double* out);
 
   int n_;
   int m_;
   const detail::FftKernels* kernels_;
-  std::vector<double> re_, im_;
+  // Value e: real part z_[8·(e/4) + e%4], imaginary part four further.
+  std::vector<double> z_;
   std::vector<Stage> stages_;
-  // Per radix-4 stage of span h: W^j, W^2j, W^3j for j < h (W = e^(−2πi/4h));
-  // per radix-2 stage: W^j for j < h (W = e^(−2πi/2h)).
-  std::vector<double> twRe_, twIm_;
-  // perm_[k]: the position in re_/im_ that holds Z_k after transform().
+  // Per radix-2 stage of span h: W^j for j < h (W = e^(−2πi/2h)), in
+  // twRe_/twIm_; per radix-4 stage of span h: W^j, W^2j, W^3j for j < h
+  // (W = e^(−2πi/4h)), in tw4_ as the kernels read them.
+  std::vector<double> twRe_, twIm_, tw4_;
+  // perm_[k]: the value in z_ that holds Z_k after transform().
   std::vector<std::int32_t> perm_;
   // e^(−2πik/N) for k = 0..M−1.
   std::vector<double> uRe_, uIm_;

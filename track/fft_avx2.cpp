@@ -9,10 +9,7 @@ namespace {
 
 using v4d = double __attribute__((vector_size(32), aligned(8)));
 
-void radix4Avx2(double* re, double* im, int m, int h, const double* wr, const double* wi) {
-  if (h % 4 != 0) return portableKernels().radix4(re, im, m, h, wr, wi);
-  radix4<v4d>(re, im, m, h, wr, wi);
-}
+void radix4Avx2(double* z, int m, int h, const double* tw) { radix4<v4d>(z, m, h, tw); }
 
 }  // namespace
 

@@ -8,9 +8,17 @@
 
 namespace ondaleum::track::detail {
 
+// The complex data lies in chunks of four values, real parts then
+// imaginary parts: value e has its real part at 8·(e/4) + e%4 and its
+// imaginary part four places further. A vector of two or four lanes then
+// loads neighbouring real (or imaginary) parts, and one value's two parts
+// share a cache line.
+
 // The passes of one vector width, chosen once per transform.
 struct FftKernels {
-  void (*radix4)(double* re, double* im, int m, int h, const double* wr, const double* wi);
+  // tw: for each four j in turn, W^j, W^2j, W^3j as four real parts then
+  // four imaginary parts each (24 doubles).
+  void (*radix4)(double* z, int m, int h, const double* tw);
 };
 
 // Two-lane vectors: SSE2 natively, simd128 in WebAssembly.
@@ -52,51 +60,45 @@ inline void storeV(double* p, V v) {
   *reinterpret_cast<typename Unaligned<sizeof(V)>::type*>(p) = v;
 }
 
-// One radix-4 DIF pass over blocks of 4h, h ≥ lanes: legs a, b, c, d at
-// j, j+h, j+2h, j+3h become
+// One radix-4 DIF pass over blocks of 4h, h a multiple of 4: legs a, b, c,
+// d at j, j+h, j+2h, j+3h become
 //   y0 = (a+c) + (b+d),            y1 = ((a−c) − i(b−d))·W^j,
 //   y2 = ((a+c) − (b+d))·W^2j,     y3 = ((a−c) + i(b−d))·W^3j.
+// Every leg starts a chunk, so the legs are fixed offsets from one pointer,
+// and the twiddles from another.
 template <typename V, typename Span>
-inline void radix4Pass(double* re, double* im, int m, Span span, const double* wr, const double* wi) {
-  const int h = span;
-  const double* w1r = wr;
-  const double* w1i = wi;
-  const double* w2r = wr + h;
-  const double* w2i = wi + h;
-  const double* w3r = wr + 2 * h;
-  const double* w3i = wi + 2 * h;
-  for (int blk = 0; blk < m; blk += 4 * h) {
-    double* r0 = re + blk;
-    double* i0 = im + blk;
-    double* r1 = r0 + h;
-    double* i1 = i0 + h;
-    double* r2 = r1 + h;
-    double* i2 = i1 + h;
-    double* r3 = r2 + h;
-    double* i3 = i2 + h;
-    for (int j = 0; j < h; j += kLanes<V>) {
-      const V ar = loadV<V>(r0 + j), ai = loadV<V>(i0 + j);
-      const V br = loadV<V>(r1 + j), bi = loadV<V>(i1 + j);
-      const V cr = loadV<V>(r2 + j), ci = loadV<V>(i2 + j);
-      const V dr = loadV<V>(r3 + j), di = loadV<V>(i3 + j);
-      const V t0r = ar + cr, t0i = ai + ci;
-      const V t1r = ar - cr, t1i = ai - ci;
-      const V t2r = br + dr, t2i = bi + di;
-      const V t3r = br - dr, t3i = bi - di;
-      storeV(r0 + j, t0r + t2r);
-      storeV(i0 + j, t0i + t2i);
-      const V y1r = t1r + t3i, y1i = t1i - t3r;
-      const V y2r = t0r - t2r, y2i = t0i - t2i;
-      const V y3r = t1r - t3i, y3i = t1i + t3r;
-      const V u1r = loadV<V>(w1r + j), u1i = loadV<V>(w1i + j);
-      const V u2r = loadV<V>(w2r + j), u2i = loadV<V>(w2i + j);
-      const V u3r = loadV<V>(w3r + j), u3i = loadV<V>(w3i + j);
-      storeV(r1 + j, y1r * u1r - y1i * u1i);
-      storeV(i1 + j, y1r * u1i + y1i * u1r);
-      storeV(r2 + j, y2r * u2r - y2i * u2i);
-      storeV(i2 + j, y2r * u2i + y2i * u2r);
-      storeV(r3 + j, y3r * u3r - y3i * u3i);
-      storeV(i3 + j, y3r * u3i + y3i * u3r);
+inline void radix4Pass(double* z, int m, Span span, const double* tw) {
+  const int leg = 2 * span;  // doubles from one leg to the next
+  for (int blk = 0; blk < m; blk += 4 * span) {
+    double* p = z + 2 * blk;
+    const double* q = tw;
+    for (const double* end = p + leg; p < end; p += 8, q += 24) {
+      for (int off = 0; off < 4; off += kLanes<V>) {
+        double* a = p + off;
+        const double* u = q + off;
+        const V ar = loadV<V>(a), ai = loadV<V>(a + 4);
+        const V br = loadV<V>(a + leg), bi = loadV<V>(a + leg + 4);
+        const V cr = loadV<V>(a + 2 * leg), ci = loadV<V>(a + 2 * leg + 4);
+        const V dr = loadV<V>(a + 3 * leg), di = loadV<V>(a + 3 * leg + 4);
+        const V t0r = ar + cr, t0i = ai + ci;
+        const V t1r = ar - cr, t1i = ai - ci;
+        const V t2r = br + dr, t2i = bi + di;
+        const V t3r = br - dr, t3i = bi - di;
+        storeV(a, t0r + t2r);
+        storeV(a + 4, t0i + t2i);
+        const V y1r = t1r + t3i, y1i = t1i - t3r;
+        const V y2r = t0r - t2r, y2i = t0i - t2i;
+        const V y3r = t1r - t3i, y3i = t1i + t3r;
+        const V u1r = loadV<V>(u), u1i = loadV<V>(u + 4);
+        const V u2r = loadV<V>(u + 8), u2i = loadV<V>(u + 12);
+        const V u3r = loadV<V>(u + 16), u3i = loadV<V>(u + 20);
+        storeV(a + leg, y1r * u1r - y1i * u1i);
+        storeV(a + leg + 4, y1r * u1i + y1i * u1r);
+        storeV(a + 2 * leg, y2r * u2r - y2i * u2i);
+        storeV(a + 2 * leg + 4, y2r * u2i + y2i * u2r);
+        storeV(a + 3 * leg, y3r * u3r - y3i * u3i);
+        storeV(a + 3 * leg + 4, y3r * u3i + y3i * u3r);
+      }
     }
   }
 }
@@ -110,14 +112,14 @@ struct FixedSpan {
 };
 
 template <typename V>
-void radix4(double* re, double* im, int m, int h, const double* wr, const double* wi) {
+void radix4(double* z, int m, int h, const double* tw) {
   switch (h) {
-    case 1024: return radix4Pass<V>(re, im, m, FixedSpan<1024>{}, wr, wi);
-    case 256: return radix4Pass<V>(re, im, m, FixedSpan<256>{}, wr, wi);
-    case 64: return radix4Pass<V>(re, im, m, FixedSpan<64>{}, wr, wi);
-    case 16: return radix4Pass<V>(re, im, m, FixedSpan<16>{}, wr, wi);
-    case 4: return radix4Pass<V>(re, im, m, FixedSpan<4>{}, wr, wi);
-    default: return radix4Pass<V>(re, im, m, h, wr, wi);
+    case 1024: return radix4Pass<V>(z, m, FixedSpan<1024>{}, tw);
+    case 256: return radix4Pass<V>(z, m, FixedSpan<256>{}, tw);
+    case 64: return radix4Pass<V>(z, m, FixedSpan<64>{}, tw);
+    case 16: return radix4Pass<V>(z, m, FixedSpan<16>{}, tw);
+    case 4: return radix4Pass<V>(z, m, FixedSpan<4>{}, tw);
+    default: return radix4Pass<V>(z, m, h, tw);
   }
 }
 
