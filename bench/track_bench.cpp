@@ -36,7 +36,11 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   using namespace ondaleum;
-  const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  // "serve": one round per line read from stdin, its figures on one line of
+  // stdout, so a driver can alternate these rounds with its own and compare
+  // figures taken minutes, not seconds, apart.
+  const bool serve = argc > 1 && std::strcmp(argv[1], "serve") == 0;
+  const int reps = serve ? 1 << 30 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const double rate = 48000;
   const std::vector<std::vector<float>> input = bench::trackBenchInput(rate, 600);
   const std::size_t L = input[0].size();
@@ -45,10 +49,27 @@ int main(int argc, char** argv) {
 
   std::vector<double> scanMs, fftwMs, ownMs;
   double sink = 0;
+  if (serve) {
+    std::printf("ready\n");
+    std::fflush(stdout);
+  }
   for (int rep = 0; rep < reps; ++rep) {
     // The scan owns (and overwrites) its channels, so each run gets copies;
     // the copy is not timed.
     std::vector<std::vector<float>> chans = input;
+    if (serve) {
+      char line[64];
+      if (!std::fgets(line, sizeof line, stdin)) break;
+      // A round follows an idle wait, after which this machine runs slowly
+      // for a while: an untimed scan first.
+      std::vector<std::span<float>> spans;
+      for (auto& c : chans) spans.emplace_back(c);
+      track::Scan warm({.id = rep, .rate = rate, .lossless = true}, spans);
+      while (warm.advance()) {
+      }
+      sink += warm.result().monoLoss;
+      chans = input;
+    }
     std::vector<std::span<float>> spans;
     for (auto& c : chans) spans.emplace_back(c);
     const auto t0 = Clock::now();
@@ -59,7 +80,7 @@ int main(int argc, char** argv) {
       if (p->forced) marks.push_back(ms(t0, Clock::now()));
     }
     const auto t1 = Clock::now();
-    if (marks.size() == 3) {
+    if (marks.size() == 3 && !serve) {
       std::printf("  stages ms: integrity %.1f, mix %.1f, frames %.1f, summary %.1f\n", marks[0], marks[1] - marks[0],
                   marks[2] - marks[1], ms(t0, t1) - marks[2]);
     }
@@ -99,6 +120,14 @@ int main(int argc, char** argv) {
       const auto b = Clock::now();
       ownMs.push_back(ms(a, b));
     }
+    if (serve) {
+      std::printf("scan %.3f fftw %.3f own %.3f\n", scanMs.back(), fftwMs.back(), ownMs.back());
+      std::fflush(stdout);
+    }
+  }
+  if (serve) {
+    std::fprintf(stderr, "(checksum %g)\n", sink);
+    return 0;
   }
 
   std::printf("frames %zu (600 s, 48 kHz stereo, hop %d)\n", frames, sched.hop);

@@ -7,7 +7,8 @@
 //   ONDALEUM_BUILD=<b> node bench/track_bench.mjs [reps]
 import { readFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
-import { execFileSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
+import { createInterface } from 'node:readline';
 import { join, resolve } from 'node:path';
 
 const build = process.env.ONDALEUM_BUILD && resolve(process.env.ONDALEUM_BUILD);
@@ -52,29 +53,63 @@ function input(rate, seconds) {
 }
 
 const chans = input(48000, 600);
-const times = [];
+
+// The native figures come from <build>/track/track_bench in "serve" mode,
+// one round per request, taken in turn with the WebAssembly rounds: this
+// machine's speed drifts from minute to minute, and figures taken side by
+// side give fairer ratios.
+const nativePath = join(build, 'track/track_bench');
+let native = null;
+if (existsSync(nativePath)) {
+  const child = spawn(nativePath, ['serve'], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const lines = createInterface({ input: child.stdout })[Symbol.asyncIterator]();
+  const next = async () => {
+    const { value, done } = await lines.next();
+    if (done) throw new Error('track_bench ended early');
+    return value;
+  };
+  await next();  // "ready", once the input is built
+  native = {
+    async round() {
+      child.stdin.write('\n');
+      const [, scan, , fftw, , own] = (await next()).split(' ');
+      return { scan: Number(scan), fftw: Number(fftw), own: Number(own) };
+    },
+    close() { child.stdin.end(); },
+  };
+}
+
+const wasmMs = [];
+const rounds = [];
 let frames = 0;
 for (let rep = 0; rep < reps; rep++) {
+  // After the idle wait for the native round this machine runs slowly for a
+  // while (the native rounds do the same): an untimed scan first.
+  if (native) for (const step of track.tgScan({ id: rep, rate: 48000, lossless: true, chans }));
   const t0 = performance.now();
   let last;
   for (const step of track.tgScan({ id: rep, rate: 48000, lossless: true, chans })) last = step;
-  times.push(performance.now() - t0);
+  wasmMs.push(performance.now() - t0);
   frames = last.message.r.frames;
+  if (native) rounds.push(await native.round());
 }
-times.sort((a, b) => a - b);
-const wasmBest = times[0];
-console.log(`frames ${frames}`);
-console.log(`wasm scan ms: best ${wasmBest.toFixed(1)} median ${times[Math.floor(times.length / 2)].toFixed(1)} (copy into module memory included)`);
+native?.close();
 
-const native = join(build, 'track/track_bench');
-if (existsSync(native)) {
-  const out = execFileSync(native, [String(reps)], { encoding: 'utf8' });
-  process.stdout.write(out);
-  const best = (label) => Number(new RegExp(`${label} ms: best ([0-9.]+)`).exec(out)?.[1]);
-  const nativeBest = best('native scan');
-  const fftwBest = best('fftw r2c');
-  console.log(`native scan / fftw: ${(nativeBest / fftwBest).toFixed(2)} (target ≤ 3)`);
-  console.log(`wasm scan / native scan: ${(wasmBest / nativeBest).toFixed(2)} (target ≤ 1.5)`);
+const best = (a) => Math.min(...a);
+const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
+const line = (label, a) => console.log(`${label} ms: best ${best(a).toFixed(1)} median ${median(a).toFixed(1)}`);
+console.log(`frames ${frames} (600 s, 48 kHz stereo), ${reps} rounds`);
+line('wasm scan (copy into module memory included)', wasmMs);
+if (!native) {
+  console.log(`(build ${nativePath} for the native and FFTW figures)`);
 } else {
-  console.log(`(build ${native} for the native and FFTW figures)`);
+  const scan = rounds.map((r) => r.scan);
+  const fftw = rounds.map((r) => r.fftw);
+  line('native scan', scan);
+  line('fftw r2c', fftw);
+  line('own rfft', rounds.map((r) => r.own));
+  // Ratios of the best figures, and the median of each round's own ratio.
+  const perRound = (f) => median(rounds.map(f)).toFixed(2);
+  console.log(`native scan / fftw: ${(best(scan) / best(fftw)).toFixed(2)} (round by round ${perRound((r) => r.scan / r.fftw)}; target ≤ 3)`);
+  console.log(`wasm scan / native scan: ${(best(wasmMs) / best(scan)).toFixed(2)} (round by round ${perRound((r, i) => wasmMs[i] / r.scan)}; target ≤ 1.5)`);
 }
