@@ -84,13 +84,18 @@ const rounds = [];
 let frames = 0;
 for (let rep = 0; rep < reps; rep++) {
   // After the idle wait for the native round this machine runs slowly for a
-  // while (the native rounds do the same): an untimed scan first.
-  if (native) for (const step of track.tgScan({ id: rep, rate: 48000, lossless: true, chans }));
-  const t0 = performance.now();
-  let last;
-  for (const step of track.tgScan({ id: rep, rate: 48000, lossless: true, chans })) last = step;
-  wasmMs.push(performance.now() - t0);
-  frames = last.message.r.frames;
+  // while, and the native round has left the caches cold: with native
+  // rounds in between, an untimed scan and then the better of two (the
+  // native rounds do the same).
+  const scanOnce = () => {
+    const t0 = performance.now();
+    let last;
+    for (const step of track.tgScan({ id: rep, rate: 48000, lossless: true, chans })) last = step;
+    frames = last.message.r.frames;
+    return performance.now() - t0;
+  };
+  if (native) scanOnce();
+  wasmMs.push(native ? Math.min(scanOnce(), scanOnce()) : scanOnce());
   if (native) rounds.push(await native.round());
 }
 native?.close();
