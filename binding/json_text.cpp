@@ -33,11 +33,25 @@ void jsonNumber(std::string& out, double v) {
     out += v > 0 ? "\"Infinity\"" : "\"-Infinity\"";
     return;
   }
+  // The fewest significant digits that read back as v. If p digits do, so
+  // do p + 1 (the p-digit form is one of the (p + 1)-digit candidates, and
+  // the chosen one is at least as near), and 17 always do: a bisection
+  // finds the fewest in five tries rather than up to seventeen.
   char buf[32];
-  for (int prec = 1; prec <= 17; ++prec) {
+  auto readsBack = [&](int prec) {
     std::snprintf(buf, sizeof buf, "%.*g", prec, v);
-    if (std::strtod(buf, nullptr) == v) break;
+    return std::strtod(buf, nullptr) == v;
+  };
+  int lo = 1, hi = 17;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (readsBack(mid)) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
   }
+  std::snprintf(buf, sizeof buf, "%.*g", hi, v);
   out += buf;
 }
 
