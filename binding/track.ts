@@ -12,6 +12,11 @@ import type { Integrity } from './core';
 export const TG_SCAN = Object.freeze({ N: 8192, rows: 256, fmin: 40, fmax: 9000, envBins: 4096 });
 /** Longest file that is scanned, seconds. */
 export const TG_CAP = 600;
+/** Samples per channel copied into the module between two pause points. */
+const COPY_STRETCH = 1 << 18;
+/** Longest stretch of work between pause points, ms (as the scan's own). */
+const PAUSE_MS = 4;
+
 /** Clipped runs kept individually. */
 export const MAXRUN = 20000;
 
@@ -198,8 +203,10 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
   }
 
   /**
-   * The scan of one request. Channels are copied into the module when the
-   * generator first runs; the request's arrays are not modified.
+   * The scan of one request. Channels are copied into the module in the
+   * generator's first steps, a stretch at a time with pause points between
+   * (the request's arrays must not change until the "integrity" message);
+   * they are not modified.
    */
   function* tgScan(q: ScanRequest): Generator<ScanStep, void, void> {
     const id = num(q.id, 0);
@@ -211,10 +218,18 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
       num(q.envBins, TG_SCAN.envBins), chans.length, length, now());
     if (!h) throw new RangeError('core.wasm: cannot hold the channels for the scan');
     try {
-      chans.forEach((c, i) => {
-        const ptr = abi.tg_scan_channel(h, i);
-        w.f32.set(c.length === length ? c : c.subarray(0, length), ptr >> 2);
-      });
+      // Ten minutes of stereo take milliseconds to copy: on the page
+      // thread that must not be one unbroken step.
+      const at = chans.map((_, i) => abi.tg_scan_channel(h, i) >> 2);
+      let slice = now();
+      for (let s = 0; s < length; s += COPY_STRETCH) {
+        const e = Math.min(length, s + COPY_STRETCH);
+        chans.forEach((c, i) => w.f32.set(c.subarray(s, e), at[i] + s));
+        if (e < length && now() - slice >= PAUSE_MS) {
+          yield { pause: true };
+          slice = now();
+        }
+      }
       for (;;) {
         const code = abi.tg_scan_advance(h);
         if (code & 2) {

@@ -42,6 +42,10 @@ inline v4f larger(v4f kept, v4f v) {
 #endif
 }
 
+}  // namespace
+
+namespace detail {
+
 // Peak of |x| (NaN never wins), the largest |x| of every block, and the
 // plain sum for the DC estimate (four running sums, so the loop is not
 // bound by one addition's latency), taken a stretch of whole blocks at a
@@ -164,6 +168,10 @@ class Correlation {
   double tail_[3] = {0, 0, 0};
 };
 
+}  // namespace detail
+
+namespace {
+
 // Channels go through the file together in stretches this long, so the
 // correlation reads samples the first pass has just brought into cache.
 constexpr std::size_t kStretch = 16 * kBlock;
@@ -222,34 +230,48 @@ std::string_view severityText(Severity sev) {
   return "info";
 }
 
-Integrity integrityOf(std::span<const std::span<const float>> channels, const RunCallback& onRun) {
-  Integrity out;
-
-  // Block maxima channel after channel: firstBlock[c] is channel c's first.
-  std::vector<std::size_t> firstBlock;
+IntegrityScanner::IntegrityScanner(std::span<const std::span<const float>> channels)
+    : channels_(channels.begin(), channels.end()) {
   std::size_t blocks = 0;
-  std::size_t longest = 0;
-  for (const auto& ch : channels) {
-    firstBlock.push_back(blocks);
+  for (const auto& ch : channels_) {
+    firstBlock_.push_back(blocks);
     blocks += (ch.size() + kBlock - 1) / kBlock;
-    longest = std::max(longest, ch.size());
+    longest_ = std::max(longest_, ch.size());
   }
-  std::vector<float> blockMax(blocks);
-  std::vector<FirstPass> first;
-  first.reserve(channels.size());
-  for (std::size_t c = 0; c < channels.size(); ++c) first.emplace_back(channels[c], blockMax.data() + firstBlock[c]);
-  const bool stereo = channels.size() >= 2;
-  const std::size_t pairLength = stereo ? std::min(channels[0].size(), channels[1].size()) : 0;
-  Correlation corr(stereo ? channels[0] : std::span<const float>{}, stereo ? channels[1] : std::span<const float>{});
-  for (std::size_t s0 = 0; s0 < longest; s0 += kStretch) {
-    const std::size_t s1 = s0 + kStretch;
-    for (FirstPass& f : first) f.run(s0, s1);
-    if (s0 < pairLength) corr.run(s0, std::min(s1, pairLength));
+  blockMax_.resize(blocks);
+  first_.reserve(channels_.size());
+  for (std::size_t c = 0; c < channels_.size(); ++c) first_.emplace_back(channels_[c], blockMax_.data() + firstBlock_[c]);
+  if (channels_.size() >= 2) {
+    pairLength_ = std::min(channels_[0].size(), channels_[1].size());
+    corr_ = std::make_unique<detail::Correlation>(channels_[0], channels_[1]);
   }
+}
+
+IntegrityScanner::~IntegrityScanner() = default;
+
+std::size_t IntegrityScanner::done() const { return done_; }
+
+std::size_t IntegrityScanner::length() const { return longest_; }
+
+void IntegrityScanner::advance(std::size_t upTo) {
+  // Whole stretches, except the last one of the longest channel.
+  const std::size_t end = upTo >= longest_ ? longest_ : upTo - upTo % kStretch;
+  while (done_ < end) {
+    const std::size_t s0 = done_, s1 = s0 + kStretch;
+    for (detail::FirstPass& f : first_) f.run(s0, s1);
+    if (corr_ && s0 < pairLength_) corr_->run(s0, std::min(s1, pairLength_));
+    done_ = std::min(s1, longest_);
+  }
+}
+
+Integrity IntegrityScanner::finish(const RunCallback& onRun) {
+  advance(longest_);
+  const auto& channels = channels_;
+  Integrity out;
   std::vector<ChannelPass> passes;
   passes.reserve(channels.size());
   double peak = 0;
-  for (const FirstPass& f : first) {
+  for (const detail::FirstPass& f : first_) {
     passes.push_back(f.result());
     peak = std::max(peak, static_cast<double>(passes.back().peak));
   }
@@ -263,7 +285,7 @@ Integrity integrityOf(std::span<const std::span<const float>> channels, const Ru
     total += ch.size();
     ChannelPass& pass = passes[c];
     if (flatRuns) {
-      forEachRun(ch, blockMax.data() + firstBlock[c], thresh, [&](std::size_t, std::size_t len) {
+      forEachRun(ch, blockMax_.data() + firstBlock_[c], thresh, [&](std::size_t, std::size_t len) {
         pass.clipped += len;
         pass.longest = std::max(pass.longest, len);
       });
@@ -272,12 +294,12 @@ Integrity integrityOf(std::span<const std::span<const float>> channels, const Ru
     out.clipped += pass.clipped;
     out.longestRun = std::max(out.longestRun, pass.longest);
     if (onRun && pass.clipped > 0) {
-      forEachRun(ch, blockMax.data() + firstBlock[c], thresh,
+      forEachRun(ch, blockMax_.data() + firstBlock_[c], thresh,
                  [&](std::size_t start, std::size_t len) { onRun(c, start, len); });
     }
   }
 
-  if (stereo) out.corr = corr.value();
+  if (corr_) out.corr = corr_->value();
 
   const double clipRatio = total > 0 ? static_cast<double>(out.clipped) / static_cast<double>(total) : 0;
   out.peakDb = 20 * std::log10(peak > 0 ? peak : 1e-9);
@@ -307,6 +329,10 @@ Integrity integrityOf(std::span<const std::span<const float>> channels, const Ru
     out.level = Level::MinorIssues;
   }
   return out;
+}
+
+Integrity integrityOf(std::span<const std::span<const float>> channels, const RunCallback& onRun) {
+  return IntegrityScanner(channels).finish(onRun);
 }
 
 }  // namespace ondaleum::core

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,5 +45,39 @@ using RunCallback = std::function<void(std::size_t channel, std::size_t start, s
 // same with or without onRun; runs are found in a second pass, only over
 // channels that clipped, so the main pass stays a tight loop.
 Integrity integrityOf(std::span<const std::span<const float>> channels, const RunCallback& onRun = {});
+
+namespace detail {
+class FirstPass;
+class Correlation;
+}  // namespace detail
+
+// The same check a stretch at a time, so that a caller with a time budget
+// can take it in slices. The channels' storage must outlive the scanner and
+// stay unchanged until finish().
+class IntegrityScanner {
+ public:
+  explicit IntegrityScanner(std::span<const std::span<const float>> channels);
+  ~IntegrityScanner();
+  IntegrityScanner(const IntegrityScanner&) = delete;
+  IntegrityScanner& operator=(const IntegrityScanner&) = delete;
+
+  // Reads the samples below upTo, in whole stretches (the rest waits for a
+  // later call); done() tells how far it got, length() where it ends.
+  void advance(std::size_t upTo);
+  std::size_t done() const;
+  std::size_t length() const;
+  // Reads what is left and gives the record, exactly as integrityOf().
+  Integrity finish(const RunCallback& onRun = {});
+
+ private:
+  std::vector<std::span<const float>> channels_;
+  std::vector<std::size_t> firstBlock_;  // where channel c's block maxima start
+  std::vector<float> blockMax_;
+  std::vector<detail::FirstPass> first_;
+  std::unique_ptr<detail::Correlation> corr_;
+  std::size_t longest_ = 0;
+  std::size_t pairLength_ = 0;
+  std::size_t done_ = 0;
+};
 
 }  // namespace ondaleum::core

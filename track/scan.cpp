@@ -18,6 +18,9 @@ using core::roundHalfUp;
 
 bool powerOfTwo(int n) { return n >= 4 && (n & (n - 1)) == 0; }
 
+// Samples per channel the integrity pass reads between two points.
+constexpr std::size_t kIntegritySlice = std::size_t{1} << 18;
+
 // Mean power spectrum → decibels with the −300 floor; entries at and above
 // `count` keep their −300.
 void meanDecibels(const std::vector<double>& sum, double frames, std::span<float> db) {
@@ -43,6 +46,7 @@ const char* stageText(Stage stage) {
 Pacer::Decision Pacer::at(const ScanPoint& p, double nowMs) {
   if (!p.forced && nowMs - lastPause_ < kPauseMs) return Decision::Continue;
   lastPause_ = nowMs;
+  if (p.quiet) return Decision::Pause;
   if (progressed_ && nowMs - lastProgress_ < kProgressMs) return Decision::Pause;
   progressed_ = true;
   lastProgress_ = nowMs;
@@ -126,10 +130,7 @@ void Scan::integrityPass() {
     open.longest = std::max(open.longest, len);
   };
 
-  std::vector<std::span<const float>> view;
-  view.reserve(C_);
-  for (const auto& c : chans_) view.emplace_back(c.data(), L_);
-  r.integ = core::integrityOf(view, onRun);
+  r.integ = integ_->finish(onRun);
   close();
 
   // Passages across channels: a group starting less than 0.5 s after the
@@ -274,7 +275,18 @@ std::optional<ScanPoint> Scan::advance() {
           phase_ = Phase::Finished;
           return std::nullopt;
         }
-        // Integrity goes out before the mix overwrites channel 0.
+        // Integrity goes out before the mix overwrites channel 0. Its pass
+        // over the file is read a slice at a time, so a caller on the page
+        // thread can pause within it.
+        if (!integ_) {
+          for (const auto& c : chans_) integView_.emplace_back(c.data(), L_);
+          integ_.emplace(integView_);
+        }
+        if (integ_->done() < integ_->length()) {
+          integ_->advance(integ_->done() + kIntegritySlice);
+          const double part = static_cast<double>(integ_->done()) / static_cast<double>(integ_->length());
+          return ScanPoint{false, Stage::Mix, 0.1 * part, true};
+        }
         integrityPass();
         integrityNew_ = true;
         phase_ = Phase::Mix;

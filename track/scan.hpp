@@ -94,11 +94,13 @@ struct TrackResult {
   double ms = 0;
 };
 
-// A place where the scan may pause. A forced point always pauses.
+// A place where the scan may pause. A forced point always pauses; a quiet
+// one (before the integrity record is out) never reports progress.
 struct ScanPoint {
   bool forced = false;
   Stage stage = Stage::Mix;
   double frac = 0;
+  bool quiet = false;
 };
 
 enum class MessageType { Integrity, Progress, Done, Error };
@@ -185,6 +187,8 @@ class Scan {
   std::size_t loudDone_ = 0;    // seconds whose loudness is known
   double pm_ = 0, pc_ = 0;      // Σ mix², Σ over channels of sample²
   std::vector<float> loud_;
+  std::vector<std::span<const float>> integView_;  // the channels, L_ samples each
+  std::optional<core::IntegrityScanner> integ_;
   std::optional<FrameAnalysis> frames_;
   TrackResult result_;
   bool integrityNew_ = false;

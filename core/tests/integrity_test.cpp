@@ -184,6 +184,24 @@ TEST(Integrity, ChannelsOfUnequalLengthOverManyStretches) {
   EXPECT_DOUBLE_EQ(res.peakDb, 20 * std::log10(double(0.95f)));
   const double dc = std::max(std::fabs(sl / double(l.size())), std::fabs(sr / double(r.size())));
   EXPECT_EQ(texts(res)[1], "low: DC offset " + toFixed(dc * 100, 2) + " % FS");
+
+  // Taken in slices of any size, the record is the same to the bit.
+  const std::vector<std::span<const float>> spans = {l, r};
+  for (const std::vector<std::size_t>& stops :
+       std::vector<std::vector<std::size_t>>{{}, {1}, {16384}, {1000, 16385, 20011, 39999}, {99999}}) {
+    IntegrityScanner scanner(spans);
+    for (std::size_t s : stops) {
+      scanner.advance(s);
+      EXPECT_LE(scanner.done(), std::min(s, l.size())) << "reads only what is ready";
+    }
+    std::vector<FlatRun> sliced;
+    const Integrity got = scanner.finish([&](std::size_t c, std::size_t s, std::size_t n) { sliced.push_back({c, s, n}); });
+    EXPECT_EQ(scanner.done(), l.size());
+    EXPECT_EQ(sliced, runs);
+    EXPECT_EQ(got.corr, res.corr);
+    EXPECT_EQ(got.peakDb, res.peakDb);
+    EXPECT_EQ(texts(got), texts(res));
+  }
 }
 
 TEST(Integrity, FlagsComeInOrder) {

@@ -210,11 +210,16 @@ test('pause points and progress follow the injected clock', () => {
   const paced = bindTrack(wasm, () => (clock += 1.5));
   const at = [];
   let pauses = 0;
+  let integrityAt = NaN;
   for (const step of paced.tgScan({ id: 9, rate: 48000, chans: [left.subarray(0, 48000 * 10)] })) {
     if (step.pause) pauses++;
+    if (step.message?.type === 'integrity') integrityAt = clock;
     if (step.message?.type === 'progress') at.push(clock);
   }
   assert.ok(pauses > at.length);
-  assert.equal(at[0], 3);  // the first forced point, at the clock's second read (the first is the start)
+  // The copy and the integrity pass pause without progress; the forced point
+  // that ends them carries the first progress, at the next read of the clock.
+  assert.ok(integrityAt > 3);
+  assert.equal(at[0], integrityAt + 1.5);
   for (let i = 1; i < at.length; i++) assert.ok(at[i] - at[i - 1] >= 100, `progress ${i} after ${at[i] - at[i - 1]} ms`);
 });

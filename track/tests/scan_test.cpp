@@ -36,11 +36,11 @@ TEST(TgScan, MessagesInOrderWithThrottledProgress) {
   ASSERT_GE(d.messages.size(), 3u);
   EXPECT_EQ(d.messages.front().type, MessageType::Integrity);
   EXPECT_EQ(d.messages.back().type, MessageType::Done);
-  // The first forced point carries progress at once.
+  // The integrity pass pauses without progress; the forced point that ends
+  // it carries the first progress at once.
   ASSERT_EQ(d.messages[1].type, MessageType::Progress);
   EXPECT_EQ(d.messages[1].stage, Stage::Mix);
   EXPECT_DOUBLE_EQ(d.messages[1].frac, 0.1);
-  EXPECT_EQ(d.progressAt.front(), 1000 + 2.0);
   for (std::size_t i = 1; i < d.progressAt.size(); ++i) EXPECT_GE(d.progressAt[i] - d.progressAt[i - 1], 100);
   std::set<std::string> stages;
   double last = 0;
@@ -55,6 +55,29 @@ TEST(TgScan, MessagesInOrderWithThrottledProgress) {
   EXPECT_GT(d.pauses, d.progressAt.size());
   EXPECT_GT(scan.result().ms, 0);
   EXPECT_EQ(scan.id(), 7);
+}
+
+// Ten minutes must not hold the page thread for the whole integrity pass:
+// it is read in slices, each a point where the scan may pause, none of
+// which reports progress before the integrity record is out.
+TEST(TgScan, IntegrityIsReadInQuietSlices) {
+  std::vector<std::vector<float>> ch{sine(48000, 30, 440, 0.3), sine(48000, 30, 660, 0.3)};
+  Scan scan({.rate = 48000}, spans(ch));
+  std::vector<ScanPoint> before;
+  std::optional<ScanPoint> p;
+  while ((p = scan.advance()) && !p->forced) before.push_back(*p);
+  ASSERT_TRUE(p && scan.takeIntegrity());
+  ASSERT_GT(before.size(), 1u);
+  double last = 0;
+  for (const ScanPoint& q : before) {
+    EXPECT_TRUE(q.quiet);
+    EXPECT_GT(q.frac, last);
+    EXPECT_LE(q.frac, 0.1);
+    last = q.frac;
+  }
+  Pacer pacer(0);
+  EXPECT_EQ(pacer.at(before[0], 10), Pacer::Decision::Pause);
+  EXPECT_EQ(pacer.at(*p, 20), Pacer::Decision::PauseWithProgress);
 }
 
 TEST(TgScan, ForcedPointsAlwaysPause) {
