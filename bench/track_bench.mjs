@@ -4,7 +4,9 @@
 // <build>/track/track_bench. Input as bench/track_bench_input.hpp.
 //
 //   cmake --build <b> --target track_bench core_wasm page
-//   ONDALEUM_BUILD=<b> node bench/track_bench.mjs [reps]
+//   ONDALEUM_BUILD=<b> node bench/track_bench.mjs [rounds]
+// Each round runs the WebAssembly scans and then the native ones; the
+// ratios are given for the best figures and round by round.
 import { readFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { spawn } from 'node:child_process';
@@ -13,7 +15,7 @@ import { join, resolve } from 'node:path';
 
 const build = process.env.ONDALEUM_BUILD && resolve(process.env.ONDALEUM_BUILD);
 if (!build) throw new Error('set ONDALEUM_BUILD to the build folder');
-const reps = Number(process.argv[2] ?? 3);
+const reps = Number(process.argv[2] ?? 3);  // rounds
 const { loadCore, bindTrack } = await import(join(build, 'node/core.mjs'));
 const track = bindTrack(await loadCore(await readFile(join(build, 'page/core.wasm'))));
 
