@@ -361,11 +361,18 @@ std::optional<ScanPoint> Scan::advance() {
                              0.92 + 0.06 * static_cast<double>(i_) / static_cast<double>(r.T)};
           }
         }
+        // The closing work and the hand-over of the result each get a step
+        // of their own: together they would be one long step on the page
+        // thread.
         phase_ = Phase::Finish;
-        break;
+        return ScanPoint{false, Stage::Summary, 0.98};
 
       case Phase::Finish:
         finish();
+        phase_ = Phase::Complete;
+        return ScanPoint{false, Stage::Summary, 0.99};
+
+      case Phase::Complete:
         phase_ = Phase::Finished;
         return std::nullopt;
 

@@ -168,7 +168,8 @@ class Scan {
   std::span<const float> loudness() const { return loud_; }
 
  private:
-  enum class Phase { Start, Mix, Loudness, FramesStart, Frames, SummaryStart, Seconds, Finish, Finished };
+  // Complete: the result is whole, and the next advance() hands it over.
+  enum class Phase { Start, Mix, Loudness, FramesStart, Frames, SummaryStart, Seconds, Finish, Complete, Finished };
 
   void integrityPass();
   void mixBin(std::size_t b);
