@@ -279,8 +279,9 @@ std::optional<ScanPoint> Scan::advance() {
         // over the file is read a slice at a time, so a caller on the page
         // thread can pause within it.
         if (!integ_) {
-          for (const auto& c : chans_) integView_.emplace_back(c.data(), L_);
-          integ_.emplace(integView_);
+          std::vector<std::span<const float>> view;
+          for (const auto& c : chans_) view.emplace_back(c.data(), L_);
+          integ_.emplace(view);
         }
         if (integ_->done() < integ_->length()) {
           integ_->advance(integ_->done() + kIntegritySlice);

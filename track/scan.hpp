@@ -188,7 +188,6 @@ class Scan {
   std::size_t loudDone_ = 0;    // seconds whose loudness is known
   double pm_ = 0, pc_ = 0;      // Σ mix², Σ over channels of sample²
   std::vector<float> loud_;
-  std::vector<std::span<const float>> integView_;  // the channels, L_ samples each
   std::optional<core::IntegrityScanner> integ_;
   std::optional<FrameAnalysis> frames_;
   TrackResult result_;
