@@ -35,7 +35,10 @@ export function createSelection(ctx: AppContext) {
     const mode = knownMode(views, String(requested));
     const old = views[S.mode];
     const changed = mode !== S.mode;
-    if (changed && old && typeof old.onLeave === 'function') ctx.log.guard(() => old.onLeave!());
+    if (changed) {
+      if (old && typeof old.onLeave === 'function') ctx.log.guard(() => old.onLeave!());
+      ctx.visit.dispose();
+    }
     store.update('mode', (s) => {
       s.mode = mode;
       s.symmetry = resetSymmetry();

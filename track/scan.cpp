@@ -43,16 +43,6 @@ const char* stageText(Stage stage) {
   return "mix";
 }
 
-Pacer::Decision Pacer::at(const ScanPoint& p, double nowMs) {
-  if (!p.forced && nowMs - lastPause_ < kPauseMs) return Decision::Continue;
-  lastPause_ = nowMs;
-  if (p.quiet) return Decision::Pause;
-  if (progressed_ && nowMs - lastProgress_ < kProgressMs) return Decision::Pause;
-  progressed_ = true;
-  lastProgress_ = nowMs;
-  return Decision::PauseWithProgress;
-}
-
 Scan::Scan(const ScanRequest& req, std::vector<std::span<float>> chans) : req_(req), chans_(std::move(chans)) {
   const ScanConstants& k = req_.k;
   if (!(std::isfinite(req_.rate) && req_.rate > 0)) {
@@ -471,30 +461,6 @@ void Scan::finish() {
   std::optional<double> level;
   if (L_ > 0 && std::isfinite(pm_)) level = pm_ > 0 ? 10 * std::log10(pm_ / static_cast<double>(L_)) : -kInf;
   r.insight = tgInsight(fa.energy(), r.sec, r.duration, level);
-}
-
-bool Scan::step(Pacer& pacer, const std::function<double()>& nowMs, std::vector<ScanMessage>& out) {
-  for (;;) {
-    if (phase_ == Phase::Finished) return false;
-    const std::optional<ScanPoint> p = advance();
-    if (takeIntegrity()) {
-      out.push_back({MessageType::Integrity, Stage::Mix, 0, {}});
-    }
-    if (!p) {
-      if (!error_.empty()) {
-        out.push_back({MessageType::Error, Stage::Mix, 0, error_});
-      } else {
-        result_.ms = nowMs() - pacer.start();
-        out.push_back({MessageType::Done, Stage::Mix, 0, {}});
-      }
-      return false;
-    }
-    switch (pacer.at(*p, nowMs())) {
-      case Pacer::Decision::Continue: break;
-      case Pacer::Decision::Pause: return true;
-      case Pacer::Decision::PauseWithProgress: out.push_back({MessageType::Progress, p->stage, p->frac, {}}); return true;
-    }
-  }
 }
 
 }  // namespace ondaleum::track
