@@ -69,7 +69,7 @@ function installDiagnostics(app: App): void {
 }
 
 /** The parts of the application over one context; `surfaces` are the pattern area's. */
-export function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): App {
+function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): App {
   const audio = createAudio(ctx.store, ctx.log, ctx.vibe.vfSpectrum);
   const lab = createLab(ctx, audio);
   const readouts = createReadouts(ctx, audio.tonesSounding);

@@ -12,7 +12,7 @@ import { resetSymmetry } from './state';
 import { put, show } from './text';
 
 /** The texts of "How this view works" and the purpose line for a mode. */
-export function mappingFor(mode: string, view: View | undefined, menuLabel?: string) {
+function mappingFor(mode: string, view: View | undefined, menuLabel?: string) {
   const cat = modeInfo[mode] ?? {};
   const own: MappingInfo | undefined = view?.mappingInfo;
   const title = menuLabel ?? own?.title ?? cat.title ?? mode;

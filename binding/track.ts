@@ -17,11 +17,11 @@ export interface ScanConstants { N: number; rows: number; fmin: number; fmax: nu
 /** Samples per channel copied into the module between two pause points. */
 const COPY_STRETCH = 1 << 18;
 /** Pause points closer than this (ms) are passed unless forced. */
-export const PAUSE_MS = 4;
+const PAUSE_MS = 4;
 /** Progress messages closer than this (ms) are left out; the first comes at once. */
-export const PROGRESS_MS = 100;
+const PROGRESS_MS = 100;
 
-export type PaceDecision = 'continue' | 'pause' | 'progress';
+type PaceDecision = 'continue' | 'pause' | 'progress';
 
 /**
  * Where the scan pauses: at a point no closer than PAUSE_MS to the last
@@ -29,7 +29,7 @@ export type PaceDecision = 'continue' | 'pause' | 'progress';
  * quiet (before the integrity record is out) or the last report is closer
  * than PROGRESS_MS.
  */
-export function createPacer(startMs: number) {
+function createPacer(startMs: number) {
   let lastPause = startMs;
   let lastProgress = 0;
   let progressed = false;

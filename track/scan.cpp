@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "core/consonance.hpp"
-#include "track/simd.hpp"
+#include "core/simd.hpp"
 #include "core/round.hpp"
 
 namespace ondaleum::track {
@@ -162,7 +162,7 @@ void Scan::mixBin(std::size_t b) {
     }
   } else if (C_ == 2) {
     // Stereo, four samples at a time; the lanes' sums are added at the end.
-    using namespace detail;
+    using namespace ondaleum::simd;
     const float* l = chans_[0].data();
     const float* r = chans_[1].data();
     constexpr float kInfF = std::numeric_limits<float>::infinity();
@@ -238,10 +238,10 @@ void Scan::loudness(std::size_t s) {
   const std::size_t b = secondEnd(s);
   const float* x = L_ > 0 ? chans_[0].data() : nullptr;
   // Four running sums, so the loop is not bound by one addition's latency.
-  detail::v2d s0 = {0, 0}, s1 = {0, 0};
+  simd::v2d s0 = {0, 0}, s1 = {0, 0};
   std::size_t i = a;
   for (; i + 3 < b; i += 4) {
-    const detail::v2d v0 = detail::widen2(x + i), v1 = detail::widen2(x + i + 2);
+    const simd::v2d v0 = simd::widen2(x + i), v1 = simd::widen2(x + i + 2);
     s0 += v0 * v0;
     s1 += v1 * v1;
   }
