@@ -6,3 +6,4 @@ export * from './d1';
 export * from './track';
 export * from './garden';
 export * from './vibe';
+export * from './live';
