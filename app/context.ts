@@ -53,7 +53,7 @@ export function createAppContext(wasm: WasmCore, S: State = createState(), opts:
     views: createRegistry(),
     vibe: bindVibe(wasm),
     owner,
-    visit: owner.child(),
+    visit: createOwner(log.warn),
   };
 }
 

@@ -66,7 +66,7 @@ function installDiagnostics(app: App): void {
         tone: t ? { ids: t.oscs.map(idOf), freqs: t.oscs.map((o) => o.frequency.value), timbre: t.timbre } : null,
       };
     },
-    get owned() { return ctx.owner.size; },
+    get owned() { return ctx.owner.size + ctx.visit.size; },
     get transport() {
       const t = app.transport;
       const buf = t.buffer();

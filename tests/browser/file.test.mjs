@@ -117,7 +117,9 @@ test('play, pause and resume keep the session; restart starts a new one; a natur
   assert.equal(await text('transportPosition'), '0:01 / 0:03');
   await page.click('#fplay');
   const resumed = await transport();
-  assert.ok(Math.abs(resumed.position - paused.position) < 0.1, `resumed at ${resumed.position}, paused at ${paused.position}`);
+  // Read a moment after the click, so a little later than the pause, never from the start.
+  assert.ok(resumed.position >= paused.position - 0.01 && resumed.position < paused.position + 0.5,
+    `resumed at ${resumed.position}, paused at ${paused.position}`);
   assert.equal((await S()).audioSession, session, 'a resume is no jump');
   await page.click('#transportRestart');
   assert.ok((await transport()).position < 0.2);

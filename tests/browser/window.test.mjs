@@ -199,7 +199,8 @@ test('switching views and opening and closing the expanded view leave nothing be
     await page.click('#expandVisualization');
     assert.ok(await owned() > before, 'the open dialog holds its focus trap');
     await page.keyboard.press('Escape');
-    await page.waitForFunction(() => !document.getElementById('visualizationDialog').open);
+    // The dialog's close event (which puts everything back) comes after `open` clears.
+    await page.waitForFunction(() => document.getElementById('expandVisualization').textContent === 'Expand');
   }
   assert.equal(await owned(), before);
   assert.equal(await page.evaluate(() => window.ondaleum.S.mode), 'resonance');
