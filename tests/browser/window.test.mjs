@@ -206,3 +206,24 @@ test('switching views and opening and closing the expanded view leave nothing be
   assert.equal(await page.evaluate(() => window.ondaleum.S.mode), 'resonance');
   assert.deepEqual((await page.evaluate(() => window.ondaleum.log)).messages, []);
 });
+
+test('the expanded visualization fits its pattern, caption and transport in the window; nothing overflows sideways', async () => {
+  const page = lab.page;
+  for (const [w, h] of [[1440, 960], [900, 900], [1000, 640], [800, 640], [320, 640]]) {
+    await page.setViewportSize({ width: w, height: h });
+    assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), w, `no sideways scroll at ${w} × ${h}`);
+    await page.click('#expandVisualization');
+    const box = await page.evaluate(() => {
+      const b = (sel) => document.querySelector(sel).getBoundingClientRect();
+      const plate = b('#plateWrap');
+      const transport = b('#expandedVisualization section[aria-label="Playback controls"]');
+      const caption = b('#caption');
+      return { plate: [plate.width, plate.height], bottom: Math.max(transport.bottom, caption.bottom), vh: innerHeight };
+    });
+    assert.ok(box.bottom <= box.vh, `${w} × ${h}: everything above ${box.vh} (bottom at ${box.bottom})`);
+    assert.ok(box.plate[0] >= 90 && Math.abs(box.plate[0] - box.plate[1]) < 1, `${w} × ${h}: a square pattern ${box.plate}`);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.getElementById('expandVisualization').textContent === 'Expand');
+  }
+  await page.setViewportSize({ width: 1440, height: 960 });
+});
