@@ -22,6 +22,7 @@ import type { Loop } from './loop-core';
 import { wireState } from './wiring';
 import { createLiveFile } from './live';
 import { createTransport, type FileTransport } from './transport';
+import { createVibeCard } from '../vibe/card';
 
 export interface App {
   readonly ctx: AppContext;
@@ -91,6 +92,8 @@ function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): A
     if (caption) readouts.setCaption();
   }));
   const transport = createTransport(ctx, audio, lab, createLiveFile(ctx, audio));
+  const vibeCard = createVibeCard({ vfInterpret: ctx.vibe.vfInterpret, el: (id) => document.getElementById(id) });
+  ctx.hooks.install('vibeCard', { vibeUpdate: vibeCard.update });
   ctx.owner.adopt(wireState(ctx, readouts, loop));
   return { ctx, audio, lab, readouts, selection, loop, transport };
 }

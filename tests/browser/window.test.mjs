@@ -227,3 +227,12 @@ test('the expanded visualization fits its pattern, caption and transport in the 
   }
   await page.setViewportSize({ width: 1440, height: 960 });
 });
+
+test('the energy card scores the interval preview from its estimated partials', async () => {
+  const ids = ['vibeLabel', 'vibeScore', 'vibeEmotions', 'vibeContext'];
+  assert.deepEqual(await texts(ids), ['Balanced vibe', '64', 'Focused · Settled', 'Interval preview · Estimated partial reference']);
+  assert.equal(await lab.page.getAttribute('#vibeCard', 'data-vibe'), 'balanced');
+  assert.equal(await lab.page.getAttribute('#vibeMeter', 'aria-valuenow'), '64');
+  assert.match(await text('vibeReason'), /suggest moderate arousal\./);
+  assert.match(await text('vibeRms'), / dBFS est\.$/);
+});
