@@ -23,6 +23,7 @@ import { wireState } from './wiring';
 import { createLiveFile } from './live';
 import { createTransport, type FileTransport } from './transport';
 import { createVibeCard } from '../vibe/card';
+import { bindOverlays } from '../binding/overlays';
 
 export interface App {
   readonly ctx: AppContext;
@@ -94,6 +95,8 @@ function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): A
   const transport = createTransport(ctx, audio, lab, createLiveFile(ctx, audio));
   const vibeCard = createVibeCard({ vfInterpret: ctx.vibe.vfInterpret, el: (id) => document.getElementById(id) });
   ctx.hooks.install('vibeCard', { vibeUpdate: vibeCard.update });
+  const classifier = bindOverlays(ctx.wasm);
+  ctx.hooks.install('overlays', { classify: classifier.classifySymmetry, analogues: classifier.analoguesFor });
   ctx.owner.adopt(wireState(ctx, readouts, loop));
   return { ctx, audio, lab, readouts, selection, loop, transport };
 }

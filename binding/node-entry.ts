@@ -7,3 +7,4 @@ export * from './track';
 export * from './garden';
 export * from './vibe';
 export * from './live';
+export * from './overlays';
