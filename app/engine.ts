@@ -24,6 +24,7 @@ import { createLiveFile } from './live';
 import { createTransport, type FileTransport } from './transport';
 import { createVibeCard } from '../vibe/card';
 import { bindOverlays } from '../binding/overlays';
+import { createPitchClock } from '../overlays/clock';
 
 export interface App {
   readonly ctx: AppContext;
@@ -97,6 +98,10 @@ function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): A
   ctx.hooks.install('vibeCard', { vibeUpdate: vibeCard.update });
   const classifier = bindOverlays(ctx.wasm);
   ctx.hooks.install('overlays', { classify: classifier.classifySymmetry, analogues: classifier.analoguesFor });
+  const clock = createPitchClock({
+    reading: classifier.clockReading, names: ctx.tables.NOTE, el: (id) => document.getElementById(id),
+  });
+  ctx.hooks.install('charts', { clock: () => clock.render(ctx.S.pcs) });
   ctx.owner.adopt(wireState(ctx, readouts, loop));
   return { ctx, audio, lab, readouts, selection, loop, transport };
 }

@@ -5,7 +5,17 @@ import type { SymGrid } from './d1';
 
 export interface SymmetryRecord { n: number; dihedral: boolean; label: string; corr: number }
 
+export interface ClockReading {
+  /** Weight of each pitch class, 0 when silent. */
+  weights: number[];
+  /** The sounding classes in the order of `S.pcs`. */
+  sounding: number[];
+  note: string;
+  label: string;
+}
+
 interface OverlaysAbi {
+  cls_clock(pcs: number, count: number): number;
   cls_classify(data: number, n: number, out: number): void;
   cls_analogues(n: number, dihedral: number): number;
   cls_text_ptr(): number;
@@ -25,6 +35,18 @@ export function bindOverlays(w: WasmCore) {
       const v = w.f64.subarray(out >> 3, (out >> 3) + 3);
       const dihedral = v[1] === 1;
       return { n: v[0], dihedral, label: `${dihedral ? 'D' : 'C'}${v[0]}`, corr: v[2] };
+    },
+
+    /** The pitch clock's reading of the sounding pitch classes. */
+    clockReading(pcs: readonly { pc: number; w: number }[]): ClockReading {
+      const ptr = w.scratch('cls-pcs', Math.max(16, pcs.length * 16));
+      const f64 = w.f64;
+      pcs.forEach((p, i) => {
+        f64[(ptr >> 3) + 2 * i] = typeof p?.pc === 'number' ? p.pc : NaN;
+        f64[(ptr >> 3) + 2 * i + 1] = typeof p?.w === 'number' ? p.w : 0;
+      });
+      const len = abi.cls_clock(ptr, pcs.length);
+      return JSON.parse(w.text(abi.cls_text_ptr(), len)) as ClockReading;
     },
 
     /** The analogue sentence of a symmetry record. */

@@ -1,14 +1,19 @@
-// The symmetry classifier and its analogue sentences, as exported from
-// core.wasm. cls_classify reads n·n float32 values and writes float64
-// [n, dihedral (0/1), corr] into `out`; cls_analogues leaves its UTF-8
-// sentence in a module-owned buffer (cls_text_ptr) and returns its length.
+// The symmetry classifier, its analogue sentences and the pitch clock's
+// reading, as exported from core.wasm. cls_classify reads n·n float32
+// values and writes float64 [n, dihedral (0/1), corr] into `out`. Texts are
+// UTF-8 left in a module-owned buffer (cls_text_ptr); the call returns its
+// length. cls_clock reads `count` float64 pairs [pc, w] and leaves JSON
+// {"weights": [12 numbers], "sounding": [pcs], "note": …, "label": …}.
 
 #include <cstddef>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "binding/export.hpp"
+#include "binding/json_text.hpp"
 #include "overlays/classify.hpp"
+#include "overlays/clock.hpp"
 
 namespace {
 ondaleum::overlays::Classifier g_classifier;
@@ -29,3 +34,32 @@ ONDALEUM_EXPORT int cls_analogues(int n, int dihedral) {
 }
 
 ONDALEUM_EXPORT const char* cls_text_ptr() { return g_text.c_str(); }
+
+ONDALEUM_EXPORT int cls_clock(const double* pcs, int count) {
+  using namespace ondaleum;
+  std::vector<overlays::PitchClassWeight> in;
+  for (int i = 0; i < count; ++i) in.push_back({pcs[2 * i], pcs[2 * i + 1]});
+  const overlays::PcWeights w = overlays::pcWeights(in);
+  std::string o = "{";
+  binding::jsonKey(o, "weights");
+  o += '[';
+  for (std::size_t i = 0; i < w.weight.size(); ++i) {
+    if (i) o += ',';
+    binding::jsonNumber(o, w.weight[i]);
+  }
+  o += ']';
+  binding::jsonKey(o, "sounding");
+  o += '[';
+  for (std::size_t i = 0; i < w.sounding.size(); ++i) {
+    if (i) o += ',';
+    binding::jsonNumber(o, w.sounding[i]);
+  }
+  o += ']';
+  binding::jsonKey(o, "note");
+  binding::jsonString(o, overlays::clockNote(w.sounding));
+  binding::jsonKey(o, "label");
+  binding::jsonString(o, overlays::clockLabel(w.sounding));
+  o += '}';
+  g_text = std::move(o);
+  return static_cast<int>(g_text.size());
+}

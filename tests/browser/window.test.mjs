@@ -236,3 +236,22 @@ test('the energy card scores the interval preview from its estimated partials', 
   assert.match(await text('vibeReason'), /suggest moderate arousal\./);
   assert.match(await text('vibeRms'), / dBFS est\.$/);
 });
+
+test('the pitch clock lights the sounding classes on the circle of fifths', async () => {
+  const page = lab.page;
+  await page.click('#clockCard summary');
+  const cases = [
+    ['P5', 'C and G are neighbours on the circle of fifths (1 step).', 'Circle of fifths: C, G sounding', 2],
+    ['TT', 'C and F♯ sit opposite each other on the circle of fifths (6 steps), as far apart as two notes get.', 'Circle of fifths: C, F♯ sounding', 2],
+    ['P8', 'Only C sounds (unison or octave), so a single point lights up.', 'Circle of fifths: C sounding', 0],
+  ];
+  for (const [interval, note, label, corners] of cases) {
+    await page.selectOption('#interval', interval);
+    assert.equal(await text('clockNote'), note);
+    assert.equal(await page.getAttribute('#clock', 'aria-label'), label);
+    const points = (await page.getAttribute('#clock polygon', 'points')).trim();
+    assert.equal(points ? points.split(' ').length : 0, corners, interval);
+  }
+  await page.selectOption('#interval', 'P5');
+  await page.click('#clockCard summary');
+});
