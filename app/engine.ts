@@ -25,6 +25,7 @@ import { createTransport, type FileTransport } from './transport';
 import { createVibeCard } from '../vibe/card';
 import { bindOverlays } from '../binding/overlays';
 import { createPitchClock } from '../overlays/clock';
+import { createChart } from '../overlays/chart';
 
 export interface App {
   readonly ctx: AppContext;
@@ -101,7 +102,11 @@ function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): A
   const clock = createPitchClock({
     reading: classifier.clockReading, names: ctx.tables.NOTE, el: (id) => document.getElementById(id),
   });
-  ctx.hooks.install('charts', { clock: () => clock.render(ctx.S.pcs) });
+  const chart = createChart({
+    S: ctx.S, tables: ctx.tables, curve: classifier.chartCurve, rough: classifier.chRough,
+    simplestRatio: ctx.core.simplestRatio, el: (id) => document.getElementById(id), owner: ctx.owner,
+  });
+  ctx.hooks.install('charts', { clock: () => clock.render(ctx.S.pcs), chart: chart.render, marker: chart.marker });
   ctx.owner.adopt(wireState(ctx, readouts, loop));
   return { ctx, audio, lab, readouts, selection, loop, transport };
 }

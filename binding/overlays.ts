@@ -14,7 +14,11 @@ export interface ClockReading {
   label: string;
 }
 
+export interface ChartCurve { cents: Float64Array; rough: Float64Array; top: number }
+
 interface OverlaysAbi {
+  ch_curve(f1: number, harm: number, cents: number, rough: number, top: number): number;
+  ch_rough(f1: number, c: number, harm: number): number;
   cls_clock(pcs: number, count: number): number;
   cls_classify(data: number, n: number, out: number): void;
   cls_analogues(n: number, dihedral: number): number;
@@ -36,6 +40,23 @@ export function bindOverlays(w: WasmCore) {
       const dihedral = v[1] === 1;
       return { n: v[0], dihedral, label: `${dihedral ? 'D' : 'C'}${v[0]}`, corr: v[2] };
     },
+
+    /** The dissonance curve above f1 for a timbre ("sine" or six harmonics). */
+    chartCurve(f1: number, timbre: string): ChartCurve {
+      const cents = w.scratch('ch-cents', 260 * 8);
+      const rough = w.scratch('ch-rough', 260 * 8);
+      const top = w.scratch('ch-top', 8);
+      const n = abi.ch_curve(f1, timbre === 'sine' ? 0 : 1, cents, rough, top);
+      const f64 = w.f64;
+      return {
+        cents: f64.slice(cents >> 3, (cents >> 3) + n),
+        rough: f64.slice(rough >> 3, (rough >> 3) + n),
+        top: f64[top >> 3],
+      };
+    },
+
+    /** Roughness of f1 and the tone c cents above it, relative to the reference minor second. */
+    chRough: (f1: number, c: number, timbre: string): number => abi.ch_rough(f1, c, timbre === 'sine' ? 0 : 1),
 
     /** The pitch clock's reading of the sounding pitch classes. */
     clockReading(pcs: readonly { pc: number; w: number }[]): ClockReading {

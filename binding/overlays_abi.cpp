@@ -5,6 +5,7 @@
 // length. cls_clock reads `count` float64 pairs [pc, w] and leaves JSON
 // {"weights": [12 numbers], "sounding": [pcs], "note": …, "label": …}.
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "binding/export.hpp"
 #include "binding/json_text.hpp"
+#include "overlays/chart.hpp"
 #include "overlays/classify.hpp"
 #include "overlays/clock.hpp"
 
@@ -62,4 +64,23 @@ ONDALEUM_EXPORT int cls_clock(const double* pcs, int count) {
   o += '}';
   g_text = std::move(o);
   return static_cast<int>(g_text.size());
+}
+
+// The dissonance curve for f1 and a timbre (1 six harmonics, 0 sine):
+// cents and roughness of every point into the two float64 arrays (room for
+// 260 each); returns the count, and `top` into top[0].
+ONDALEUM_EXPORT int ch_curve(double f1, int harm, double* cents, double* rough, double* top) {
+  const ondaleum::overlays::ChartCurve c =
+      ondaleum::overlays::chartCurve(f1, harm ? ondaleum::core::Timbre::Harm : ondaleum::core::Timbre::Sine);
+  const std::size_t n = std::min<std::size_t>(c.cents.size(), 260);
+  for (std::size_t i = 0; i < n; ++i) {
+    cents[i] = c.cents[i];
+    rough[i] = c.rough[i];
+  }
+  top[0] = c.top;
+  return static_cast<int>(n);
+}
+
+ONDALEUM_EXPORT double ch_rough(double f1, double c, int harm) {
+  return ondaleum::overlays::chRough(f1, c, harm ? ondaleum::core::Timbre::Harm : ondaleum::core::Timbre::Sine);
 }

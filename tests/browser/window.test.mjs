@@ -255,3 +255,33 @@ test('the pitch clock lights the sounding classes on the circle of fifths', asyn
   await page.selectOption('#interval', 'P5');
   await page.click('#clockCard summary');
 });
+
+test('the dissonance chart: labelled dips, the table of intervals, and values by keyboard', async () => {
+  const page = lab.page;
+  await page.click('#chartCard summary');
+  const labels = await page.$$eval('#chart svg text', (ts) => ts.map((t) => [t.textContent, t.getAttribute('font-weight')]));
+  assert.deepEqual(labels.filter(([t]) => /^\d+:\d+$/.test(t)).map(([t, w]) => `${t}${w ? '*' : ''}`), ['6:5', '5:4', '4:3', '3:2*', '5:3', '2:1']);
+  const rows = await page.$$eval('#tbl tbody tr', (rs) => rs.map((r) => Array.from(r.cells, (c) => c.textContent).join(' ')));
+  assert.equal(rows.length, 13);
+  assert.deepEqual([rows[0], rows[1], rows[7], rows[12]], ['Unison 0 0.01', 'Minor 2nd 100 1.00', 'Perfect 5th 700 0.14', 'Octave 1200 0.01']);
+  assert.equal(await page.textContent('#tbl caption'), 'Lower note 261.63 Hz · 12-TET · 6 harmonics');
+
+  await page.focus('#chart svg');
+  const live = () => page.textContent('#chart [aria-live]');
+  await page.waitForFunction(() => document.querySelector('#chart [aria-live]').textContent !== '');
+  assert.equal(await live(), '700 cents: roughness 0.14, near 3:2');
+  await page.keyboard.press('End');
+  await page.keyboard.press('ArrowRight');
+  assert.match(await live(), /^1200 cents: /);
+  await page.keyboard.press('Home');
+  await page.keyboard.press('ArrowLeft');
+  assert.match(await live(), /^0 cents: /);
+  await page.keyboard.press('Escape');
+  assert.ok(await page.locator('#chart .chart-tip').isHidden());
+
+  await page.locator('#tb-sine').check({ force: true });
+  assert.match(await text('chartNote'), /^With pure sine tones there are no dips/);
+  assert.equal((await page.$$eval('#chart svg text', (ts) => ts.filter((t) => /^\d+:\d+$/.test(t.textContent)).length)), 0);
+  await page.locator('#tb-harm').check({ force: true });
+  await page.click('#chartCard summary');
+});
