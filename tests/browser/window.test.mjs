@@ -308,3 +308,14 @@ test('geometry overlays draw over the pattern; none and an unmatched snap leave 
   await page.click('#overlays [data-overlay="none"]');
   await page.click('#geometryTools summary');
 });
+
+test('sine tones score 65, a high vibe; the just fifth still bolds 3:2 on the chart', async () => {
+  const page = lab.page;
+  await page.locator('#tb-sine').check({ force: true });
+  assert.deepEqual(await texts(['vibeScore', 'vibeLabel']), ['65', 'High vibe']);
+  await page.locator('#tb-harm').check({ force: true });
+  await page.locator('#tu-just').check({ force: true });
+  const bold = await page.$$eval('#chart svg text[font-weight="600"]', (ts) => ts.map((t) => t.textContent));
+  assert.deepEqual(bold, ['3:2']);
+  await page.locator('#tu-tet').check({ force: true });
+});
