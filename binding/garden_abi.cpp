@@ -115,3 +115,27 @@ ONDALEUM_EXPORT void nr_field_grid(int n, double audioTime, double* out) {
   const auto g = nrFieldGrid(reference(), n, audioTime);
   for (std::size_t i = 0; i < g.size(); ++i) out[i] = g[i];
 }
+
+// --- what the per-pixel GPU path reads ---
+
+// Wave slot j's radial table: 769 × {J₀, J_m, J_(m+1), J₁} float32.
+ONDALEUM_EXPORT const float* garden_radial_table(int j) { return garden().radialTable(j).data(); }
+ONDALEUM_EXPORT int garden_table_revision() { return garden().tableRevision(); }
+ONDALEUM_EXPORT double garden_coherence() { return garden().model().coherence; }
+
+// Per wave [a, m, φ, k, c, s]: weight, order, azimuth, wavenumber and the
+// time rotation of the last evaluation. Returns the wave count.
+ONDALEUM_EXPORT int garden_wave_params(double* out) {
+  const NrGarden& g = garden();
+  const auto& waves = g.model().waves;
+  for (std::size_t j = 0; j < waves.size(); ++j) {
+    double* o = out + 6 * j;
+    o[0] = waves[j].a;
+    o[1] = waves[j].m;
+    o[2] = waves[j].phi;
+    o[3] = waves[j].k;
+    o[4] = g.phaseC(static_cast<int>(j));
+    o[5] = g.phaseS(static_cast<int>(j));
+  }
+  return static_cast<int>(waves.size());
+}

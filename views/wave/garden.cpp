@@ -289,6 +289,7 @@ void NrGarden::allocate(int n) {
   }
   built_ = false;
   drawn_ = false;
+  ++tableRevision_;
 }
 
 void NrGarden::rebuild() {
@@ -337,6 +338,7 @@ void NrGarden::rebuild() {
   built_ = true;
   soundPending_ = false;
   drawn_ = false;
+  ++tableRevision_;
 }
 
 void NrGarden::evaluate(double tau) {
@@ -346,6 +348,8 @@ void NrGarden::evaluate(double tau) {
     const double ph = -kTwoPi * model_.waves[j].f * tau / NR_TIME;
     c[j] = std::cos(ph);
     s[j] = std::sin(ph);
+    phaseC_[j] = c[j];
+    phaseS_[j] = s[j];
   }
   const float g = static_cast<float>(model_.coherence);
   const float cg = 1 - g;
@@ -403,6 +407,11 @@ bool NrGarden::frame(int tier, double audioTime, double harmony, double rms, boo
   lastGain_ = model_.gain;
   drawn_ = true;
   return true;
+}
+
+std::span<const float> NrGarden::radialTable(int j) const noexcept {
+  if (j < 0 || j >= NR_PEAKS) return {};
+  return table_[static_cast<std::size_t>(j)];
 }
 
 std::span<const float, NrGarden::SYM_N * NrGarden::SYM_N> NrGarden::symmetryGrid() {

@@ -131,6 +131,15 @@ class NrGarden {
   const NrModel& model() const noexcept { return model_; }
   bool drawn() const noexcept { return drawn_; }
 
+  // What a per-pixel path needs beside the model: wave slot j's radial
+  // table (769 samples × {J₀, J_m, J_(m+1), J₁} at ρ = i/768), the time
+  // rotations (c_j, s_j) of the last evaluation, and a counter that moves
+  // whenever any table may have changed (allocation, rebuild).
+  std::span<const float> radialTable(int j) const noexcept;
+  double phaseC(int j) const noexcept { return j >= 0 && j < NR_PEAKS ? phaseC_[static_cast<std::size_t>(j)] : 1; }
+  double phaseS(int j) const noexcept { return j >= 0 && j < NR_PEAKS ? phaseS_[static_cast<std::size_t>(j)] : 0; }
+  int tableRevision() const noexcept { return tableRevision_; }
+
   // 64 × 64 bilinear resampling of the last energy grid, corner-aligned,
   // minus the mean of each half-cell ring; all zero before the first frame.
   std::span<const float, SYM_N * SYM_N> symmetryGrid();
@@ -164,6 +173,8 @@ class NrGarden {
   std::array<int, NR_PEAKS> keyM_{};
   std::vector<std::uint32_t> pixels_;
   std::array<float, SYM_N * SYM_N> sym_{};
+  std::array<double, NR_PEAKS> phaseC_{}, phaseS_{};
+  int tableRevision_ = 0;
 };
 
 }  // namespace ondaleum::views
