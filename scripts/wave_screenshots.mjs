@@ -1,7 +1,8 @@
 // Screenshots of the wave-model views on a few intervals, for looking at:
 //   node scripts/wave_screenshots.mjs <build> <out-dir> [views] [intervals]
 // views and intervals are comma lists (default: chladni,water,turing,resonance
-// and P5-tet,P5-just,m2-tet,P8-tet). Each shot waits `WAIT_MS` of animation.
+// and P5-tet,P5-just,m2-tet,P8-tet); an interval may end in "-sine" for the
+// sine timbre. Each shot waits `WAIT_MS` of animation.
 import { spawn } from 'node:child_process';
 import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -32,9 +33,10 @@ try {
   await page.goto(url);
   await page.waitForFunction(() => window.ondaleum?.S.version >= 1, null, { timeout: 15000 });
   for (const iv of intervals) {
-    const [id, tuning] = iv.split('-');
+    const [id, tuning, timbre = 'harm'] = iv.split('-');
     await page.selectOption('#interval', id);
     await page.locator(`#tu-${tuning}`).check({ force: true });
+    await page.locator(`#tb-${timbre}`).check({ force: true });
     for (const v of views) {
       await page.selectOption('#visualizationMode', v);
       await page.waitForTimeout(WAIT_MS);
