@@ -24,6 +24,7 @@ interface GardenAbi {
   garden_set_sound(peaks: number, n: number, harmony: number, rms: number): void;
   garden_frame(tier: number, audioTime: number, harmony: number, rms: number, shade: number): number;
   garden_side(): number;
+  garden_shade(): void;
   garden_pixels(): number;
   garden_energy(): number;
   garden_mean_energy(): number;
@@ -177,6 +178,9 @@ export function bindGarden(w: WasmCore) {
     },
 
     side: (): number => abi.garden_side(),
+
+    /** Shades the last evaluation on the 2D path, for a frame whose GPU drawing failed. */
+    shade: (): void => abi.garden_shade(),
 
     /** Copies the n × n RGBA image into `into` (one word per pixel). */
     copyPixels(into: Uint32Array): void {

@@ -52,6 +52,9 @@ ONDALEUM_EXPORT int garden_frame(int tier, double audioTime, double harmony, dou
   return garden().frame(tier, audioTime, harmony, rms, shade != 0) ? 1 : 0;
 }
 
+// Shades the last evaluation on the 2D path (after the GPU path failed).
+ONDALEUM_EXPORT void garden_shade() { garden().shadeNow(); }
+
 ONDALEUM_EXPORT int garden_side() { return garden().side(); }
 ONDALEUM_EXPORT const std::uint32_t* garden_pixels() { return garden().pixels(); }
 ONDALEUM_EXPORT const float* garden_energy() { return garden().energy(); }

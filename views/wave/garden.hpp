@@ -124,6 +124,10 @@ class NrGarden {
   // draws it). Returns true when something was recomputed.
   bool frame(int tier, double audioTime, double harmony, double rms, bool shade = true);
 
+  // Shades the image from the last evaluation, for a frame whose other
+  // path failed after the energy was computed without shading.
+  void shadeNow() { if (drawn_) shadeImage(); }
+
   int side() const noexcept { return n_; }
   const std::uint32_t* pixels() const noexcept { return pixels_.data(); }
   const float* energy() const noexcept { return energy_.data(); }
