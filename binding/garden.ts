@@ -24,6 +24,7 @@ interface GardenAbi {
   garden_set_sound(peaks: number, n: number, harmony: number, rms: number): void;
   garden_frame(tier: number, audioTime: number, harmony: number, rms: number, shade: number): number;
   garden_side(): number;
+  garden_image_side(): number;
   garden_shade(): void;
   garden_pixels(): number;
   garden_energy(): number;
@@ -182,9 +183,12 @@ export function bindGarden(w: WasmCore) {
     /** Shades the last evaluation on the 2D path, for a frame whose GPU drawing failed. */
     shade: (): void => abi.garden_shade(),
 
-    /** Copies the n × n RGBA image into `into` (one word per pixel). */
+    /** The side of the shaded image: twice the grid side. */
+    imageSide: (): number => abi.garden_image_side(),
+
+    /** Copies the m × m RGBA image (m = imageSide()) into `into` (one word per pixel). */
     copyPixels(into: Uint32Array): void {
-      const n = abi.garden_side();
+      const n = abi.garden_image_side();
       const at = abi.garden_pixels() >> 2;
       into.set(w.u32.subarray(at, at + Math.min(n * n, into.length)));
     },

@@ -1,8 +1,8 @@
 // The Resonance Garden, as exported from core.wasm.
 //
 // Layouts: peak lists are interleaved float64 [f0, a0, f1, a1, ...]; the
-// image is n × n uint32 RGBA words (R in the low byte), row-major from the
-// top; the energy and symmetry grids are float32 row-major squares; the
+// image is m × m uint32 RGBA words (m = garden_image_side(), twice the grid
+// side; R in the low byte), row-major from the top; the energy and symmetry grids are float32 row-major squares; the
 // model record is float64 [f0, power, rms, gain, coherence] followed by
 // eight values per wave [f, a, k, m, phi, p, q, cents] (p = q = 0 when the
 // wave has no ratio).
@@ -56,6 +56,7 @@ ONDALEUM_EXPORT int garden_frame(int tier, double audioTime, double harmony, dou
 ONDALEUM_EXPORT void garden_shade() { garden().shadeNow(); }
 
 ONDALEUM_EXPORT int garden_side() { return garden().side(); }
+ONDALEUM_EXPORT int garden_image_side() { return garden().imageSide(); }
 ONDALEUM_EXPORT const std::uint32_t* garden_pixels() { return garden().pixels(); }
 ONDALEUM_EXPORT const float* garden_energy() { return garden().energy(); }
 ONDALEUM_EXPORT double garden_mean_energy() { return garden().meanEnergy(); }

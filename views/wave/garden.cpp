@@ -220,7 +220,10 @@ std::uint32_t nrShade(double e, double gx, double gy, double coherence, double s
   const double d0 = (e - 0.38) / width;
   const double d1 = (e - 1.12) / (1.35 * width);
   const double d2 = (e - 2.05) / (1.5 * width);
-  const double filament = std::exp(-d0 * d0) + 0.72 * std::exp(-d1 * d1) + 0.32 * std::exp(-d2 * d2);
+  // Far from every contour level the exponentials are below 10⁻¹¹ and
+  // change no colour channel: they are skipped.
+  const auto bump = [](double d) { return d * d < 25 ? std::exp(-d * d) : 0.0; };
+  const double filament = bump(d0) + 0.72 * bump(d1) + 0.32 * bump(d2);
   const double light = nrClamp(0.58 - 0.45 * (gx + gy) / std::sqrt(1 + slope * slope), 0.15, 1);
   const double wash = std::min(0.18, 0.07 * std::sqrt(std::max(0.0, e)));
   const double detail = std::min(1.2, filament * (0.5 + 0.55 * light));
@@ -262,7 +265,11 @@ void NrGarden::allocate(int n) {
     keyF_[j] = -1;
     keyM_[j] = -1;
   }
-  pixels_.assign(cells, nrPack(kBg[0], kBg[1], kBg[2]));
+  m_ = NR_SUPERSAMPLE * n;
+  pixels_.assign(static_cast<std::size_t>(m_) * m_, nrPack(kBg[0], kBg[1], kBg[2]));
+  rel_.assign(cells, 0.f);
+  gx_.assign(cells, 0.f);
+  gy_.assign(cells, 0.f);
 
   const double s = NR_DOMAIN / (n - 1);
   double cm[kOrders], sm[kOrders];
@@ -380,12 +387,46 @@ void NrGarden::shadeImage() {
   const int n = n_;
   const double inv = 1 / mean_;
   const int cells = n * n;
+  // Energy relative to the mean and its gradient over two grid steps, per node.
+  std::fill(rel_.begin(), rel_.end(), 0.f);
+  std::fill(gx_.begin(), gx_.end(), 0.f);
+  std::fill(gy_.begin(), gy_.end(), 0.f);
   for (int i : insideIdx_) {
+    rel_[i] = static_cast<float>(energy_[i] * inv);
     // Interior nodes only: the disc never reaches the grid's border.
     if (i <= n || i >= cells - n - 1) continue;
-    const double gx = (energy_[i + 1] - energy_[i - 1]) * inv;
-    const double gy = (energy_[i + n] - energy_[i - n]) * inv;
-    pixels_[i] = nrShade(energy_[i] * inv, gx, gy, model_.coherence, model_.gain * aperture_[i]);
+    gx_[i] = static_cast<float>((energy_[i + 1] - energy_[i - 1]) * inv);
+    gy_[i] = static_cast<float>((energy_[i + n] - energy_[i - n]) * inv);
+  }
+  // The contours are thinner than a grid step: shading the nodes and
+  // scaling the colours up would string them into beads. The image is
+  // shaded at NR_SUPERSAMPLE pixels per step from the interpolated energy
+  // and gradient instead, so the lines stay continuous.
+  const int m = m_;
+  const double step = NR_DOMAIN / (n - 1);
+  for (int Y = 0; Y < m; ++Y) {
+    const double gyc = std::clamp((Y + 0.5) / NR_SUPERSAMPLE - 0.5, 0.0, n - 1.0);
+    const int j0 = std::min(n - 2, static_cast<int>(gyc));
+    const double fy = gyc - j0;
+    const double py = gyc * step - 2;
+    for (int X = 0; X < m; ++X) {
+      const double gxc = std::clamp((X + 0.5) / NR_SUPERSAMPLE - 0.5, 0.0, n - 1.0);
+      const double px = gxc * step - 2;
+      const double r2 = px * px + py * py;
+      if (!(r2 < 4)) continue;
+      const int i0 = std::min(n - 2, static_cast<int>(gxc));
+      const double fx = gxc - i0;
+      const std::size_t a = static_cast<std::size_t>(j0) * n + i0, c = a + n;
+      const auto lerp = [&](const std::vector<float>& v) {
+        const double top = v[a] + (v[a + 1] - v[a]) * fx;
+        const double bot = v[c] + (v[c + 1] - v[c]) * fx;
+        return top + (bot - top) * fy;
+      };
+      const double q = (r2 / 4) * (r2 / 4) * (r2 / 4) * (r2 / 4);  // (r/2)⁸
+      const double aperture = (1 - q) * (1 - q);
+      pixels_[static_cast<std::size_t>(Y) * m + X] =
+          nrShade(lerp(rel_), lerp(gx_), lerp(gy_), model_.coherence, model_.gain * aperture);
+    }
   }
 }
 

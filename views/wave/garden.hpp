@@ -30,6 +30,8 @@ inline constexpr int NR_TABLE = 768;      // radial table intervals (769 samples
 inline constexpr int NR_MAX_ORDER = 13;   // cos mθ, sin mθ for m = 0..13
 inline constexpr double NR_J0_WEIGHT = 0.24;
 inline constexpr std::array<int, 4> NR_GRID = {96, 128, 160, 192};
+// Image pixels per grid step of the 2D path's shaded picture.
+inline constexpr int NR_SUPERSAMPLE = 2;
 
 struct NrPeak {
   double f = 0;
@@ -129,6 +131,9 @@ class NrGarden {
   void shadeNow() { if (drawn_) shadeImage(); }
 
   int side() const noexcept { return n_; }
+  // The shaded image: imageSide() = NR_SUPERSAMPLE·side() pixels square,
+  // pixel X at grid position (X + 0.5)/NR_SUPERSAMPLE − 0.5.
+  int imageSide() const noexcept { return m_; }
   const std::uint32_t* pixels() const noexcept { return pixels_.data(); }
   const float* energy() const noexcept { return energy_.data(); }
   double meanEnergy() const noexcept { return mean_; }
@@ -176,6 +181,8 @@ class NrGarden {
   std::array<double, NR_PEAKS> keyF_{};
   std::array<int, NR_PEAKS> keyM_{};
   std::vector<std::uint32_t> pixels_;
+  std::vector<float> rel_, gx_, gy_;  // e/Ē and its gradient per node, for shading
+  int m_ = 0;
   std::array<float, SYM_N * SYM_N> sym_{};
   std::array<double, NR_PEAKS> phaseC_{}, phaseS_{};
   int tableRevision_ = 0;

@@ -114,7 +114,7 @@ function createGarden(ctx: ViewContext): View {
         source = gpu.surface as CanvasImageSource;
         shadePending = true;
       } else {
-        const n = garden.side();
+        const n = garden.imageSide();
         if (!surface || surface.w !== n) {
           surface = d1Surface(n, n);
           fresh = true;

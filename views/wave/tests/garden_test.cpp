@@ -140,7 +140,9 @@ TEST(GardenPath, AgreesWithReferenceAndHoldsStill) {
   EXPECT_LT(maxErr, 1e-3 * maxRef);  // the radial table's linear interpolation
 
   // Same time, coherence and gain: nothing is recomputed (a paused picture).
-  std::vector<std::uint32_t> before(g.pixels(), g.pixels() + n * n);
+  const int m = g.imageSide();
+  ASSERT_EQ(m, NR_SUPERSAMPLE * n);
+  std::vector<std::uint32_t> before(g.pixels(), g.pixels() + m * m);
   EXPECT_FALSE(g.frame(2, 1.25, 86.5, 0.1));
   EXPECT_TRUE(std::equal(before.begin(), before.end(), g.pixels()));
   // Deterministic: a second garden draws the very same pixels.
@@ -151,8 +153,8 @@ TEST(GardenPath, AgreesWithReferenceAndHoldsStill) {
   // The picture is a field, not noise: the background outside the disc, lit inside.
   EXPECT_EQ(g.pixels()[0], 0xff170f0bu);
   int lit = 0;
-  for (int i = 0; i < n * n; ++i) lit += g.pixels()[i] != 0xff170f0bu;
-  EXPECT_GT(lit, n * n / 3);
+  for (int i = 0; i < m * m; ++i) lit += g.pixels()[i] != 0xff170f0bu;
+  EXPECT_GT(lit, m * m / 3);
 
   // A tier change resamples the same field.
   g.frame(3, 1.25, 86.5, 0.1);
@@ -168,7 +170,7 @@ TEST(GardenPath, SilenceAndSymmetryGrid) {
   g.setSound(defaultFifth(), 50, 0);  // measured level exactly 0
   g.frame(0, 0, 50, 0);
   EXPECT_EQ(g.model().gain, 0);
-  for (int i = 0; i < g.side() * g.side(); ++i) ASSERT_EQ(g.pixels()[i], 0xff170f0bu);
+  for (int i = 0; i < g.imageSide() * g.imageSide(); ++i) ASSERT_EQ(g.pixels()[i], 0xff170f0bu);
 
   // A single tone's symmetry grid keeps its two-fold structure after the
   // ring means are removed: a half turn maps the grid onto itself.
