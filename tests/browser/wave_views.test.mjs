@@ -1,7 +1,8 @@
 // The wave-model views in headless Chromium: each draws a picture, switching
 // between them works, and the Resonance Garden's GPU path agrees with its 2D
 // path, survives the loss of its surface and follows a resize. Chromium here
-// runs without a GPU; its WebGL is the software renderer it ships with.
+// runs without a GPU; its WebGL is the software renderer it ships with,
+// which the Garden refuses unless told otherwise (the last test).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openLab } from './harness.mjs';
@@ -10,9 +11,16 @@ let lab;
 before(async () => {
   lab = await openLab();
   // Keeps every WebGL 2 context the page makes, so the test can lose and
-  // restore the Garden's surface as a driver reset would.
+  // restore the Garden's surface as a driver reset would. The Garden refuses
+  // a software renderer (too slow to be an accelerator); here the one
+  // Chromium ships stands in for a GPU, so it answers with another name.
   await lab.context.addInitScript(() => {
     const get = HTMLCanvasElement.prototype.getContext;
+    const param = WebGL2RenderingContext.prototype.getParameter;
+    WebGL2RenderingContext.prototype.getParameter = function (p) {
+      const v = param.call(this, p);
+      return typeof v === 'string' ? v.replace(/swiftshader|llvmpipe|software/gi, 'stand-in') : v;
+    };
     window.__gl = [];
     HTMLCanvasElement.prototype.getContext = function (type, opts) {
       const c = get.call(this, type, opts);
@@ -141,4 +149,34 @@ test('Garden: a resize resizes the GPU surface on the next frame', async (t) => 
   }
   for (const [want, got] of sides) assert.equal(got, want);
   assert.notEqual(sides[0][0], sides[1][0], 'the stage changed size');
+});
+
+test('Garden: a software renderer is no accelerator, so the 2D path draws', async () => {
+  const other = await lab.browser.newPage({ viewport: { width: 1440, height: 960 } });
+  try {
+    await other.addInitScript(() => {
+      const get = HTMLCanvasElement.prototype.getContext;
+      window.__gl = [];
+      HTMLCanvasElement.prototype.getContext = function (type, opts) {
+        const c = get.call(this, type, opts);
+        if (type === 'webgl2' && c) window.__gl.push({ gl: c, canvas: this });
+        return c;
+      };
+    });
+    await other.goto(lab.url);
+    await other.waitForFunction(() => window.ondaleum?.S.version >= 1, null, { timeout: 15000 });
+    await frames(other, 10);
+    const seen = await other.evaluate(() => window.__gl.map(({ gl }) => {
+      const i = gl.getExtension('WEBGL_debug_renderer_info');
+      return [String(gl.getParameter(i ? i.UNMASKED_RENDERER_WEBGL : gl.RENDERER)), gl.getParameter(gl.CURRENT_PROGRAM)];
+    }));
+    // Chromium offered its software renderer; the Garden built nothing on it.
+    for (const [name, program] of seen) {
+      assert.match(name, /swiftshader|llvmpipe|software/i);
+      assert.equal(program, null);
+    }
+    assert.ok(spread((await plate(other)).grey) > 60, 'the Garden is drawn');
+  } finally {
+    await other.close();
+  }
 });

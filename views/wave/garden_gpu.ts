@@ -126,6 +126,17 @@ function newSurface(): HTMLCanvasElement | OffscreenCanvas | null {
   return null;
 }
 
+// A renderer that runs on the processor is no accelerator: one fragment
+// program per display pixel costs it a few hundred milliseconds a frame,
+// where the 2D path's grid costs a few. Such a context counts as none.
+const SOFTWARE_RENDERER = /swiftshader|llvmpipe|softpipe|software|basic render/i;
+
+function softwareRenderer(gl: WebGL2RenderingContext): boolean {
+  const info = gl.getExtension('WEBGL_debug_renderer_info');
+  const name = gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER);
+  return SOFTWARE_RENDERER.test(String(name));
+}
+
 function compile(gl: WebGL2RenderingContext, type: number, src: string): WebGLShader | null {
   const sh = gl.createShader(type);
   if (!sh) return null;
@@ -135,8 +146,9 @@ function compile(gl: WebGL2RenderingContext, type: number, src: string): WebGLSh
 }
 
 /**
- * Creates the GPU path, or nothing when there is no GPU context or the
- * program does not build. Loss and restore are reported through `notices`.
+ * Creates the GPU path, or nothing when there is no GPU context (none at
+ * all, or one drawn by a software renderer) or the program does not build.
+ * Loss and restore are reported through `notices`.
  */
 export function createGardenGpu(notices: GpuNotices): GardenGpu | null {
   try {
@@ -144,8 +156,9 @@ export function createGardenGpu(notices: GpuNotices): GardenGpu | null {
     if (!surface) return null;
     const gl = surface.getContext('webgl2', {
       alpha: false, antialias: false, depth: false, stencil: false, preserveDrawingBuffer: true,
+      failIfMajorPerformanceCaveat: true,
     }) as WebGL2RenderingContext | null;
-    if (!gl) return null;
+    if (!gl || softwareRenderer(gl)) return null;
     const vs = compile(gl, gl.VERTEX_SHADER, VERTEX);
     const fs = compile(gl, gl.FRAGMENT_SHADER, FRAGMENT);
     if (!vs || !fs) return null;
