@@ -108,6 +108,9 @@ double nrGeometryScale(const NrModel& model) noexcept;
 // the mean, h the warmth from the coherence, strength = gain·aperture.
 // Returns the opaque RGBA pixel word (R in the low byte).
 std::uint32_t nrShade(double e, double gx, double gy, double coherence, double strength) noexcept;
+// The same rule with a tabulated exponential, for the 2D path's many
+// pixels: within one colour level of nrShade.
+std::uint32_t nrShadeFast(double e, double gx, double gy, double coherence, double strength) noexcept;
 
 // The 2D path: field grid, radial tables, basis grids and the shaded image,
 // all reused from frame to frame and reallocated only when the side changes.
@@ -182,6 +185,9 @@ class NrGarden {
   std::array<int, NR_PEAKS> keyM_{};
   std::vector<std::uint32_t> pixels_;
   std::vector<float> rel_, gx_, gy_;  // e/Ē and its gradient per node, for shading
+  std::vector<std::uint32_t> nodeCol_;  // the shaded colour of each node
+  std::vector<std::uint8_t> band_;      // side of each contour level
+  std::vector<std::uint8_t> sharp_;     // per cell: a contour line crosses or nears it
   int m_ = 0;
   std::array<float, SYM_N * SYM_N> sym_{};
   std::array<double, NR_PEAKS> phaseC_{}, phaseS_{};

@@ -132,8 +132,10 @@ function createGarden(ctx: ViewContext): View {
       }
       const x0 = Math.round((W - side) / 2);
       const y0 = Math.round((H - side) / 2);
+      // The image already carries two pixels per grid step; plain bilinear
+      // scaling is smooth enough and far cheaper than the high-quality filter.
       c.imageSmoothingEnabled = true;
-      c.imageSmoothingQuality = 'high';
+      c.imageSmoothingQuality = 'low';
       c.drawImage(source, x0, y0, side, side);
     },
 

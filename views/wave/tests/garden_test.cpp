@@ -163,6 +163,17 @@ TEST(GardenPath, AgreesWithReferenceAndHoldsStill) {
   EXPECT_NEAR(g.energy()[96 * 192 + 60], ref3[96 * 192 + 60], 1e-3 * maxRef);
 }
 
+TEST(GardenShade, TabulatedRuleWithinOneLevel) {
+  int worst = 0;
+  for (double e = 0; e < 3; e += 0.0037)
+    for (double g : {0.0, 0.3, 1.7})
+      for (double gamma : {0.2, 0.9}) {
+        const std::uint32_t a = nrShade(e, g, -0.5 * g, gamma, 0.8), b = nrShadeFast(e, g, -0.5 * g, gamma, 0.8);
+        for (int ch = 0; ch < 24; ch += 8) worst = std::max(worst, std::abs(static_cast<int>((a >> ch) & 255) - static_cast<int>((b >> ch) & 255)));
+      }
+  EXPECT_LE(worst, 1);
+}
+
 TEST(GardenPath, SilenceAndSymmetryGrid) {
   NrGarden g;
   const auto sym0 = g.symmetryGrid();
