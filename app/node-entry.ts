@@ -14,3 +14,4 @@ export { createRegistry, registerView, installViews, knownMode, MODE_IDS } from 
 export { VIEW_MODULES } from '../views/index';
 export { d1Pack, d1Hz, d1TopOf, d1Surface, bindD1Kit } from '../views/wave/d1';
 export { loadCore } from '../binding/core';
+export { runToEnd, runSliced, SLICE_MS } from '../track/driver';

@@ -6,6 +6,7 @@ export * from './d1';
 export * from './track';
 export * from './garden';
 export * from './vibe';
+export * from './live';
 export * from './chladni';
 export * from './water';
 export * from './turing';

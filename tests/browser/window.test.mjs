@@ -1,7 +1,6 @@
 // The main window in headless Chromium: the insight card at start-up and
 // after source and tuning changes, mode and overlay selection, the Garden's
-// picture, the expanded view, and keyboard reach. Optionally writes
-// screenshots to $ONDALEUM_SCREENSHOT_DIR.
+// picture, the expanded view, and keyboard reach.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openLab } from './harness.mjs';
@@ -189,12 +188,42 @@ test('the visualization expands into a dialog with the transport and comes back 
   assert.equal(await text('expandVisualization'), 'Expand');
 });
 
-test('screenshots at three widths', async (t) => {
-  const dir = process.env.ONDALEUM_SCREENSHOT_DIR;
-  if (!dir) return t.skip('ONDALEUM_SCREENSHOT_DIR not set');
-  for (const [w, h] of [[1440, 960], [900, 960], [640, 900]]) {
-    await lab.page.setViewportSize({ width: w, height: h });
-    await lab.page.waitForTimeout(400);
-    await lab.page.screenshot({ path: `${dir}/window-${w}x${h}.png` });
+test('switching views and opening and closing the expanded view leave nothing behind', async () => {
+  const page = lab.page;
+  const owned = () => page.evaluate(() => window.ondaleum.owned);
+  const before = await owned();
+  assert.ok(before > 0, 'the page owns its listeners and observers');
+  const ids = await page.$$eval('#visualizationMode option', (os) => os.map((o) => o.value));
+  for (let round = 0; round < 3; round++) {
+    for (const id of [...ids, 'resonance']) await page.selectOption('#visualizationMode', id);
+    await page.click('#expandVisualization');
+    assert.ok(await owned() > before, 'the open dialog holds its focus trap');
+    await page.keyboard.press('Escape');
+    // The dialog's close event (which puts everything back) comes after `open` clears.
+    await page.waitForFunction(() => document.getElementById('expandVisualization').textContent === 'Expand');
   }
+  assert.equal(await owned(), before);
+  assert.equal(await page.evaluate(() => window.ondaleum.S.mode), 'resonance');
+  assert.deepEqual((await page.evaluate(() => window.ondaleum.log)).messages, []);
+});
+
+test('the expanded visualization fits its pattern, caption and transport in the window; nothing overflows sideways', async () => {
+  const page = lab.page;
+  for (const [w, h] of [[1440, 960], [900, 900], [1000, 640], [800, 640], [320, 640]]) {
+    await page.setViewportSize({ width: w, height: h });
+    assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), w, `no sideways scroll at ${w} × ${h}`);
+    await page.click('#expandVisualization');
+    const box = await page.evaluate(() => {
+      const b = (sel) => document.querySelector(sel).getBoundingClientRect();
+      const plate = b('#plateWrap');
+      const transport = b('#expandedVisualization section[aria-label="Playback controls"]');
+      const caption = b('#caption');
+      return { plate: [plate.width, plate.height], bottom: Math.max(transport.bottom, caption.bottom), vh: innerHeight };
+    });
+    assert.ok(box.bottom <= box.vh, `${w} × ${h}: everything above ${box.vh} (bottom at ${box.bottom})`);
+    assert.ok(box.plate[0] >= 90 && Math.abs(box.plate[0] - box.plate[1]) < 1, `${w} × ${h}: a square pattern ${box.plate}`);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.getElementById('expandVisualization').textContent === 'Expand');
+  }
+  await page.setViewportSize({ width: 1440, height: 960 });
 });
