@@ -2,7 +2,8 @@
 //   node scripts/wave_screenshots.mjs <build> <out-dir> [views] [intervals]
 // views and intervals are comma lists (default: chladni,water,turing,resonance
 // and P5-tet,P5-just,m2-tet,P8-tet); an interval may end in "-sine" for the
-// sine timbre. Each shot waits `WAIT_MS` of animation; NO_WEBGL=1 hides WebGL 2.
+// sine timbre. Each shot waits `WAIT_MS` of animation; NO_WEBGL=1 hides WebGL 2,
+// REDUCED=1 asks for reduced motion.
 import { spawn } from 'node:child_process';
 import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -30,6 +31,8 @@ const browser = await chromium.launch({
 try {
   const page = await browser.newPage({ viewport: { width: 1440, height: 1000 }, deviceScaleFactor: 2 });
   page.on('pageerror', (e) => console.error('page error:', String(e)));
+  // REDUCED=1 asks for reduced motion: the views show settled stills.
+  if (process.env.REDUCED) await page.emulateMedia({ reducedMotion: 'reduce' });
   // NO_WEBGL=1 shows the pages as a machine without WebGL 2 sees them.
   if (process.env.NO_WEBGL) {
     await page.addInitScript(() => {
