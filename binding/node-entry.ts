@@ -7,6 +7,7 @@ export * from './track';
 export * from './garden';
 export * from './vibe';
 export * from './live';
+export * from './overlays';
 export * from './chladni';
 export * from './water';
 export * from './turing';
