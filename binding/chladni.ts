@@ -5,7 +5,7 @@
 
 import type { WasmCore } from './loader';
 import type { Peak } from './core';
-import { putPeakList } from './peak_list';
+import { putPeakList, tierIndex } from './peak_list';
 
 interface ChladniAbi {
   plate_set_sound(peaks: number, n: number, version: number): void;
@@ -45,13 +45,13 @@ export function bindChladni(w: WasmCore) {
 
     /** One frame at loop time t: energy, gradient, two grain steps and both layers. */
     frame(tier: number, t: number, sandW: number, sandH: number): void {
-      abi.chladni_frame(tier | 0, num(t, 0), Math.max(1, sandW | 0), Math.max(1, sandH | 0));
+      abi.chladni_frame(tierIndex(tier), num(t, 0), Math.max(1, sandW | 0), Math.max(1, sandH | 0));
     },
 
     side: (): number => abi.chladni_side(),
     grainCount: (): number => abi.chladni_grain_count(),
-    gridSide: (tier: number): number => abi.chladni_grid_side(tier | 0),
-    tierGrains: (tier: number): number => abi.chladni_tier_grains(tier | 0),
+    gridSide: (tier: number): number => abi.chladni_grid_side(tierIndex(tier)),
+    tierGrains: (tier: number): number => abi.chladni_tier_grains(tierIndex(tier)),
 
     /** Copies the G × G heat layer (RGBA words) into `into`. */
     copyHeat(into: Uint32Array): void {
@@ -89,13 +89,13 @@ export function bindChladni(w: WasmCore) {
 
     /** Copies the 64 × 64 symmetry grid of the tier's plate record into `into`. */
     copySymmetryGrid(tier: number, into: Float32Array): void {
-      const at = abi.chladni_symmetry_grid(tier | 0) >> 2;
+      const at = abi.chladni_symmetry_grid(tierIndex(tier)) >> 2;
       into.set(w.f32.subarray(at, at + 4096));
     },
 
     captionInfo(tier: number): ChCaptionInfo {
       const out = w.scratch('chladni-caption', 11 * 8);
-      abi.chladni_caption_info(tier | 0, out);
+      abi.chladni_caption_info(tierIndex(tier), out);
       const f = w.f64;
       const b = out >> 3;
       const modes: ChMode[] = [];

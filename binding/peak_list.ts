@@ -20,3 +20,6 @@ export function putPeakList(w: WasmCore, name: string, peaks: ArrayLike<Peak>): 
   }
   return [ptr, n];
 }
+
+/** A quality tier index as the core reads it: anything but an integer is −1, which the core takes as "High". */
+export const tierIndex = (tier: number): number => (Number.isInteger(tier) ? tier : -1);

@@ -4,7 +4,7 @@
 
 import type { WasmCore } from './loader';
 import type { Peak } from './core';
-import { putPeakList } from './peak_list';
+import { putPeakList, tierIndex } from './peak_list';
 
 interface TuringAbi {
   plate_set_sound(peaks: number, n: number, version: number): void;
@@ -36,7 +36,7 @@ export function bindTuring(w: WasmCore) {
 
     /** One frame: reseeding, the tier's steps, colouring and rescue. */
     frame(tier: number, t: number, harmony: number, version: number, fileSource: boolean): void {
-      abi.turing_frame(tier | 0, num(t, 0), num(harmony, NaN), num(version, NaN), fileSource ? 1 : 0);
+      abi.turing_frame(tierIndex(tier), num(t, 0), num(harmony, NaN), num(version, NaN), fileSource ? 1 : 0);
     },
 
     side: (): number => abi.turing_side(),

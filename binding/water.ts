@@ -3,7 +3,7 @@
 
 import type { WasmCore } from './loader';
 import type { Peak } from './core';
-import { putPeakList } from './peak_list';
+import { putPeakList, tierIndex } from './peak_list';
 
 interface WaterAbi {
   water_sync(peaks: number, n: number, version: number, tier: number): void;
@@ -37,7 +37,7 @@ export function bindWater(w: WasmCore) {
     sync(peaks: readonly Peak[], version: number, tier: number): void {
       if (peaks === pushedPeaks && version === pushedVersion && tier === pushedTier) return;
       const [ptr, n] = putPeakList(w, 'water-peaks', peaks);
-      abi.water_sync(ptr, n, num(version, NaN), tier | 0);
+      abi.water_sync(ptr, n, num(version, NaN), tierIndex(tier));
       pushedPeaks = peaks;
       pushedVersion = version;
       pushedTier = tier;

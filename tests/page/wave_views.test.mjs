@@ -56,6 +56,23 @@ test('every wave-model view is registered with its badge', () => {
   assert.equal(views.turing.geometryScale, undefined);
 });
 
+test('a tier that is not a valid index draws as "High"', () => {
+  sound([{ f: 333, a: 1 }]);
+  for (const tier of [NaN, 7, -1, 2.5]) {
+    S.tier = tier;
+    const c = stage();
+    views.chladni.frame(c, 600, 600, 0, 1 / 60);
+    assert.equal(c.calls.find((k) => k[0] === 'drawImage')[1].width, 128, `sand grid at tier ${tier}`);
+    const w = stage();
+    views.water.frame(w, 600, 600, 0, 1 / 60);
+    assert.equal(w.calls.find((k) => k[0] === 'drawImage')[1].width, 192, `water grid at tier ${tier}`);
+    const g = stage();
+    views.turing.frame(g, 600, 600, 0, 1 / 60);
+    assert.equal(g.calls.find((k) => k[0] === 'drawImage')[1].width, 128, `growth grid at tier ${tier}`);
+  }
+  S.tier = 2;
+});
+
 test('sand: captions of the worked examples', () => {
   const cases = [
     [{ intervalId: 'P1' }, [{ f: 440, a: 2 }],
@@ -130,12 +147,15 @@ test('turing: captions by harmony, growth kept across a mode switch', async () =
     else assert.match(views.turing.caption(), want);
   }
   // Another view drawn in between (it shares the plate) changes nothing of
-  // the growth: compared with a second module instance that never left it.
-  const twin = app.createAppContext(await app.loadCore(await readFile(join(build, 'page/core.wasm'))));
-  app.startViews(twin);
+  // the growth: two fresh module instances, one of which leaves the view once.
+  const fresh = async () => {
+    const x = app.createAppContext(await app.loadCore(await readFile(join(build, 'page/core.wasm'))));
+    app.startViews(x);
+    return x;
+  };
   const last = (c) => c.calls.findLast((k) => k[0] === 'drawImage')[1].image;
   const pictures = [];
-  for (const [x, detour] of [[ctx, true], [twin, false]]) {
+  for (const [x, detour] of [[await fresh(), true], [await fresh(), false]]) {
     Object.assign(x.S, { harmony: 90, peaks: [{ f: 440, a: 2 }], version: 500 });
     for (let f = 0; f < 20; f++) x.views.turing.frame(stage(), 600, 600, f / 60, 1 / 60);
     if (detour) x.views.chladni.frame(stage(), 600, 600, 1, 1 / 60);
