@@ -5,7 +5,7 @@
 
 import type { WasmCore } from './loader';
 import type { Peak } from './core';
-import { putPeakList, tierIndex } from './peak_list';
+import { putPeakList, tierIndex } from './wave_args';
 
 interface ChladniAbi {
   plate_set_sound(peaks: number, n: number, version: number): void;

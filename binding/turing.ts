@@ -4,7 +4,7 @@
 
 import type { WasmCore } from './loader';
 import type { Peak } from './core';
-import { putPeakList, tierIndex } from './peak_list';
+import { putPeakList, tierIndex } from './wave_args';
 
 interface TuringAbi {
   plate_set_sound(peaks: number, n: number, version: number): void;

@@ -3,7 +3,7 @@
 
 import type { WasmCore } from './loader';
 import type { Peak } from './core';
-import { putPeakList, tierIndex } from './peak_list';
+import { putPeakList, tierIndex } from './wave_args';
 
 interface WaterAbi {
   water_sync(peaks: number, n: number, version: number, tier: number): void;

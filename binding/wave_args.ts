@@ -1,6 +1,7 @@
-// Peak lists into module memory: interleaved float64 [f0, a0, f1, a1, ...]
-// in a named scratch block, a missing or non-numeric field as NaN (the core
-// drops such entries).
+// The arguments the wave-model views' facades hand to the module: peak
+// lists into module memory as interleaved float64 [f0, a0, f1, a1, ...] in
+// a named scratch block (a missing or non-numeric field as NaN, which the
+// core drops), and quality tier indices.
 
 import type { WasmCore } from './loader';
 import type { Peak } from './core';
