@@ -8,3 +8,6 @@ export * from './garden';
 export * from './vibe';
 export * from './live';
 export * from './overlays';
+export * from './chladni';
+export * from './water';
+export * from './turing';
