@@ -1,10 +1,10 @@
-#include "binding/json_text.hpp"
+#include "core/json_text.hpp"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-namespace ondaleum::binding {
+namespace ondaleum::core {
 
 void jsonString(std::string& out, std::string_view s) {
   out += '"';
@@ -78,4 +78,4 @@ void jsonKey(std::string& out, const char* k) {
   out += ':';
 }
 
-}  // namespace ondaleum::binding
+}  // namespace ondaleum::core
