@@ -33,11 +33,17 @@ void jsonNumber(std::string& out, double v) {
     out += v > 0 ? "\"Infinity\"" : "\"-Infinity\"";
     return;
   }
+  // Whole numbers as such ("8000", not the shorter "8e+03").
+  char buf[32];
+  if (std::abs(v) < 1e15 && v == std::trunc(v)) {
+    std::snprintf(buf, sizeof buf, "%.0f", v);
+    out += buf;
+    return;
+  }
   // The fewest significant digits that read back as v. If p digits do, so
   // do p + 1 (the p-digit form is one of the (p + 1)-digit candidates, and
   // the chosen one is at least as near), and 17 always do: a bisection
   // finds the fewest in five tries rather than up to seventeen.
-  char buf[32];
   auto readsBack = [&](int prec) {
     std::snprintf(buf, sizeof buf, "%.*g", prec, v);
     return std::strtod(buf, nullptr) == v;

@@ -2,9 +2,13 @@
 // with --serve, the same pages over HTTP on the loop-back interface.
 #include <cstdlib>
 #include <iostream>
+#include <vector>
+
+#include <unistd.h>
 #include <string>
 #include <string_view>
 
+#include "analyze/run.hpp"
 #include "shell/app_context.hpp"
 #include "shell/asset_table.hpp"
 #include "shell/http_server.hpp"
@@ -24,6 +28,8 @@ void usage() {
   std::cout << "Usage: ondaleum            open the lab window\n"
                "       ondaleum --serve [PORT]\n"
                "                           serve the lab on http://127.0.0.1:PORT/ (default 8377; 0 picks one)\n"
+               "       ondaleum analyze [options] FILE...\n"
+               "                           analyse recordings without a window (see ondaleum analyze --help)\n"
                "       ondaleum --version\n";
 }
 
@@ -35,6 +41,11 @@ int main(int argc, char** argv) {
   if (first == "--help" || first == "-h") {
     usage();
     return 0;
+  }
+  if (first == "analyze") {
+    const std::vector<std::string_view> args(argv + 2, argv + argc);
+    const std::string version = std::string(Identity{}.productName) + " " + std::string(Identity{}.version);
+    return ondaleum::analyze::runAnalyze(args, {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, version});
   }
   if (first == "--version") {
     std::cout << Identity{}.productName << " " << Identity{}.version << std::endl;
