@@ -82,7 +82,8 @@ bool headerPromisesMore(SNDFILE* f) {
   return false;
 }
 
-DecodeResult decodeOpen(SNDFILE* f, const SF_INFO& info) {
+// bytes: the file's size, which bounds what a header can honestly announce.
+DecodeResult decodeOpen(SNDFILE* f, const SF_INFO& info, std::uint64_t bytes) {
   DecodeResult out;
   if (info.channels <= 0 || info.samplerate <= 0) {
     out.reason = "no audio channels";
@@ -103,7 +104,9 @@ DecodeResult decodeOpen(SNDFILE* f, const SF_INFO& info) {
   }
   const auto cap = static_cast<std::size_t>(kLongestSeconds * rate) + 1;
   std::vector<std::vector<float>> chans(C);
-  if (counted) {
+  // Room for the announced samples at once, unless the header announces
+  // far more than its file could hold even compressed.
+  if (counted && static_cast<std::uint64_t>(info.frames) * C <= 32 * bytes) {
     for (auto& c : chans) c.reserve(static_cast<std::size_t>(info.frames));
   }
   constexpr std::size_t kBlock = 16384;
@@ -207,7 +210,7 @@ DecodeResult decodeFile(const std::string& path) {
     out.reason = openFailure();
     return out;
   }
-  return decodeOpen(f.get(), info);
+  return decodeOpen(f.get(), info, static_cast<std::uint64_t>(st.st_size));
 }
 
 DecodeResult decodeBytes(std::span<const std::uint8_t> bytes) {
@@ -224,7 +227,7 @@ DecodeResult decodeBytes(std::span<const std::uint8_t> bytes) {
     out.reason = openFailure();
     return out;
   }
-  return decodeOpen(f.get(), info);
+  return decodeOpen(f.get(), info, bytes.size());
 }
 
 }  // namespace ondaleum::analyze

@@ -134,6 +134,9 @@ bool isLoopbackHost(std::string_view host) {
     if (close == std::string_view::npos) return false;
     const std::string_view rest = name.substr(close + 1);
     if (!rest.empty() && !rest.starts_with(':')) return false;
+    for (char c : rest.substr(rest.empty() ? 0 : 1)) {
+      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    }
     name = name.substr(0, close + 1);
   } else if (const auto colon = name.rfind(':'); colon != std::string_view::npos) {
     const std::string_view port = name.substr(colon + 1);
