@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sndfile.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,21 @@ bool headerPromisesMore(SNDFILE* f) {
   return false;
 }
 
+// Makes room for n samples in v. Ten minutes of a channel is over 100 MB:
+// asking for 2 MiB pages lets the kernel fault them in 512 times less often,
+// which on a virtual machine costs more than the decoding itself.
+void reserveChannel(std::vector<float>& v, std::size_t n) {
+  if (n <= v.capacity()) return;
+  std::vector<float> bigger;
+  bigger.reserve(n);
+  constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(bigger.data()) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = reinterpret_cast<std::uintptr_t>(bigger.data() + n) & ~(kHuge - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  bigger.assign(v.begin(), v.end());
+  v.swap(bigger);
+}
+
 // bytes: the file's size, which bounds what a header can honestly announce.
 DecodeResult decodeOpen(SNDFILE* f, const SF_INFO& info, std::uint64_t bytes) {
   DecodeResult out;
@@ -107,7 +123,7 @@ DecodeResult decodeOpen(SNDFILE* f, const SF_INFO& info, std::uint64_t bytes) {
   // Room for the announced samples at once, unless the header announces
   // far more than its file could hold even compressed.
   if (counted && static_cast<std::uint64_t>(info.frames) * C <= 32 * bytes) {
-    for (auto& c : chans) c.reserve(static_cast<std::size_t>(info.frames));
+    for (auto& c : chans) reserveChannel(c, static_cast<std::size_t>(info.frames));
   }
   constexpr std::size_t kBlock = 16384;
   std::vector<float> block(kBlock * C);
@@ -119,8 +135,11 @@ DecodeResult decodeOpen(SNDFILE* f, const SF_INFO& info, std::uint64_t bytes) {
     // Past the cap only the count goes on, for the message.
     if (total + got <= cap) {
       for (std::size_t c = 0; c < C; ++c) {
-        std::vector<float>& dst = chans[c];
-        for (std::size_t i = 0; i < got; ++i) dst.push_back(block[i * C + c]);
+        if (total + got > chans[c].capacity()) reserveChannel(chans[c], std::max(total + got, 2 * chans[c].capacity()));
+        chans[c].resize(total + got);
+        float* dst = chans[c].data() + total;
+        const float* src = block.data() + c;
+        for (std::size_t i = 0; i < got; ++i) dst[i] = src[i * C];
       }
     }
     total += got;

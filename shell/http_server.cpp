@@ -89,7 +89,7 @@ std::optional<HttpRequest> parseRequestHead(std::string_view head) {
   const std::string_view line = head.substr(0, lineEnd);
   const auto sp1 = line.find(' ');
   const auto sp2 = line.rfind(' ');
-  if (sp1 == std::string_view::npos || sp2 == sp1) return std::nullopt;
+  if (sp1 == std::string_view::npos || sp1 == 0 || sp2 == sp1) return std::nullopt;
   HttpRequest r;
   r.method = std::string(line.substr(0, sp1));
   r.target = std::string(line.substr(sp1 + 1, sp2 - sp1 - 1));

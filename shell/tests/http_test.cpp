@@ -25,6 +25,7 @@ TEST(RequestHead, ParsesHostAndRejectsAmbiguity) {
   EXPECT_FALSE(parseRequestHead("GET /\r\n"));
   EXPECT_FALSE(parseRequestHead("GET / HTTP/1.1\r\nHost: localhost\r\nHost: evil.example\r\n"));
   EXPECT_FALSE(parseRequestHead("garbage\r\n"));
+  EXPECT_FALSE(parseRequestHead(" / HTTP/1.1\r\nHost: localhost\r\n"));  // no method
 }
 
 TEST(RequestPath, DecodesAndDropsQuery) {
