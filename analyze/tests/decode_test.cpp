@@ -41,6 +41,19 @@ TEST(Decode, LosslessFilesGiveBackTheirSamplesAtTheirOwnRate) {
   }
 }
 
+TEST(Decode, LossyCodecsAreMarkedSoTheClipCheckIsNotTrusted) {
+  TempDir dir;
+  ASSERT_TRUE(writeAudio(dir / "a.ogg", stereoRamp(44100), 44100, SF_FORMAT_OGG | SF_FORMAT_VORBIS));
+  const DecodeResult d = decodeFile(dir / "a.ogg");
+  ASSERT_EQ(d.status, DecodeResult::Status::Ok) << d.reason;
+  EXPECT_FALSE(d.audio.lossless);
+  EXPECT_EQ(d.audio.channels.size(), 2u);
+  EXPECT_EQ(d.audio.rate, 44100);
+  const std::string line = analyzeFile(dir / "a.ogg", 440, false).text;
+  EXPECT_NE(line.find(R"("lossless":false,"why":"lossy")"), std::string::npos);
+  EXPECT_NE(line.find(R"("exactness":"Lossy file (MP3, AAC, OGG…))"), std::string::npos);
+}
+
 // One line per bad file, each named as given: missing, directory, empty,
 // truncated, random bytes, text, too long.
 TEST(Decode, BadInputsSayWhy) {
