@@ -1,12 +1,13 @@
-// The Ondaleum Lab desktop program: one window hosting the embedded page, or
-// with --serve, the same pages over HTTP on the loop-back interface.
+// The Ondaleum Lab desktop program: one window hosting the embedded page,
+// with --serve the same pages over HTTP on the loop-back interface, or with
+// `analyze` the whole-track analysis of files, without a window.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iostream>
-#include <vector>
-
-#include <unistd.h>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analyze/run.hpp"
 #include "shell/app_context.hpp"
