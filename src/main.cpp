@@ -1,6 +1,7 @@
 // The Ondaleum Lab desktop program: one window hosting the embedded page,
 // with --serve the same pages over HTTP on the loop-back interface, or with
 // `analyze` the whole-track analysis of files, without a window.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,6 +20,25 @@ namespace {
 
 constexpr int kStartFailure = 101;
 constexpr std::size_t kContextStack = 8u << 20;
+
+// The window module's entry point, from the folder of this executable.
+ondaleum::shell::RunWindowFn loadWindow(std::string& error) {
+  std::string dir = ".";
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    dir.assign(self, static_cast<std::size_t>(n));
+    dir.erase(dir.rfind('/'));
+  }
+  void* module = ::dlopen((dir + "/" + ondaleum::shell::kWindowModule).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    error = std::string("cannot load the window: ") + ::dlerror();
+    return nullptr;
+  }
+  auto run = reinterpret_cast<ondaleum::shell::RunWindowFn>(::dlsym(module, ondaleum::shell::kRunWindowSymbol));
+  if (run == nullptr) error = std::string("the window module has no entry point: ") + ::dlerror();
+  return run;
+}
 
 int fail(std::string_view why) {
   std::cerr << "Could not start Ondaleum: " << why << std::endl;
@@ -75,6 +95,8 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  if (!runMainWindow(built.context, argc, argv, error)) return fail(error);
+  const RunWindowFn runWindow = loadWindow(error);
+  if (runWindow == nullptr) return fail(error);
+  if (!runWindow(&built.context, &argc, &argv, &error)) return fail(error);
   return 0;
 }
