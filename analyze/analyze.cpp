@@ -28,11 +28,20 @@ ScanOutcome scanAudio(Decoded audio, double a4) {
   return out;
 }
 
-std::string problemLine(const std::string& name, const DecodeResult& decoded) {
+namespace {
+
+// Why a file was not analysed, without its name.
+std::string whyNot(const DecodeResult& decoded) {
   if (decoded.status == DecodeResult::Status::TooLong) {
-    return name + ": This track is " + track::mmss(decoded.duration) +
-           " long. Whole-track analysis covers up to 10 minutes.";
+    return "This track is " + track::mmss(decoded.duration) + " long. Whole-track analysis covers up to 10 minutes.";
   }
+  return decoded.reason;
+}
+
+}  // namespace
+
+std::string problemLine(const std::string& name, const DecodeResult& decoded) {
+  if (decoded.status == DecodeResult::Status::TooLong) return name + ": " + whyNot(decoded);
   return "Could not decode " + name + ": " + decoded.reason;
 }
 
@@ -42,9 +51,7 @@ FileReport analyzeFile(const std::string& path, double a4, bool csv) {
   std::string error;
   if (decoded.status != DecodeResult::Status::Ok) {
     out.problem = problemLine(path, decoded);
-    error = decoded.status == DecodeResult::Status::TooLong
-                ? "This track is " + track::mmss(decoded.duration) + " long. Whole-track analysis covers up to 10 minutes."
-                : decoded.reason;
+    error = whyNot(decoded);
   } else {
     const std::string format = decoded.audio.format;
     const bool lossless = decoded.audio.lossless;

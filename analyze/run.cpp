@@ -77,7 +77,9 @@ int runAnalyze(std::span<const std::string_view> args, const RunEnvironment& env
   std::size_t drawn = 0;
   for (std::size_t printed = 0; printed < n;) {
     std::unique_lock lock(board.m);
-    board.changed.wait(lock, [&] { return board.done[printed].has_value() || (env.progress && board.latestStarted != drawn); });
+    board.changed.wait(lock, [&] {
+      return board.done[printed].has_value() || (env.progress && board.latestStarted != drawn);
+    });
     if (env.progress && board.latestStarted != drawn) {
       drawn = board.latestStarted;
       env.err << "\r\x1b[K" << "Analysing file " << drawn << " of " << n << ": " << o.files[drawn - 1] << std::flush;

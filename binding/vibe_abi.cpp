@@ -21,9 +21,9 @@
 
 #include "binding/export.hpp"
 #include "core/json_text.hpp"
-#include "vibe/summary_json.hpp"
 #include "vibe/features.hpp"
 #include "vibe/interpret.hpp"
+#include "vibe/summary_json.hpp"
 
 namespace {
 

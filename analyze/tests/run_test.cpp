@@ -33,7 +33,9 @@ std::vector<std::string> lines(const std::string& s) {
 
 std::vector<float> tone(double f, double rate, double seconds) {
   std::vector<float> v(static_cast<std::size_t>(rate * seconds));
-  for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<float>(0.3 * std::sin(2 * 3.14159265358979 * f * i / rate));
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    v[i] = static_cast<float>(0.3 * std::sin(2 * 3.14159265358979 * f * static_cast<double>(i) / rate));
+  }
   return v;
 }
 

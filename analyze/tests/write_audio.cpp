@@ -22,7 +22,9 @@ int main(int argc, char** argv) {
   info.format = (flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
   std::vector<short> samples;
   short buf[4096];
-  for (std::size_t n; (n = std::fread(buf, sizeof(short), 4096, stdin)) > 0;) samples.insert(samples.end(), buf, buf + n);
+  for (std::size_t n; (n = std::fread(buf, sizeof(short), 4096, stdin)) > 0;) {
+    samples.insert(samples.end(), buf, buf + n);
+  }
   SNDFILE* f = sf_open(out.c_str(), SFM_WRITE, &info);
   if (!f) {
     std::fprintf(stderr, "%s\n", sf_strerror(nullptr));
