@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "binding/export.hpp"
-#include "binding/json_text.hpp"
+#include "core/json_text.hpp"
 #include "core/consonance.hpp"
 #include "core/integrity.hpp"
 #include "core/interval.hpp"
@@ -29,10 +29,10 @@
 
 namespace {
 
-using ondaleum::binding::jsonKey;
-using ondaleum::binding::jsonNumber;
-using ondaleum::binding::jsonString;
-using ondaleum::binding::jsonStrings;
+using ondaleum::core::jsonKey;
+using ondaleum::core::jsonNumber;
+using ondaleum::core::jsonString;
+using ondaleum::core::jsonStrings;
 
 using namespace ondaleum::core;
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "binding/export.hpp"
-#include "binding/json_text.hpp"
+#include "core/json_text.hpp"
 #include "overlays/chart.hpp"
 #include "overlays/classify.hpp"
 #include "overlays/clock.hpp"
@@ -44,24 +44,24 @@ ONDALEUM_EXPORT int cls_clock(const double* pcs, int count) {
   for (int i = 0; i < count; ++i) in.push_back({pcs[2 * i], pcs[2 * i + 1]});
   const overlays::PcWeights w = overlays::pcWeights(in);
   std::string o = "{";
-  binding::jsonKey(o, "weights");
+  core::jsonKey(o, "weights");
   o += '[';
   for (std::size_t i = 0; i < w.weight.size(); ++i) {
     if (i) o += ',';
-    binding::jsonNumber(o, w.weight[i]);
+    ondaleum::core::jsonNumber(o, w.weight[i]);
   }
   o += ']';
-  binding::jsonKey(o, "sounding");
+  core::jsonKey(o, "sounding");
   o += '[';
   for (std::size_t i = 0; i < w.sounding.size(); ++i) {
     if (i) o += ',';
-    binding::jsonNumber(o, w.sounding[i]);
+    ondaleum::core::jsonNumber(o, w.sounding[i]);
   }
   o += ']';
-  binding::jsonKey(o, "note");
-  binding::jsonString(o, overlays::clockNote(w.sounding));
-  binding::jsonKey(o, "label");
-  binding::jsonString(o, overlays::clockLabel(w.sounding));
+  core::jsonKey(o, "note");
+  ondaleum::core::jsonString(o, overlays::clockNote(w.sounding));
+  core::jsonKey(o, "label");
+  ondaleum::core::jsonString(o, overlays::clockLabel(w.sounding));
   o += '}';
   g_text = std::move(o);
   return static_cast<int>(g_text.size());

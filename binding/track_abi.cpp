@@ -25,19 +25,16 @@
 #include <vector>
 
 #include "binding/export.hpp"
-#include "binding/json_text.hpp"
-#include "binding/summary_json.hpp"
+#include "track/insight.hpp"
+#include "track/result_json.hpp"
 #include "track/scan.hpp"
 
 namespace {
 
-using ondaleum::binding::jsonKey;
-using ondaleum::binding::jsonNumber;
-using ondaleum::binding::jsonOptional;
-using ondaleum::binding::jsonString;
-using ondaleum::binding::jsonStrings;
 
 using namespace ondaleum;
+using track::integrityJson;
+using track::resultJson;
 using track::Scan;
 
 std::string g_text;
@@ -54,131 +51,6 @@ struct Handle {
 int textResult(std::string s) {
   g_text = std::move(s);
   return static_cast<int>(g_text.size());
-}
-
-template <typename T>
-void jsonArray(std::string& out, const std::vector<T>& v) {
-  out += '[';
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (i) out += ',';
-    jsonNumber(out, static_cast<double>(v[i]));
-  }
-  out += ']';
-}
-
-
-void integrityJson(std::string& o, const core::Integrity& r) {
-  o += '{';
-  jsonKey(o, "level");
-  jsonString(o, core::levelText(r.level));
-  jsonKey(o, "flags");
-  o += '[';
-  for (std::size_t i = 0; i < r.flags.size(); ++i) {
-    if (i) o += ',';
-    o += "{\"sev\":";
-    jsonString(o, core::severityText(r.flags[i].sev));
-    o += ",\"text\":";
-    jsonString(o, r.flags[i].text);
-    o += '}';
-  }
-  o += ']';
-  jsonKey(o, "peakDb");
-  jsonNumber(o, r.peakDb);
-  jsonKey(o, "corr");
-  jsonNumber(o, r.corr);
-  o += '}';
-}
-
-
-std::string resultJson(const track::TrackResult& r) {
-  std::string o = "{";
-  jsonKey(o, "rate");
-  jsonNumber(o, r.rate);
-  jsonKey(o, "hop");
-  jsonNumber(o, r.hop);
-  jsonKey(o, "N");
-  jsonNumber(o, r.N);
-  jsonKey(o, "frames");
-  jsonNumber(o, static_cast<double>(r.frames));
-  jsonKey(o, "duration");
-  jsonNumber(o, r.duration);
-  jsonKey(o, "T");
-  jsonNumber(o, static_cast<double>(r.T));
-  jsonKey(o, "a4");
-  jsonNumber(o, r.a4);
-  jsonKey(o, "lossless");
-  o += r.lossless ? "true" : "false";
-  jsonKey(o, "channels");
-  jsonNumber(o, static_cast<double>(r.channels));
-  jsonKey(o, "monoLoss");
-  jsonNumber(o, r.monoLoss);
-  jsonKey(o, "integ");
-  integrityJson(o, r.integ);
-  jsonKey(o, "insight");
-  binding::trackSummaryJson(o, r.insight);
-  jsonKey(o, "truncated");
-  o += r.clips.truncated ? "true" : "false";
-  jsonKey(o, "ranges");
-  o += '[';
-  for (std::size_t i = 0; i < r.clips.ranges.size(); ++i) {
-    const track::ClipRange& c = r.clips.ranges[i];
-    if (i) o += ',';
-    o += '{';
-    jsonKey(o, "start");
-    jsonNumber(o, c.start);
-    jsonKey(o, "end");
-    jsonNumber(o, c.end);
-    jsonKey(o, "runs");
-    jsonNumber(o, static_cast<double>(c.runs));
-    jsonKey(o, "longest");
-    jsonNumber(o, static_cast<double>(c.longest));
-    o += '}';
-  }
-  o += ']';
-  jsonKey(o, "sections");
-  o += '[';
-  for (std::size_t i = 0; i < r.sections.size(); ++i) {
-    const track::Section& s = r.sections[i];
-    if (i) o += ',';
-    o += '{';
-    jsonKey(o, "start");
-    jsonNumber(o, s.start);
-    jsonKey(o, "end");
-    jsonNumber(o, s.end);
-    jsonKey(o, "harmony");
-    jsonNumber(o, s.harmony);
-    jsonKey(o, "pcs");
-    jsonArray(o, s.pcs);
-    jsonKey(o, "pf");
-    jsonArray(o, s.pf);
-    jsonKey(o, "f");
-    jsonArray(o, s.f);
-    jsonKey(o, "a");
-    jsonArray(o, s.a);
-    o += '}';
-  }
-  o += ']';
-  jsonKey(o, "spec");
-  o += '{';
-  jsonKey(o, "rows");
-  jsonNumber(o, r.spec.rows);
-  jsonKey(o, "cols");
-  jsonNumber(o, static_cast<double>(r.spec.cols));
-  jsonKey(o, "fpc");
-  jsonNumber(o, static_cast<double>(r.spec.fpc));
-  jsonKey(o, "fmin");
-  jsonNumber(o, r.spec.fmin);
-  jsonKey(o, "fmax");
-  jsonNumber(o, r.spec.fmax);
-  jsonKey(o, "hiU8");
-  jsonNumber(o, r.spec.hiU8);
-  jsonKey(o, "span");
-  jsonNumber(o, r.spec.span);
-  o += '}';
-  jsonKey(o, "ms");
-  jsonNumber(o, r.ms);
-  o += '}';
-  return o;
 }
 
 // The result's arrays, by id. The facade knows each one's element type.
@@ -304,6 +176,22 @@ ONDALEUM_EXPORT int tg_scan_integrity_json(Handle* h) {
 ONDALEUM_EXPORT int tg_scan_result_json(Handle* h, double ms) {
   h->scan->result().ms = ms;
   return textResult(resultJson(h->scan->result()));
+}
+
+// The finished scan in words, as JSON {texts, verdict}: the insight block's
+// texts and the verdict (without its "Scanned in" sentence). why: 0 the clip
+// check was exact, 1 "lossy", 2 "resampled"; label: the track's name as
+// UTF-8 (may be empty); finished: playback has finished.
+ONDALEUM_EXPORT int tg_scan_words_json(Handle* h, int why, const char* label, std::uint32_t labelLength,
+                                       int finished) {
+  const track::TrackResult& r = h->scan->result();
+  const std::string_view name = label != nullptr ? std::string_view(label, labelLength) : std::string_view();
+  std::string o = "{\"texts\":";
+  track::insightTextsJson(o, track::insightTexts(r, name, finished != 0));
+  o += ",\"verdict\":";
+  track::verdictJson(o, track::verdict(r, why == 1 ? "lossy" : why == 2 ? "resampled" : ""));
+  o += '}';
+  return textResult(std::move(o));
 }
 
 ONDALEUM_EXPORT const void* tg_scan_array(Handle* h, int id) { return arrayOf(h->scan->result(), id).data; }

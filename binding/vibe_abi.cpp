@@ -20,17 +20,17 @@
 #include <vector>
 
 #include "binding/export.hpp"
-#include "binding/json_text.hpp"
-#include "binding/summary_json.hpp"
+#include "core/json_text.hpp"
 #include "vibe/features.hpp"
 #include "vibe/interpret.hpp"
+#include "vibe/summary_json.hpp"
 
 namespace {
 
-using ondaleum::binding::jsonKey;
-using ondaleum::binding::jsonNumber;
-using ondaleum::binding::jsonString;
-using ondaleum::binding::jsonStrings;
+using ondaleum::core::jsonKey;
+using ondaleum::core::jsonNumber;
+using ondaleum::core::jsonString;
+using ondaleum::core::jsonStrings;
 
 using namespace ondaleum;
 using vibe::AudioFeatures;
@@ -223,6 +223,6 @@ ONDALEUM_EXPORT int vf_track_summary(const double* acc, int hasHarmony, double s
   if (hasRmsDb != 0) opt.rmsDb = rmsDb;
   const vibe::TrackSummary s = vibe::vfTrackSummary(acc != nullptr ? &a : nullptr, hasHarmony != 0 ? &h : nullptr, opt);
   std::string o;
-  binding::trackSummaryJson(o, s);
+  vibe::trackSummaryJson(o, s);
   return textResult(std::move(o));
 }

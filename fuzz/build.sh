@@ -5,13 +5,34 @@
 #   fuzz/build.sh [out-dir]             build into out-dir (default /tmp/ondaleum-fuzz)
 #   <out-dir>/rate_of_fuzz <out-dir>/corpus-rate_of -max_total_time=300
 #   <out-dir>/integrity_fuzz <out-dir>/corpus-integrity -max_total_time=300
+#   <out-dir>/http_head_fuzz <out-dir>/corpus-http_head -max_total_time=600
+#   <out-dir>/scan_fuzz <out-dir>/corpus-scan -max_total_time=600 -max_len=65536
+#   <out-dir>/decode_fuzz <out-dir>/corpus-decode -max_total_time=600 -max_len=65536
+#
+# decode_fuzz links the system's libsndfile (libsndfile1-dev), which is not
+# instrumented: it finds faults in our reading of it, and crashes inside it.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-/tmp/ondaleum-fuzz}
-mkdir -p "$out/corpus-rate_of" "$out/corpus-integrity"
+mkdir -p "$out/corpus-rate_of" "$out/corpus-integrity" "$out/corpus-http_head" "$out/corpus-scan" "$out/corpus-decode"
 flags="-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -I$root"
 clang++ $flags "$root/fuzz/rate_of_fuzz.cpp" "$root/core/rate_of.cpp" -o "$out/rate_of_fuzz"
 clang++ $flags "$root/fuzz/integrity_fuzz.cpp" "$root/core/integrity.cpp" "$root/core/format.cpp" -o "$out/integrity_fuzz"
+
+# The server's head parser and host check; the answer needs the responder,
+# which needs the policy, hashing and the asset table's decompression.
+clang++ $flags "$root/fuzz/http_head_fuzz.cpp" "$root/shell/http_server.cpp" "$root/shell/responder.cpp" \
+  "$root/shell/policy.cpp" "$root/shell/sha256.cpp" "$root/shell/asset_table.cpp" "$root/shell/brotli_codec.cpp" \
+  $(pkg-config --libs libbrotlienc libbrotlidec) -lpthread -o "$out/http_head_fuzz"
+
+# The whole-track scan with every numeric source it uses (the portable
+# transform; the AVX2 one is tested to give the same bits).
+core="$root/core/interval.cpp $root/core/consonance.cpp $root/core/integrity.cpp $root/core/format.cpp $root/core/json_text.cpp"
+vibe="$root/vibe/features.cpp $root/vibe/interpret.cpp $root/vibe/summary_json.cpp"
+track="$root/track/fft.cpp $root/track/frames.cpp $root/track/sections.cpp $root/track/scan.cpp $root/track/insight.cpp $root/track/result_json.cpp"
+clang++ $flags "$root/fuzz/scan_fuzz.cpp" $track $vibe $core -o "$out/scan_fuzz"
+
+clang++ $flags "$root/fuzz/decode_fuzz.cpp" "$root/analyze/decode.cpp" $(pkg-config --libs sndfile) -o "$out/decode_fuzz"
 
 # Seeds: a WAV header with a chunk before "fmt ", a FLAC behind an ID3v2 tag
 # with a footer, and a few samples with a flat run.
@@ -20,4 +41,10 @@ printf 'RIFF\0\0\0\0WAVEJUNK\3\0\0\0abc\0fmt \20\0\0\0\1\0\2\0\104\254\0\0\20\26
 printf 'ID3\4\0\20\0\0\0\2AB3DI\4\0\20\0\0\0\2fLaC\200\0\0\42\20\0\20\0\0\0\0\0\0\0\12\304\102\360' \
   > "$out/corpus-rate_of/flac"
 printf '\201\0\200\377\377\377\1\2\3\200\200\177\0\0\0' > "$out/corpus-integrity/runs"
-echo "built $out/rate_of_fuzz and $out/integrity_fuzz"
+printf 'GET /guide.html?x=1 HTTP/1.1\r\nHost: localhost:8377\r\nContent-Length: 0\r\n' > "$out/corpus-http_head/get"
+printf 'POST / HTTP/1.1\r\nHost: [::1]\r\nTransfer-Encoding: chunked\r\n' > "$out/corpus-http_head/post"
+# A scan at 8000 Hz with the usual constants, of a byte-per-sample tone.
+printf '\201\364\1\0\0\0\0\0\100\277\100\0\0\0\0\0\200\173\100\15\0\1\0\20\0\0\0\0\0\0\104\100\0\0\0\0\0\224\301\100\1\200\241\277\326\342\342\327\302\245\203\141\103\53\36\34\46\73\127\171\233\272\322\340\343\332\307\253\212\150\110\57\40\34\43\66\121\162\224\264\316\336\343\335\313\261\221\156\116\64\42\34\41\61\113\153\215\256\311\334\343\337\320\267\227' \
+  > "$out/corpus-scan/tone"
+cp "$out/corpus-rate_of/wav" "$out/corpus-rate_of/flac" "$out/corpus-decode/" 2>/dev/null || true
+echo "built $out/{rate_of,integrity,http_head,scan,decode}_fuzz"

@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake pkg-config git ca-certificates
   libgtest-dev libbenchmark-dev libfftw3-dev
   emscripten nodejs
-  libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev
+  libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev libsndfile1-dev
   chromium xvfb xdotool x11-utils xauth dbus-daemon imagemagick fonts-dejavu-core
   # The desktop window decodes audio files through GStreamer (WAV, FLAC and
   # MP3 in -good, Ogg Vorbis in -base) and plays through PulseAudio; the

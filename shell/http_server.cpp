@@ -2,9 +2,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -39,37 +42,42 @@ bool isDecimalOctet(std::string_view s) {
 }
 
 std::string reply(int status, std::string_view reason, std::string_view mime, std::string_view body,
-                  std::string_view policy, bool withBody) {
+                  std::string_view policy, bool withBody, bool close = false) {
   std::string out = "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) + "\r\n";
   out += "Content-Type: " + std::string(mime) + "\r\n";
   out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   if (!policy.empty()) out += "Content-Security-Policy: " + std::string(policy) + "\r\n";
+  if (close) out += "Connection: close\r\n";
   out += "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n\r\n";
   if (withBody) out += body;
   return out;
 }
 
-void serveConnection(const AssetTable& table, int fd) {
-  std::string buffer;
-  char chunk[4096];
+// A plain-text refusal after which the connection is closed.
+std::string refusal(int status, std::string_view reason, std::string_view body) {
+  return reply(status, reason, "text/plain; charset=utf-8", body, {}, true, true);
+}
+
+bool sendAll(int fd, std::string_view out) {
+  for (std::size_t sent = 0; sent < out.size();) {
+    const ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += std::size_t(n);
+  }
+  return true;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until fd has bytes or the deadline passes; false on timeout.
+bool readable(int fd, Clock::time_point deadline) {
   for (;;) {
-    std::size_t headEnd;
-    while ((headEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
-      if (buffer.size() > 64 * 1024) { ::close(fd); return; }
-      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-      if (n <= 0) { ::close(fd); return; }
-      buffer.append(chunk, std::size_t(n));
-    }
-    const auto request = parseRequestHead(std::string_view(buffer).substr(0, headEnd + 2));
-    buffer.erase(0, headEnd + 4);
-    const std::string out = request ? answer(table, *request)
-                                    : reply(400, "Bad Request", "text/plain; charset=utf-8", "Bad request\n", {}, true);
-    for (std::size_t sent = 0; sent < out.size();) {
-      const ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) { ::close(fd); return; }
-      sent += std::size_t(n);
-    }
-    if (!request) { ::close(fd); return; }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60000)));
+    if (r > 0) return true;
+    if (r < 0 && errno != EINTR) return true;  // let recv report it
   }
 }
 
@@ -81,7 +89,7 @@ std::optional<HttpRequest> parseRequestHead(std::string_view head) {
   const std::string_view line = head.substr(0, lineEnd);
   const auto sp1 = line.find(' ');
   const auto sp2 = line.rfind(' ');
-  if (sp1 == std::string_view::npos || sp2 == sp1) return std::nullopt;
+  if (sp1 == std::string_view::npos || sp1 == 0 || sp2 == sp1) return std::nullopt;
   HttpRequest r;
   r.method = std::string(line.substr(0, sp1));
   r.target = std::string(line.substr(sp1 + 1, sp2 - sp1 - 1));
@@ -96,7 +104,21 @@ std::optional<HttpRequest> parseRequestHead(std::string_view head) {
     if (field.empty()) break;
     const auto colon = field.find(':');
     if (colon == std::string_view::npos) return std::nullopt;
-    if (lower(trim(field.substr(0, colon))) == "host") {
+    const std::string name = lower(trim(field.substr(0, colon)));
+    if (name == "content-length") {
+      const std::string_view v = trim(field.substr(colon + 1));
+      if (v.empty() || v.size() > 18) return std::nullopt;
+      std::uint64_t n = 0;
+      for (char c : v) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+        n = n * 10 + std::uint64_t(c - '0');
+      }
+      if (r.contentLength && *r.contentLength != n) return std::nullopt;  // two lengths: ambiguous
+      r.contentLength = n;
+    } else if (name == "transfer-encoding") {
+      r.transferEncoding = true;
+    }
+    if (name == "host") {
       if (sawHost) return std::nullopt;  // two Host headers: ambiguous, refuse
       sawHost = true;
       r.host = std::string(trim(field.substr(colon + 1)));
@@ -112,6 +134,9 @@ bool isLoopbackHost(std::string_view host) {
     if (close == std::string_view::npos) return false;
     const std::string_view rest = name.substr(close + 1);
     if (!rest.empty() && !rest.starts_with(':')) return false;
+    for (char c : rest.substr(rest.empty() ? 0 : 1)) {
+      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    }
     name = name.substr(0, close + 1);
   } else if (const auto colon = name.rfind(':'); colon != std::string_view::npos) {
     const std::string_view port = name.substr(colon + 1);
@@ -148,9 +173,16 @@ std::string answer(const AssetTable& table, const HttpRequest& request) {
   return reply(200, "OK", r.mime, r.body, r.policy, !head);
 }
 
-int serveLoopback(const AssetTable& table, std::uint16_t port) {
-  const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (server < 0) { std::cerr << "socket: " << std::strerror(errno) << "\n"; return 1; }
+LoopbackServer::LoopbackServer(const AssetTable& table, int listener, std::uint16_t port, ServeLimits limits)
+    : table_(table), listener_(listener), port_(port), limits_(limits) {}
+
+std::unique_ptr<LoopbackServer> LoopbackServer::listen(const AssetTable& table, std::uint16_t port,
+                                                       ServeLimits limits, std::string& error) {
+  const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (server < 0) {
+    error = std::string("socket: ") + std::strerror(errno);
+    return nullptr;
+  }
   int yes = 1;
   ::setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   sockaddr_in addr{};
@@ -158,22 +190,143 @@ int serveLoopback(const AssetTable& table, std::uint16_t port) {
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = htons(port);
   if (::bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(server, 64) != 0) {
-    std::cerr << "Could not listen on 127.0.0.1:" << port << ": " << std::strerror(errno) << "\n";
+    error = "Could not listen on 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno);
     ::close(server);
-    return 1;
+    return nullptr;
   }
   socklen_t len = sizeof addr;
   ::getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len);
-  std::cout << "Serving Ondaleum Lab on http://127.0.0.1:" << ntohs(addr.sin_port) << "/" << std::endl;
+  return std::unique_ptr<LoopbackServer>(new LoopbackServer(table, server, ntohs(addr.sin_port), limits));
+}
+
+LoopbackServer::~LoopbackServer() {
+  stop();
+  ::close(listener_);
+}
+
+std::size_t LoopbackServer::openConnections() {
+  std::lock_guard lock(m_);
+  return open_.size();
+}
+
+void LoopbackServer::run() {
   for (;;) {
-    const int fd = ::accept(server, nullptr, nullptr);
+    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    std::unique_lock lock(m_);
+    if (stopping_) {
+      if (fd >= 0) ::close(fd);
+      return;
+    }
     if (fd < 0) {
-      if (errno == EINTR) continue;
-      std::cerr << "accept: " << std::strerror(errno) << "\n";
+      if (errno != EINTR && errno != ECONNABORTED) std::cerr << "accept: " << std::strerror(errno) << "\n";
       continue;
     }
-    std::thread([&table, fd] { serveConnection(table, fd); }).detach();
+    if (open_.size() >= limits_.maxConnections) {
+      lock.unlock();
+      // A fresh socket's send buffer holds this small reply without waiting.
+      const std::string busy = refusal(503, "Service Unavailable", "Too many open connections\n");
+      ::send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      ::close(fd);
+      continue;
+    }
+    open_.insert(fd);
+    lock.unlock();
+    std::thread([this, fd] {
+      serve(fd);
+      std::lock_guard done(m_);
+      open_.erase(fd);
+      ::close(fd);
+      closed_.notify_all();
+    }).detach();
   }
+}
+
+void LoopbackServer::stop() {
+  std::unique_lock lock(m_);
+  if (!stopping_) {
+    stopping_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+  }
+  for (const int fd : open_) ::shutdown(fd, SHUT_RDWR);
+  closed_.wait(lock, [&] { return open_.empty(); });
+}
+
+void LoopbackServer::serve(int fd) {
+  // A reply the client does not read must not hold the thread either.
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(limits_.headTimeout.count() / 1000);
+  tv.tv_usec = static_cast<suseconds_t>((limits_.headTimeout.count() % 1000) * 1000);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+
+  std::string buffer;
+  char chunk[4096];
+  // Reads more bytes before the deadline; false when the client went
+  // away or the time ran out (then `late` is set).
+  bool late = false;
+  auto more = [&](Clock::time_point deadline) {
+    if (!readable(fd, deadline)) {
+      late = true;
+      return false;
+    }
+    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n <= 0) return false;
+    buffer.append(chunk, std::size_t(n));
+    return true;
+  };
+  for (;;) {
+    const Clock::time_point deadline = Clock::now() + limits_.headTimeout;
+    std::size_t headEnd;
+    while ((headEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
+      if (buffer.size() > limits_.maxHead) {
+        sendAll(fd, refusal(431, "Request Header Fields Too Large", "Request head too large\n"));
+        return;
+      }
+      if (!more(deadline)) {
+        if (late) sendAll(fd, refusal(408, "Request Timeout", "No complete request in time\n"));
+        return;
+      }
+    }
+    if (headEnd > limits_.maxHead) {
+      sendAll(fd, refusal(431, "Request Header Fields Too Large", "Request head too large\n"));
+      return;
+    }
+    const auto request = parseRequestHead(std::string_view(buffer).substr(0, headEnd + 2));
+    buffer.erase(0, headEnd + 4);
+    if (!request) {
+      sendAll(fd, refusal(400, "Bad Request", "Bad request\n"));
+      return;
+    }
+    if (request->transferEncoding) {
+      sendAll(fd, refusal(501, "Not Implemented", "Transfer encodings are not accepted\n"));
+      return;
+    }
+    // The body is no request of its own: read it and drop it.
+    const std::uint64_t body = request->contentLength.value_or(0);
+    if (body > limits_.maxBody) {
+      sendAll(fd, refusal(413, "Content Too Large", "Request body too large\n"));
+      return;
+    }
+    while (buffer.size() < body) {
+      if (!more(deadline)) {
+        if (late) sendAll(fd, refusal(408, "Request Timeout", "No complete request in time\n"));
+        return;
+      }
+    }
+    buffer.erase(0, std::size_t(body));
+    if (!sendAll(fd, answer(table_, *request))) return;
+  }
+}
+
+int serveLoopback(const AssetTable& table, std::uint16_t port) {
+  std::string error;
+  const auto server = LoopbackServer::listen(table, port, ServeLimits{}, error);
+  if (!server) {
+    std::cerr << error << "\n";
+    return 1;
+  }
+  std::cout << "Serving Ondaleum Lab on http://127.0.0.1:" << server->port() << "/" << std::endl;
+  server->run();
+  return 0;
 }
 
 }  // namespace ondaleum::shell

@@ -174,3 +174,8 @@ bool runMainWindow(const AppContext& context, int& argc, char**& argv, std::stri
 }
 
 }  // namespace ondaleum::shell
+
+extern "C" __attribute__((visibility("default"))) bool ondaleum_run_main_window(
+    const ondaleum::shell::AppContext* context, int* argc, char*** argv, std::string* error) {
+  return ondaleum::shell::runMainWindow(*context, *argc, *argv, *error);
+}

@@ -14,4 +14,10 @@ bool runMainWindow(const AppContext& context, int& argc, char**& argv, std::stri
 // Failures (no handler, launch error) are dropped: the page is never told.
 void openWithSystem(std::string_view url);
 
+// The module's entry point, looked up by name when the executable loads
+// the window module (see kRunWindowSymbol).
+using RunWindowFn = bool (*)(const AppContext* context, int* argc, char*** argv, std::string* error);
+inline constexpr const char* kRunWindowSymbol = "ondaleum_run_main_window";
+inline constexpr const char* kWindowModule = "ondaleum-window.so";
+
 }  // namespace ondaleum::shell

@@ -1,10 +1,16 @@
-// The Ondaleum Lab desktop program: one window hosting the embedded page, or
-// with --serve, the same pages over HTTP on the loop-back interface.
+// The Ondaleum Lab desktop program: one window hosting the embedded page,
+// with --serve the same pages over HTTP on the loop-back interface, or with
+// `analyze` the whole-track analysis of files, without a window.
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "analyze/run.hpp"
 #include "shell/app_context.hpp"
 #include "shell/asset_table.hpp"
 #include "shell/http_server.hpp"
@@ -15,6 +21,25 @@ namespace {
 constexpr int kStartFailure = 101;
 constexpr std::size_t kContextStack = 8u << 20;
 
+// The window module's entry point, from the folder of this executable.
+ondaleum::shell::RunWindowFn loadWindow(std::string& error) {
+  std::string dir = ".";
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    dir.assign(self, static_cast<std::size_t>(n));
+    dir.erase(dir.rfind('/'));
+  }
+  void* module = ::dlopen((dir + "/" + ondaleum::shell::kWindowModule).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    error = std::string("cannot load the window: ") + ::dlerror();
+    return nullptr;
+  }
+  auto run = reinterpret_cast<ondaleum::shell::RunWindowFn>(::dlsym(module, ondaleum::shell::kRunWindowSymbol));
+  if (run == nullptr) error = std::string("the window module has no entry point: ") + ::dlerror();
+  return run;
+}
+
 int fail(std::string_view why) {
   std::cerr << "Could not start Ondaleum: " << why << std::endl;
   return kStartFailure;
@@ -24,6 +49,8 @@ void usage() {
   std::cout << "Usage: ondaleum            open the lab window\n"
                "       ondaleum --serve [PORT]\n"
                "                           serve the lab on http://127.0.0.1:PORT/ (default 8377; 0 picks one)\n"
+               "       ondaleum analyze [options] FILE...\n"
+               "                           analyse recordings without a window (see ondaleum analyze --help)\n"
                "       ondaleum --version\n";
 }
 
@@ -35,6 +62,11 @@ int main(int argc, char** argv) {
   if (first == "--help" || first == "-h") {
     usage();
     return 0;
+  }
+  if (first == "analyze") {
+    const std::vector<std::string_view> args(argv + 2, argv + argc);
+    const std::string version = std::string(Identity{}.productName) + " " + std::string(Identity{}.version);
+    return ondaleum::analyze::runAnalyze(args, {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, version});
   }
   if (first == "--version") {
     std::cout << Identity{}.productName << " " << Identity{}.version << std::endl;
@@ -63,6 +95,8 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  if (!runMainWindow(built.context, argc, argv, error)) return fail(error);
+  const RunWindowFn runWindow = loadWindow(error);
+  if (runWindow == nullptr) return fail(error);
+  if (!runWindow(&built.context, &argc, &argv, &error)) return fail(error);
   return 0;
 }

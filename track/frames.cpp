@@ -185,7 +185,9 @@ RowMap tgRowMap(int n, double rate, int rows, double fmin, double fmax) {
     const double a = std::ceil(fa / binHz);
     const double b = std::min(static_cast<double>(nb - 1), std::ceil(fb / binHz) - 1);
     const auto i = static_cast<std::size_t>(r);
-    if (kc >= nb - 1) continue;  // above the last bin: no data
+    // Above the last bin, or no number at all (a band too wide for a double,
+    // fmax/fmin overflowing): no data.
+    if (!(kc < nb - 1)) continue;
     if (b > a) {
       m.k0[i] = static_cast<std::int32_t>(a);
       m.k1[i] = static_cast<std::int32_t>(b);
@@ -491,8 +493,9 @@ FrameAnalysis::FrameAnalysis(std::span<const float> x, double rate, double a4, c
       P_(static_cast<std::size_t>(k.N / 2 + 1), 0.0),
       db_(static_cast<std::size_t>(k.N / 2), -300.0f),
       prior_(tgPriorSpectrum(k.N, rate / k.N)),
-      A_(std::min(static_cast<std::size_t>(k.N / 2),
-                  static_cast<std::size_t>(std::floor(std::max(9000.0, k.fmax) / (rate / k.N))) + 3),
+      // The bins up to fmax, taken in doubles: a huge fmax must not overflow the count.
+      A_(static_cast<std::size_t>(std::min(static_cast<double>(k.N / 2),
+                                           std::floor(std::max(9000.0, k.fmax) / (rate / k.N)) + 3)),
          T, loud),
       u8_(static_cast<std::size_t>(std::max(0, k.rows)) * sched_.cols, 0),
       acc_(vibe::vfTrackAccumulator()) {

@@ -11,7 +11,7 @@ TEST(LoopbackHost, Names) {
       {"127.0.0.1:9", true},     {"127.1.2.3", true},       {"[::1]", true},         {"[::1]:8377", true},
       {"", false},               {"evil.example", false},   {"localhost.evil.example", false},
       {"127.0.0.1.evil.example", false}, {"127.0.0.256", false}, {"10.0.0.1", false}, {"[::2]", false},
-      {"localhost:80x", false},  {"[::1]x", false},
+      {"localhost:80x", false},  {"[::1]x", false},        {"[::1]:80x", false},    {"[::1]:\xd1", false},
   };
   for (const auto& [host, ok] : cases) EXPECT_EQ(isLoopbackHost(host), ok) << host;
 }
@@ -25,6 +25,7 @@ TEST(RequestHead, ParsesHostAndRejectsAmbiguity) {
   EXPECT_FALSE(parseRequestHead("GET /\r\n"));
   EXPECT_FALSE(parseRequestHead("GET / HTTP/1.1\r\nHost: localhost\r\nHost: evil.example\r\n"));
   EXPECT_FALSE(parseRequestHead("garbage\r\n"));
+  EXPECT_FALSE(parseRequestHead(" / HTTP/1.1\r\nHost: localhost\r\n"));  // no method
 }
 
 TEST(RequestPath, DecodesAndDropsQuery) {

@@ -1,10 +1,16 @@
-#include "binding/summary_json.hpp"
+#include "vibe/summary_json.hpp"
 
 #include <utility>
 
-#include "binding/json_text.hpp"
+#include "core/json_text.hpp"
 
-namespace ondaleum::binding {
+namespace ondaleum::vibe {
+
+using core::jsonKey;
+using core::jsonNumber;
+using core::jsonOptional;
+using core::jsonString;
+using core::jsonStrings;
 
 void trackSummaryJson(std::string& o, const vibe::TrackSummary& s) {
   o += '{';
@@ -55,4 +61,4 @@ void trackSummaryJson(std::string& o, const vibe::TrackSummary& s) {
   o += "}}";
 }
 
-}  // namespace ondaleum::binding
+}  // namespace ondaleum::vibe

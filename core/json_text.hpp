@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ondaleum::binding {
+namespace ondaleum::core {
 
 void jsonString(std::string& out, std::string_view s);
 void jsonNumber(std::string& out, double v);
@@ -17,4 +17,4 @@ void jsonStrings(std::string& out, const std::vector<std::string>& v);
 // Writes "k": after a comma unless the object was just opened.
 void jsonKey(std::string& out, const char* k);
 
-}  // namespace ondaleum::binding
+}  // namespace ondaleum::core

@@ -5,8 +5,8 @@
 
 #include "vibe/interpret.hpp"
 
-namespace ondaleum::binding {
+namespace ondaleum::vibe {
 
 void trackSummaryJson(std::string& out, const vibe::TrackSummary& summary);
 
-}  // namespace ondaleum::binding
+}  // namespace ondaleum::vibe

@@ -1,10 +1,10 @@
-#include "binding/json_text.hpp"
+#include "core/json_text.hpp"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-namespace ondaleum::binding {
+namespace ondaleum::core {
 
 void jsonString(std::string& out, std::string_view s) {
   out += '"';
@@ -33,11 +33,17 @@ void jsonNumber(std::string& out, double v) {
     out += v > 0 ? "\"Infinity\"" : "\"-Infinity\"";
     return;
   }
+  // Whole numbers as such ("8000", not the shorter "8e+03").
+  char buf[32];
+  if (std::abs(v) < 1e15 && v == std::trunc(v)) {
+    std::snprintf(buf, sizeof buf, "%.0f", v);
+    out += buf;
+    return;
+  }
   // The fewest significant digits that read back as v. If p digits do, so
   // do p + 1 (the p-digit form is one of the (p + 1)-digit candidates, and
   // the chosen one is at least as near), and 17 always do: a bisection
   // finds the fewest in five tries rather than up to seventeen.
-  char buf[32];
   auto readsBack = [&](int prec) {
     std::snprintf(buf, sizeof buf, "%.*g", prec, v);
     return std::strtod(buf, nullptr) == v;
@@ -78,4 +84,4 @@ void jsonKey(std::string& out, const char* k) {
   out += ':';
 }
 
-}  // namespace ondaleum::binding
+}  // namespace ondaleum::core

@@ -1,0 +1,72 @@
+#include "analyze/analyze.hpp"
+
+#include <chrono>
+
+#include "analyze/report.hpp"
+#include "track/insight.hpp"
+
+namespace ondaleum::analyze {
+
+ScanOutcome scanAudio(Decoded audio, double a4) {
+  const auto start = std::chrono::steady_clock::now();
+  track::ScanRequest req;
+  req.rate = audio.rate;
+  req.a4 = a4;
+  req.lossless = audio.lossless;
+  std::vector<std::span<float>> chans;
+  for (auto& c : audio.channels) chans.emplace_back(c);
+  track::Scan scan(req, std::move(chans));
+  while (scan.advance()) {
+  }
+  ScanOutcome out;
+  if (!scan.error().empty()) {
+    out.error = scan.error();
+    return out;
+  }
+  out.result = std::move(scan.result());
+  out.result->ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return out;
+}
+
+namespace {
+
+// Why a file was not analysed, without its name.
+std::string whyNot(const DecodeResult& decoded) {
+  if (decoded.status == DecodeResult::Status::TooLong) {
+    return "This track is " + track::mmss(decoded.duration) + " long. Whole-track analysis covers up to 10 minutes.";
+  }
+  return decoded.reason;
+}
+
+}  // namespace
+
+std::string problemLine(const std::string& name, const DecodeResult& decoded) {
+  if (decoded.status == DecodeResult::Status::TooLong) return name + ": " + whyNot(decoded);
+  return "Could not decode " + name + ": " + decoded.reason;
+}
+
+FileReport analyzeFile(const std::string& path, double a4, bool csv) {
+  FileReport out;
+  DecodeResult decoded = decodeFile(path);
+  std::string error;
+  if (decoded.status != DecodeResult::Status::Ok) {
+    out.problem = problemLine(path, decoded);
+    error = whyNot(decoded);
+  } else {
+    const std::string format = decoded.audio.format;
+    const bool lossless = decoded.audio.lossless;
+    ScanOutcome scanned = scanAudio(std::move(decoded.audio), a4);
+    if (scanned.result) {
+      out.ok = true;
+      const FileFacts facts{path, format, lossless ? "" : "lossy"};
+      out.text = csv ? reportCsv(path, *scanned.result) : reportJson(facts, *scanned.result) + "\n";
+      return out;
+    }
+    out.problem = "Could not analyse " + path + ": " + scanned.error;
+    error = scanned.error;
+  }
+  out.text = csv ? errorCsv(path, error) : errorJson(path, error) + "\n";
+  return out;
+}
+
+}  // namespace ondaleum::analyze

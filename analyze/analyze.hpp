@@ -1,0 +1,33 @@
+#pragma once
+// One file through `ondaleum analyze`: decode, scan, and the text to print.
+
+#include <optional>
+#include <string>
+
+#include "analyze/decode.hpp"
+#include "track/scan.hpp"
+
+namespace ondaleum::analyze {
+
+struct ScanOutcome {
+  std::optional<track::TrackResult> result;
+  std::string error;  // when the scan refused the request
+};
+
+// The whole-track scan the page runs, driven to its end in one go. The
+// audio's channels are given up (the scan writes the mono mix into the
+// first).
+ScanOutcome scanAudio(Decoded audio, double a4);
+
+struct FileReport {
+  bool ok = false;
+  std::string problem;  // the line for standard error when !ok, without newline
+  std::string text;     // JSON line or CSV rows, ending in a newline
+};
+
+// "Could not decode NAME: reason", or the ten-minute message.
+std::string problemLine(const std::string& name, const DecodeResult& decoded);
+
+FileReport analyzeFile(const std::string& path, double a4, bool csv);
+
+}  // namespace ondaleum::analyze

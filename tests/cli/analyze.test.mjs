@@ -1,0 +1,194 @@
+// `ondaleum analyze` as a user runs it: the binary on files this test
+// writes. Its numbers must be the page's (the scan through core.wasm on the
+// same samples), and bad files must each get their line, their record and
+// exit status 1 while the good files in the same call are still analysed.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+const build = process.env.ONDALEUM_BUILD;
+const exe = process.env.ONDALEUM_EXE;
+const writer = process.env.ONDALEUM_AUDIO_WRITER;
+if (!build || !exe || !writer) throw new Error('set ONDALEUM_BUILD, ONDALEUM_EXE and ONDALEUM_AUDIO_WRITER');
+const { loadCore, bindTrack } = await import(join(build, 'node/core.mjs'));
+const wasm = await loadCore(readFileSync(join(build, 'page/core.wasm')));
+const track = bindTrack(wasm);
+
+const dir = mkdtempSync(join(tmpdir(), 'ondaleum-cli-'));
+process.on('exit', () => rmSync(dir, { recursive: true, force: true }));
+
+const revive = (_k, v) => (v === 'NaN' ? NaN : v === 'Infinity' ? Infinity : v === '-Infinity' ? -Infinity : v);
+
+function analyze(args) {
+  const r = spawnSync(exe, ['analyze', ...args], { encoding: 'utf8', maxBuffer: 1 << 28 });
+  const lines = r.stdout.split('\n').filter((l) => l !== '');
+  const records = lines.map((l) => (l.startsWith('{') ? JSON.parse(l, revive) : l));
+  return { status: r.status, records, stdout: r.stdout, stderr: r.stderr };
+}
+
+// 16-bit PCM WAV of interleaved integer samples.
+function wav16(path, ints, rate, channels) {
+  const data = Buffer.alloc(ints.length * 2);
+  ints.forEach((v, i) => data.writeInt16LE(v, 2 * i));
+  const h = Buffer.alloc(44);
+  h.write('RIFF', 0); h.writeUInt32LE(36 + data.length, 4); h.write('WAVE', 8); h.write('fmt ', 12);
+  h.writeUInt32LE(16, 16); h.writeUInt16LE(1, 20); h.writeUInt16LE(channels, 22); h.writeUInt32LE(rate, 24);
+  h.writeUInt32LE(rate * 2 * channels, 28); h.writeUInt16LE(2 * channels, 32); h.writeUInt16LE(16, 34);
+  h.write('data', 36); h.writeUInt32LE(data.length, 40);
+  writeFileSync(path, Buffer.concat([h, data]));
+}
+
+function flac16(path, ints, rate, channels) {
+  const input = Buffer.alloc(ints.length * 2);
+  ints.forEach((v, i) => input.writeInt16LE(v, 2 * i));
+  const r = spawnSync(writer, [path, String(rate), String(channels)], { input });
+  assert.equal(r.status, 0, r.stderr?.toString());
+}
+
+// Twelve seconds of stereo in four parts (a chord of triangle waves, a
+// quieter one, a clipped cluster, a high one), quantised to 16 bits.
+function material(rate) {
+  const L = 12 * rate;
+  const tri = (n, period) => 4 * Math.abs((n % period) / period - 0.5) - 1;
+  const periods = [[100, 150, 200], [100, 126, 150], [113, 120, 127], [200, 300, 400]];
+  const levels = [0.25, 0.125, 0.5, 0.0625];
+  const ints = new Int16Array(2 * L);
+  const q = (x) => Math.max(-32768, Math.min(32767, Math.round(x * 32768)));
+  for (let i = 0; i < L; i++) {
+    const part = Math.floor(i / rate / 3) % 4;
+    const [p0, p1, p2] = periods[part];
+    const a = tri(i, p0), b = tri(i, p1), c = tri(i, p2);
+    let l = levels[part] * (a + 0.5 * b + 0.25 * c);
+    if (part === 2) l = Math.min(Math.max(l * 2, -0.9), 0.9);
+    ints[2 * i] = q(l);
+    ints[2 * i + 1] = q(levels[part] * (0.5 * a + b + 0.25 * c));
+  }
+  const left = new Float32Array(L), right = new Float32Array(L);
+  for (let i = 0; i < L; i++) { left[i] = ints[2 * i] / 32768; right[i] = ints[2 * i + 1] / 32768; }
+  return { ints, chans: [left, right] };
+}
+
+// The page's scan, and its words, through core.wasm.
+function pageScan(chans, rate) {
+  let done;
+  for (const step of track.tgScan({ type: 'scan', id: 1, rate, a4: 440, lossless: true, chans })) {
+    if (step.message?.type === 'done') done = step.message.r;
+  }
+  const x = wasm.exports;
+  const h = x.tg_scan_new(1, rate, 440, 1, 8192, 256, 40, 9000, 4096, chans.length, chans[0].length, 0);
+  chans.forEach((c, i) => wasm.f32.set(c, x.tg_scan_channel(h, i) >> 2));
+  while (x.tg_scan_advance(h) & 1);
+  const len = x.tg_scan_words_json(h, 0, 0, 0, 0);  // before the pointer: the call replaces the text
+  const words = JSON.parse(wasm.text(x.tg_text_ptr(), len), revive);
+  x.tg_scan_free(h);
+  return { r: done, words };
+}
+
+function close(want, got, what) {
+  if (Number.isNaN(want)) return assert.ok(Number.isNaN(got), `${what}: want NaN, got ${got}`);
+  if (want === got) return;
+  assert.ok(Math.abs(want - got) <= 1e-9 * Math.abs(want), `${what}: want ${want}, got ${got}`);
+}
+
+// Equal records, numbers within 1e-9 relative (the native and WebAssembly
+// builds may differ in the last bits of a logarithm or of a long sum).
+function alike(got, want, what) {
+  if (typeof want === 'number') return close(want, got, what);
+  if (want === null || typeof want !== 'object') return assert.equal(got, want, what);
+  assert.equal(typeof got, 'object', what);
+  assert.deepEqual(Object.keys(got).sort(), Object.keys(want).sort(), what);
+  for (const k of Object.keys(want)) alike(got[k], want[k], `${what}.${k}`);
+}
+
+test('the numbers, sections, integrity and verdict of a WAV and a FLAC are the page\'s', () => {
+  const rate = 44100;
+  const { ints, chans } = material(rate);
+  wav16(join(dir, 'music.wav'), ints, rate, 2);
+  flac16(join(dir, 'music.flac'), ints, rate, 2);
+  const { r, words } = pageScan(chans, rate);
+  const run = analyze(['-j', '2', join(dir, 'music.wav'), join(dir, 'music.flac')]);
+  assert.equal(run.status, 0, run.stderr);
+  assert.equal(run.stderr, '');
+  assert.equal(run.records.length, 2);
+  for (const rec of run.records) {
+    assert.equal(rec.rate, rate);
+    assert.equal(rec.channels, 2);
+    assert.equal(rec.duration, r.duration);
+    assert.equal(rec.seconds.T, r.T);
+    for (const key of ['harmony', 'rough', 'rmsDb']) {
+      for (let s = 0; s < r.T; s++) close(r.sec[key][s], rec.seconds[key][s], `${rec.file} ${key}[${s}]`);
+    }
+    assert.deepEqual(rec.integrity, r.integ);
+    assert.deepEqual(rec.clipped.ranges, r.clips.ranges);
+    alike(rec.insight, r.insight, 'insight');
+    assert.deepEqual(
+      rec.sections.map((s) => ({ start: s.start, end: s.end, harmony: s.harmony, pcs: s.pcs, pf: s.pf, f: s.f, a: s.a })),
+      r.sections.map((s) => ({ ...s, pf: [...s.pf], f: [...s.f], a: [...s.a] })));
+    assert.deepEqual(rec.sections.map((s) => s.letter), r.sections.map((_, i) => 'ABCDEFGHIJKL'[i]));
+    alike(rec.verdict, words.verdict, 'verdict');
+    alike({ ...rec.texts, scope: '' }, { ...words.texts, scope: '' }, 'texts');
+    assert.equal(rec.texts.scope, `${rec.file} · Calculated from the complete recording, including passages you skip.`);
+  }
+  assert.equal(run.records[0].integrity.level, 'Distorted');
+  assert.ok(run.records[0].clipped.ranges.length > 0);
+});
+
+test('bad inputs: one line each on standard error, an error record in place, exit status 1', () => {
+  const rate = 8000;
+  const good = new Int16Array(2 * rate).map((_, i) => Math.round(8000 * Math.sin(i * 0.2)));
+  wav16(join(dir, 'good.wav'), good, rate, 1);
+  mkdirSync(join(dir, 'folder.wav'));
+  writeFileSync(join(dir, 'empty.wav'), '');
+  const whole = readFileSync(join(dir, 'good.wav'));
+  writeFileSync(join(dir, 'truncated.wav'), whole.subarray(0, whole.length / 2));
+  let seed = 1;
+  writeFileSync(join(dir, 'random.wav'), Buffer.from(Array.from({ length: 65536 }, () => (seed = (seed * 1103515245 + 12345) >>> 0) >>> 24)));
+  writeFileSync(join(dir, 'text.mp3'), 'This is a text file, not a recording.\n'.repeat(200));
+  wav16(join(dir, 'long.wav'), new Int16Array(660 * 1000), 1000, 1);  // eleven minutes at 1 kHz
+
+  const table = [
+    ['missing.wav', 'no such file'],
+    ['folder.wav', 'it is a directory'],
+    ['empty.wav', 'the file is empty'],
+    ['truncated.wav', 'the file is truncated (it ends before the samples its header announces)'],
+    ['random.wav', 'not a recognised audio format'],
+    ['text.mp3', 'not a recognised audio format'],
+    ['long.wav', null],
+  ];
+  const names = ['good.wav', ...table.map(([n]) => n), 'good.wav'];
+  const run = analyze(['-j', '3', ...names.map((n) => join(dir, n))]);
+  assert.equal(run.status, 1);
+  const tooLong = 'This track is 11:00 long. Whole-track analysis covers up to 10 minutes.';
+  assert.deepEqual(run.stderr.split('\n').filter(Boolean), table.map(([n, why]) =>
+    why ? `Could not decode ${join(dir, n)}: ${why}` : `${join(dir, n)}: ${tooLong}`));
+  assert.deepEqual(run.records.map((r) => r.file), names.map((n) => join(dir, n)));
+  table.forEach(([n, why], i) => assert.deepEqual(run.records[i + 1], { file: join(dir, n), error: why ?? tooLong }));
+  for (const r of [run.records[0], run.records.at(-1)]) {
+    assert.equal(r.error, undefined);
+    assert.equal(r.rate, rate);
+  }
+});
+
+test('CSV, usage errors, help and version', () => {
+  const csv = analyze(['--csv', join(dir, 'good.wav'), join(dir, 'missing.wav')]);
+  assert.equal(csv.status, 1);
+  assert.equal(csv.records[0], 'file,Time,Harmony,Band,Pitches / interval,Roughest pair (share),Clipped samples,Error');
+  assert.equal(csv.records.length, 1 + 2 + 1);
+  assert.ok(csv.records[1].startsWith(`${join(dir, 'good.wav')},0:00,`));
+  assert.equal(csv.records[3], `${join(dir, 'missing.wav')},,,,,,,no such file`);
+
+  for (const args of [[], ['--a4', '441', 'x.wav'], ['--nonsense', 'x.wav']]) {
+    const r = analyze(args);
+    assert.equal(r.status, 2);
+    assert.equal(r.stdout, '');
+    assert.match(r.stderr, /Try 'ondaleum analyze --help'/);
+  }
+  const help = analyze(['--help']);
+  assert.equal(help.status, 0);
+  assert.match(help.stdout, /^Usage: ondaleum analyze \[options\] FILE/);
+  const version = analyze(['--version']);
+  assert.match(version.stdout, /^Ondaleum \d+\.\d+\.\d+\n$/);
+});
