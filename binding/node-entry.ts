@@ -6,3 +6,6 @@ export * from './d1';
 export * from './track';
 export * from './garden';
 export * from './vibe';
+export * from './math';
+export * from './spectrum';
+export * from './interference';

@@ -34,7 +34,12 @@ void SpHistory::dropOldest() noexcept {
 }
 
 bool SpHistory::push(const SpSnapshot& snap, double audioTime, std::string_view key, double revision) {
-  if (static_cast<int>(snap.power.size()) != count_ || !(std::isfinite(audioTime) && audioTime >= 0)) return false;
+  return push(snap.power, snap.available, snap.silent, snap.gain, audioTime, key, revision);
+}
+
+bool SpHistory::push(std::span<const float> power, bool available, bool silent, double gain, double audioTime,
+                     std::string_view key, double revision) {
+  if (static_cast<int>(power.size()) != count_ || !(std::isfinite(audioTime) && audioTime >= 0)) return false;
   // Synchronise first, so a new file that has not played yet never keeps
   // the old file's rows.
   const bool jumped = std::isfinite(lastSeen_) && (audioTime < lastSeen_ - 1e-6 || audioTime > lastSeen_ + SP_JUMP);
@@ -42,7 +47,7 @@ bool SpHistory::push(const SpSnapshot& snap, double audioTime, std::string_view 
     reset();
     key_ = std::string(key);
   }
-  if (!snap.available) return false;
+  if (!available) return false;
   // A paused source and repeated still frames hold one audio position.
   if (std::fabs(audioTime - lastSeen_) <= 1e-6) return false;
   lastSeen_ = audioTime;
@@ -52,9 +57,9 @@ bool SpHistory::push(const SpSnapshot& snap, double audioTime, std::string_view 
   while (size_ > 0 && times_[static_cast<std::size_t>(start_)] < audioTime - seconds_) dropOldest();
   if (size_ == capacity_) dropOldest();
   const int r = slot(size_);
-  std::copy(snap.power.begin(), snap.power.end(), values_.begin() + static_cast<std::ptrdiff_t>(r) * count_);
+  std::copy(power.begin(), power.end(), values_.begin() + static_cast<std::ptrdiff_t>(r) * count_);
   times_[static_cast<std::size_t>(r)] = audioTime;
-  levels_[static_cast<std::size_t>(r)] = snap.silent ? 0.0 : snap.gain;
+  levels_[static_cast<std::size_t>(r)] = silent ? 0.0 : gain;
   ++size_;
   lastSample_ = audioTime;
   lastRevision_ = revision;

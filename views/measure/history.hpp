@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,10 @@ class SpHistory {
   // Offers a snapshot observed at audioTime under `key`; true when a row
   // was added. revision tells a new feature capture from a repeated one.
   bool push(const SpSnapshot& snap, double audioTime, std::string_view key, double revision);
+  // The same from a snapshot's parts (power: its band shares); copies one
+  // row and allocates nothing.
+  bool push(std::span<const float> power, bool available, bool silent, double gain, double audioTime,
+            std::string_view key, double revision);
 
   int count() const noexcept { return count_; }
   int capacity() const noexcept { return capacity_; }
