@@ -1,36 +1,34 @@
-// The Interval Lab's menus and radio groups, the mode menu and the overlay
+// The Interval Lab's menus and radio groups, the view menu and the overlay
 // chips: filling them, making them agree with `S`, and connecting them.
 
-import { S, INTERVALS } from './state';
-import { core } from './wasm';
-import { analyse, setSource, togglePlay } from './lab';
-import { call, warn } from './log';
-import { selectMode, selectOverlay } from './readouts';
+import type { AppContext } from './context';
+import type { Lab } from './lab';
+import type { Selection } from './selection';
+import type { Owner } from './owner';
+import { fillModeMenu } from './catalogue';
 
 const $ = (id: string) => document.getElementById(id);
 
 function fillSelect(sel: HTMLSelectElement | null, options: { value: string; label: string }[], selected: string): void {
   if (!sel) return;
-  sel.replaceChildren(...options.map((o) => {
-    const opt = document.createElement('option');
-    opt.value = o.value;
-    opt.textContent = o.label;
-    return opt;
-  }));
+  sel.replaceChildren(...options.map((o) => new Option(o.label, o.value)));
   sel.value = selected;
 }
 
-/** The "Lower note" menu (MIDI 48 to 72) and the "Interval" menu, selecting the values of `S`. */
-export function fillMenus(): void {
-  const c = core();
+/** The view menu, the "Lower note" menu (MIDI 48 to 72) and the "Interval" menu, selecting the values of `S`. */
+export function fillMenus(ctx: AppContext): void {
+  const { S, core: c, tables } = ctx;
+  const mode = $('visualizationMode');
+  if (mode instanceof HTMLSelectElement) fillModeMenu(mode, S.mode);
   const notes: { value: string; label: string }[] = [];
   for (let m = 48; m <= 72; m++) notes.push({ value: String(m), label: c.noteName(m) });
   fillSelect($('root') as HTMLSelectElement | null, notes, String(S.rootMidi));
-  fillSelect($('interval') as HTMLSelectElement | null, INTERVALS.map((i) => ({ value: i.id, label: i.name })), S.intervalId);
+  fillSelect($('interval') as HTMLSelectElement | null, tables.INTERVALS.map((i) => ({ value: i.id, label: i.name })), S.intervalId);
 }
 
 /** Every radio of the four groups to the value in `S`, undoing form state a reload restored. */
-export function syncRadios(): void {
+export function syncRadios(ctx: AppContext): void {
+  const { S } = ctx;
   const want: Record<string, string> = { src: S.source, tuning: S.tuning, a4: String(S.a4), timbre: S.timbre };
   for (const [name, value] of Object.entries(want)) {
     for (const r of Array.from(document.querySelectorAll<HTMLInputElement>(`input[type="radio"][name="${name}"]`))) {
@@ -39,74 +37,78 @@ export function syncRadios(): void {
   }
 }
 
-function onRadio(e: Event): void {
-  const r = e.target;
-  if (!(r instanceof HTMLInputElement) || r.type !== 'radio' || !r.checked) return;
-  switch (r.name) {
-    case 'src':
-      setSource(r.value);
-      break;
-    case 'tuning':
-      S.tuning = r.value;
-      analyse();
-      break;
-    case 'timbre':
-      S.timbre = r.value;
-      analyse();
-      break;
-    case 'a4': {
-      const v = Number(r.value);
-      if (Number.isFinite(v) && v > 0) S.a4 = v;
-      analyse();
-      break;
-    }
-    default:
-      break;
-  }
-}
+/** Connects the window's controls to the application; `owner` keeps the listeners. */
+export function connectControls(ctx: AppContext, owner: Owner, lab: Lab, selection: Selection): void {
+  const { store } = ctx;
+  const transport = () => ctx.hooks.use.transport;
+  // A handler's fault is logged; the page keeps working.
+  const safe = <E extends Event>(fn: (e: E) => void) => (e: E) => { ctx.log.guard(fn, e); };
+  const setting = (write: Parameters<typeof store.update>[1]) => {
+    store.update('settings', write);
+    lab.analyse();
+  };
 
-// A handler's fault is logged; the page keeps working.
-const safe = <E extends Event>(fn: (e: E) => void) => (e: E) => {
-  try {
-    fn(e);
-  } catch (err) {
-    warn(err);
-  }
-};
-
-/** Connects the window's controls to the application. */
-export function connectControls(): void {
   const mode = $('visualizationMode') as HTMLSelectElement | null;
-  mode?.addEventListener('change', safe(() => selectMode(mode.value)));
+  if (mode) owner.listen(mode, 'change', safe(() => selection.selectMode(mode.value)));
 
   const chips = $('overlays');
-  chips?.addEventListener('click', safe((e: Event) => {
-    const chip = e.target instanceof Element ? e.target.closest('[data-overlay]') : null;
-    if (chip && chips.contains(chip)) selectOverlay(chip);
-  }));
+  if (chips) {
+    owner.listen(chips, 'click', safe((e: Event) => {
+      const chip = e.target instanceof Element ? e.target.closest('[data-overlay]') : null;
+      if (chip && chips.contains(chip)) selection.selectOverlay(chip);
+    }));
+  }
 
   const root = $('root') as HTMLSelectElement | null;
-  root?.addEventListener('change', safe(() => {
-    const v = Number(root.value);
-    if (Number.isInteger(v)) S.rootMidi = v;
-    analyse();
-  }));
+  if (root) {
+    owner.listen(root, 'change', safe(() => {
+      const v = Number(root.value);
+      setting((s) => { if (Number.isInteger(v)) s.rootMidi = v; });
+    }));
+  }
   const interval = $('interval') as HTMLSelectElement | null;
-  interval?.addEventListener('change', safe(() => {
-    S.intervalId = interval.value;
-    analyse();
+  if (interval) owner.listen(interval, 'change', safe(() => setting((s) => { s.intervalId = interval.value; })));
+
+  owner.listen(document, 'change', safe((e: Event) => {
+    const r = e.target;
+    if (!(r instanceof HTMLInputElement) || r.type !== 'radio' || !r.checked) return;
+    switch (r.name) {
+      case 'src':
+        lab.setSource(r.value);
+        break;
+      case 'tuning':
+        setting((s) => { s.tuning = r.value; });
+        break;
+      case 'timbre':
+        setting((s) => { s.timbre = r.value; });
+        break;
+      case 'a4': {
+        const v = Number(r.value);
+        setting((s) => { if (Number.isFinite(v) && v > 0) s.a4 = v; });
+        break;
+      }
+      default:
+        break;
+    }
   }));
 
-  document.addEventListener('change', safe(onRadio));
-
-  $('play')?.addEventListener('click', safe(() => togglePlay()));
-  // The file transport's own operations; absent until the transport is built.
-  $('fplay')?.addEventListener('click', safe(() => {
-    if (call('fileSounding') === true) call('stopFile');
-    else call('startFile');
-  }));
-  $('transportRestart')?.addEventListener('click', safe(() => {
-    if (call('fileLoaded') === true) call('seek', 0);
-  }));
-  $('file')?.addEventListener('change', safe(() => call('loadFile')));
+  const click = (id: string, fn: () => void) => {
+    const b = $(id);
+    if (b) owner.listen(b, 'click', safe(fn));
+  };
+  click('play', () => lab.togglePlay());
+  click('fplay', () => {
+    if (transport().fileSounding()) transport().stopFile();
+    else transport().startFile();
+  });
+  click('transportRestart', () => {
+    if (transport().fileLoaded()) transport().seek(0);
+  });
+  const file = $('file');
+  if (file instanceof HTMLInputElement) {
+    owner.listen(file, 'change', safe(() => {
+      const f = file.files?.[0];
+      if (f) transport().loadFile(f);
+    }));
+  }
 }

@@ -3,8 +3,7 @@
 // puts every node back where it was on close. Nodes are moved, never
 // copied, so surfaces, controls, audio and analysis carry on unchanged.
 
-import { warn } from './log';
-import { kick } from './loop';
+import type { Owner } from './owner';
 
 export interface ExpandedConfig {
   button: string;
@@ -58,8 +57,20 @@ export function tabStops(dialog: HTMLElement): HTMLElement[] {
   return [...positive, ...stops.filter((e) => e.tabIndex <= 0)];
 }
 
+/** What an expanded view needs from the rest of the page. */
+export interface ExpandedHost {
+  /** Fits the drawing surfaces to the pattern area. */
+  fit(): void;
+  /** Wakes the render loop. */
+  kick(): void;
+  warn(err: unknown): void;
+  /** Keeps the view's own listeners for the page's lifetime. */
+  owner: Owner;
+}
+
 /** Sets up one expanded view; gives up silently when anything it needs is missing. */
-export function expandedView(fit: () => void, cfg: ExpandedConfig): { sync(): void } | null {
+export function expandedView(env: ExpandedHost, cfg: ExpandedConfig): { sync(): void } | null {
+  const { fit, kick, warn } = env;
   const button = document.getElementById(cfg.button) as HTMLButtonElement | null;
   const dialog = document.getElementById(cfg.dialog);
   const host = document.getElementById(cfg.host);
@@ -69,6 +80,8 @@ export function expandedView(fit: () => void, cfg: ExpandedConfig): { sync(): vo
   if (typeof dialog.showModal !== 'function') return null;
 
   let open = false;
+  // What lives only while the dialog is open (its focus trap).
+  let whileOpen: Owner | null = null;
   let saved: {
     x: number; y: number; overflow: string;
     holders: [HTMLElement, Comment, number][];
@@ -88,6 +101,8 @@ export function expandedView(fit: () => void, cfg: ExpandedConfig): { sync(): vo
     const s = saved;
     saved = null;
     open = false;
+    whileOpen?.dispose();
+    whileOpen = null;
     openDialogs.delete(dialog as HTMLDialogElement);
     for (const [node, mark, scroll] of s.holders) {
       mark.replaceWith(node);
@@ -118,6 +133,20 @@ export function expandedView(fit: () => void, cfg: ExpandedConfig): { sync(): vo
     if (disclosure) disclosure.open = true;
     host!.append(panel!, transport!);
     open = true;
+    whileOpen = env.owner.child();
+    whileOpen.listen(dialog!, 'keydown', (e: KeyboardEvent) => {
+      if (e.key !== 'Tab' || e.altKey || e.ctrlKey || e.metaKey) return;
+      e.preventDefault();
+      const stops = tabStops(dialog!);
+      if (!stops.length) {
+        button!.focus();
+        return;
+      }
+      const at = stops.indexOf(document.activeElement as HTMLElement);
+      const next = e.shiftKey ? (at <= 0 ? stops.length - 1 : at - 1) : at < 0 || at >= stops.length - 1 ? 0 : at + 1;
+      stops[next].focus();
+    });
+
     openDialogs.add(dialog as HTMLDialogElement);
     document.documentElement.style.overflow = 'hidden';
     syncButton();
@@ -133,24 +162,11 @@ export function expandedView(fit: () => void, cfg: ExpandedConfig): { sync(): vo
     }
   }
 
-  button.addEventListener('click', () => {
+  env.owner.listen(button, 'click', () => {
     if (open) (dialog as HTMLDialogElement).close();
     else openIt();
   });
-  dialog.addEventListener('close', restore);
-
-  dialog.addEventListener('keydown', (e: KeyboardEvent) => {
-    if (e.key !== 'Tab' || e.altKey || e.ctrlKey || e.metaKey) return;
-    e.preventDefault();
-    const stops = tabStops(dialog);
-    if (!stops.length) {
-      button.focus();
-      return;
-    }
-    const at = stops.indexOf(document.activeElement as HTMLElement);
-    const next = e.shiftKey ? (at <= 0 ? stops.length - 1 : at - 1) : at < 0 || at >= stops.length - 1 ? 0 : at + 1;
-    stops[next].focus();
-  });
+  env.owner.listen(dialog, 'close', restore);
 
   syncButton();
   return { sync: syncButton };

@@ -1,59 +1,34 @@
-// The application engine: the shared state, the audio engine and Interval
-// Lab, the render loop and the guarded calls, as plain functions over `S`.
+// The application's composition: loads core.wasm, creates the context and
+// every part of the page over it, and connects them. Nothing here is a
+// global: each part gets what it uses as arguments.
 //
-// Entry points for the start-up sequence and the other parts of the page:
-//   await startEngine()          load core.wasm, install the constant tables
-//                                and view helpers, create the render loop on
-//                                #plate, #overlay and #hud, install the
-//                                read-only diagnostic handle `window.ondaleum`.
-//                                Call it first; everything below needs it.
-//   registerView(id, view)       fill RENDERERS, in catalogue order
-//   analyse()                    Interval Lab analysis of the settings into S
-//   setSource("tones"|"file")    switch source (runs the first analysis at start-up)
-//   togglePlay()                 the "Play tones" button's click
-//   syncPlay()                   play buttons, S.playing, readouts, loop
-//   forgetSound()                clear the analysis until the file is heard
-//   ensureAudio()                the audio context, created inside a click
-//   ensureAnalyser(), audioContext(), spectrum(), readSpectrum(), binHz(),
-//   captureFeatures(now), resetCapture(), startTones(), stopTones()
-//   kick(), requestStill(), markOverlay(), size(width) (= fitSurfaces),
-//   setTier(t), setReducedMotion(on), setOnScreen(on), symmetrySoon(),
-//   checkSymmetry(), wantLoop()
-//   warn(err), guard(fn, ...args), call(name, ...args), provide(name, fn)
+//   control change ─► lab / selection ─► store.update(change, write)
+//                                              │ (once per frame or task)
+//                                              ▼
+//                     wiring ─► readouts, charts, caption, overlay, still frame
+//   display refresh ─► loop ─► live analysis ─► store ─► view.frame(S) ─► flush
 //
-// Parts of the page that are not the engine plug in through
-// provide(name, fn); a name nobody provided is skipped:
-//   readouts, insightReadout, vibeReadout, symReadout, setCaption,
-//   transportReadout                              (readouts and captions)
-//   overlay(ctx, W, H), classify(grid), chart, marker, clock
-//                                                 (overlays and charts)
-//   vfFromPeaks(peaks, gain), vfSpectrum(db, binHz, wave, previous)
-//                                                 (audio features)
-//   fileSounding(), filePosition(), fileResumeAt(), fileIntegrity(),
-//   fileNotHeard(), stopFile(), analyseFile(now), playstate(playing)
-//                                                 (file transport, live analysis)
+// Entry point: `await startEngine()` resolves to the running application;
+// `boot(app)` (app/startup.ts) then fills and connects the window.
 
-import { logMessages, has } from './log';
-import { S } from './state';
 import { loadPageCore } from './wasm';
-import { installLoop, pageHost, pageLoop } from './loop';
-import { audioContext, tonePair } from './audio';
-import { RENDERERS } from '../views/registry';
+import { createAppContext, startViews, type AppContext } from './context';
+import { createAudio, type Audio } from './audio';
+import { createLab, type Lab } from './lab';
+import { createReadouts, type Readouts } from './readouts';
+import { createSelection, type Selection } from './selection';
+import { createPageLoop, pageHost } from './loop';
+import type { Loop } from './loop-core';
+import { wireState } from './wiring';
 
-export { S, TIERS, PLATE, DISH, PAL, INTERVALS, NOTE, resetSymmetry } from './state';
-export { warn, guard, call, provide, has, logMessages } from './log';
-export { core, coreModule, loadPageCore } from './wasm';
-export {
-  audio, ensureAudio, ensureAnalyser, audioContext, spectrum, readSpectrum, binHz, captureFeatures,
-  resetCapture, setWave, startTones, stopTones, retune, tonesSounding, toneTime, FFT_SIZE,
-} from './audio';
-export { analyse, forgetSound, setSource, syncPlay, togglePlay } from './lab';
-export {
-  kick, requestStill, markOverlay, setTier, checkSymmetry, size, size as fitSurfaces, setReducedMotion,
-  setOnScreen, symmetrySoon, wantLoop, pageLoop,
-} from './loop';
-export { RENDERERS, registerView, viewOf, knownMode, MODE_IDS } from '../views/registry';
-export type { View, MappingInfo, SymGrid } from '../views/contract';
+export interface App {
+  readonly ctx: AppContext;
+  readonly audio: Audio;
+  readonly lab: Lab;
+  readonly readouts: Readouts;
+  readonly selection: Selection;
+  readonly loop: Loop;
+}
 
 function byId<T extends HTMLElement>(id: string, kind: { new (): T }): T | null {
   const e = document.getElementById(id);
@@ -70,40 +45,61 @@ const idOf = (o: object) => {
 
 // A read-only window on the engine for tests and for looking around in a
 // browser's console: every getter returns a copy.
-function installDiagnostics(): void {
+function installDiagnostics(app: App): void {
+  const { ctx, audio, loop } = app;
   const handle = Object.freeze({
-    get S() { return structuredClone(S); },
+    get S() { return structuredClone(ctx.S); },
     get views() {
-      return Object.keys(RENDERERS).map((id) => ({ id, members: Object.keys(RENDERERS[id] ?? {}) }));
+      return Object.keys(ctx.views).map((id) => ({ id, members: Object.keys(ctx.views[id] ?? {}) }));
     },
-    get log() { return logMessages(); },
-    get loop() { return pageLoop()?.snapshot() ?? null; },
+    get log() { return ctx.log.messages(); },
+    get loop() { return loop.snapshot(); },
     get audio() {
-      const c = audioContext();
-      const t = tonePair();
+      const c = audio.context();
+      const t = audio.tonePair();
       return {
         context: c ? { state: c.state, time: c.currentTime, sampleRate: c.sampleRate } : null,
         tone: t ? { ids: t.oscs.map(idOf), freqs: t.oscs.map((o) => o.frequency.value), timbre: t.timbre } : null,
       };
     },
-    provided: (name: string) => has(name),
+    get owned() { return ctx.owner.size; },
+    provided: (name: string) => ctx.hooks.provided(name),
   });
   Object.defineProperty(window, 'ondaleum', { value: handle, configurable: false, writable: false, enumerable: false });
 }
 
-let started: Promise<void> | null = null;
+/** The parts of the application over one context; `surfaces` are the pattern area's. */
+export function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): App {
+  const audio = createAudio(ctx.store, ctx.log, ctx.vibe.vfSpectrum);
+  const lab = createLab(ctx, audio);
+  const readouts = createReadouts(ctx, audio.tonesSounding);
+  const selection = createSelection(ctx);
+  const charts = () => ctx.hooks.use.charts;
+  const loop = createPageLoop(ctx, pageHost(ctx, surfaces, audio, (caption) => {
+    readouts.readouts();
+    charts().marker();
+    charts().clock();
+    if (caption) readouts.setCaption();
+  }));
+  ctx.owner.adopt(wireState(ctx, readouts, loop));
+  return { ctx, audio, lab, readouts, selection, loop };
+}
+
+let started: Promise<App> | null = null;
 
 /** The engine's part of start-up; resolves once the core is loaded and the loop exists. */
-export function startEngine(): Promise<void> {
+export function startEngine(): Promise<App> {
   if (!started) {
     started = (async () => {
-      await loadPageCore();
-      installLoop(pageHost({
+      const ctx = createAppContext(await loadPageCore());
+      startViews(ctx);
+      const app = createApp(ctx, {
         plate: byId('plate', HTMLCanvasElement),
         overlay: byId('overlay', HTMLCanvasElement),
         hud: document.getElementById('hud'),
-      }));
-      installDiagnostics();
+      });
+      installDiagnostics(app);
+      return app;
     })();
   }
   return started;

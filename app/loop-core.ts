@@ -5,10 +5,13 @@
 // so the page drives it with requestAnimationFrame and tests with a fake
 // clock.
 
-import { call, guard, warn } from './log';
-import { PAL, TIERS, type State, type Symmetry } from './state';
-import { viewOf } from '../views/registry';
+import type { Logger } from './log';
+import type { Tables } from './state';
+import type { Store } from './store';
+import type { Overlays } from './hooks';
+import type { Registry } from '../views/registry';
 import type { View } from '../views/contract';
+import { grouped, roundHalfUp } from './text';
 
 /** A drawing surface: a canvas, an off-screen canvas or a test double. */
 export interface Surface2D {
@@ -37,6 +40,22 @@ export interface LoopHost {
   fileTick(now: number): void;
   /** Sounding tones: advance `S.audioTime` on the tone clock and capture measured features. */
   toneTick(now: number): void;
+  /**
+   * The refresh while sound plays, at most 8 times a second: readouts, the
+   * chart's marker and the pitch clock; with `caption`, at most once a
+   * second, the caption too.
+   */
+  refresh(caption: boolean): void;
+}
+
+/** What the loop reads and writes besides its host. */
+export interface LoopDeps {
+  readonly store: Store;
+  readonly views: Registry;
+  readonly tables: Tables;
+  readonly log: Logger;
+  /** The overlay drawer and the classifier (the slot's current members). */
+  overlays(): Overlays;
 }
 
 type Ctx = CanvasRenderingContext2D;
@@ -48,15 +67,12 @@ const UP_MS = 7;
 const STILL_FRAMES = 120;
 const PLAYBACK_STILL_FRAMES = 12;
 const SLICE_MS = 10;
-const NBSP = '\u00a0';
 
-const roundHalfUp = (v: number) => Math.floor(v + 0.5);
-
-function grouped(n: number): string {
-  return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, NBSP);
-}
-
-export function createLoop(host: LoopHost, S: State) {
+export function createLoop(host: LoopHost, deps: LoopDeps) {
+  const { store, views, tables, log } = deps;
+  const S = store.S;
+  const warn = log.warn;
+  const viewOf = (mode: string): View | undefined => views[mode];
   const L = {
     pending: false,
     lastTs: null as number | null,
@@ -94,7 +110,7 @@ export function createLoop(host: LoopHost, S: State) {
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.globalAlpha = 1;
     ctx.globalCompositeOperation = 'source-over';
-    ctx.fillStyle = PAL.bg;
+    ctx.fillStyle = tables.PAL.bg;
     ctx.fillRect(0, 0, s.width, s.height);
   }
 
@@ -135,7 +151,7 @@ export function createLoop(host: LoopHost, S: State) {
     L.lastOv = t;
     const o = host.overlay;
     const ctx = ctxOf(o);
-    if (o && ctx) call('overlay', ctx, o.width, o.height);
+    if (o && ctx) deps.overlays().overlay(ctx, o.width, o.height);
   }
 
   function markOverlay(): void {
@@ -144,14 +160,14 @@ export function createLoop(host: LoopHost, S: State) {
   }
 
   function setTier(t: number): void {
-    S.tier = t;
+    store.update('tier', (s) => { s.tier = t; });
     L.nS = 0;
     L.overT = 0;
     L.underT = 0;
   }
 
   function hudText(): string {
-    const tier = TIERS[S.tier];
+    const tier = tables.TIERS[S.tier];
     let s = tier ? tier.name : '';
     if (S.mode === 'chladni' && tier) s += ` · ${grouped(tier.particles)} grains`;
     const ms = Number.isFinite(L.emaMs) ? (roundHalfUp(L.emaMs * 10) / 10).toFixed(1) : '–';
@@ -234,15 +250,13 @@ export function createLoop(host: LoopHost, S: State) {
   function checkSymmetry(): void {
     const view = viewOf(S.mode);
     if (!view || view.symmetryApplicable === false || typeof view.symmetryGrid !== 'function') return;
-    const grid = guard(() => view.symmetryGrid!());
+    const grid = log.guard(() => view.symmetryGrid!());
     if (!grid) return;
-    const result = call('classify', grid) as Symmetry | undefined;
+    const result = deps.overlays().classify(grid);
     if (!result || typeof result !== 'object') return;
     const changed = result.label !== S.symmetry.label;
-    S.symmetry = result;
-    call('symReadout');
+    store.update(changed ? 'symmetry' : 'symmetryScore', (s) => { s.symmetry = result; });
     if (S.overlay === 'auto') L.overlayDirty = true;
-    if (changed) call('setCaption');
   }
 
   function loop(ts: number): void {
@@ -276,18 +290,16 @@ export function createLoop(host: LoopHost, S: State) {
 
       if (sounding() && t - L.lastRead >= 0.125) {
         L.lastRead = t;
-        call('readouts');
-        call('marker');
-        call('clock');
-        if (t - L.lastCap >= 1) {
-          L.lastCap = t;
-          call('setCaption');
-        }
+        const caption = t - L.lastCap >= 1;
+        if (caption) L.lastCap = t;
+        host.refresh(caption);
       }
     } catch (err) {
       warn(err);
       L.settleLeft = 0;
     }
+    // Whatever this frame changed reaches the subscribers once, now.
+    store.flush();
   }
 
   /** Fits both surfaces to a pattern area `width` layout pixels wide. */
@@ -310,7 +322,7 @@ export function createLoop(host: LoopHost, S: State) {
   }
 
   function setReducedMotion(on: boolean): void {
-    S.reducedMotion = !!on;
+    store.update('motion', (s) => { s.reducedMotion = !!on; });
     L.nS = 0;
     if (S.reducedMotion) {
       requestStill();

@@ -1,14 +1,10 @@
 // The page's render loop: the loop logic of loop-core driven by the
 // display's refresh callback, with the plate, the overlay and the heads-up
-// text of the pattern area. Until the loop is installed every operation is a
-// no-op, so early callers need no checks.
+// text of the pattern area.
 
-import { call } from './log';
-import { S } from './state';
+import type { AppContext } from './context';
+import type { Audio } from './audio';
 import { createLoop, type Loop, type LoopHost, type Surface2D } from './loop-core';
-import { toneTick, tonesSounding } from './audio';
-
-let inst: Loop | null = null;
 
 export interface PageSurfaces {
   plate: HTMLCanvasElement | null;
@@ -27,7 +23,8 @@ function makeSurface(w: number, h: number): Surface2D {
 }
 
 /** The host of the page: requestAnimationFrame, the high-resolution clock and the DOM. */
-export function pageHost(s: PageSurfaces): LoopHost {
+export function pageHost(ctx: AppContext, s: PageSurfaces, audio: Audio, refresh: (caption: boolean) => void): LoopHost {
+  const transport = () => ctx.hooks.use.transport;
   return {
     clock: () => performance.now(),
     request: (cb) => { requestAnimationFrame(cb); },
@@ -39,35 +36,25 @@ export function pageHost(s: PageSurfaces): LoopHost {
     hud: (text) => {
       if (s.hud && s.hud.textContent !== text) s.hud.textContent = text;
     },
-    tonesSounding,
-    fileSounding: () => call('fileSounding') === true,
+    tonesSounding: audio.tonesSounding,
+    fileSounding: () => transport().fileSounding() === true,
     fileTick: (now) => {
-      const pos = Number(call('filePosition'));
-      if (Number.isFinite(pos)) S.audioTime = pos;
-      call('analyseFile', now);
+      const pos = Number(transport().filePosition());
+      if (Number.isFinite(pos)) ctx.store.update('clock', (st) => { st.audioTime = pos; });
+      transport().analyseFile(now);
     },
-    toneTick,
+    toneTick: audio.toneTick,
+    refresh,
   };
 }
 
-/** Creates the page's loop over `S` (once). */
-export function installLoop(host: LoopHost): Loop {
-  if (!inst) inst = createLoop(host, S);
-  return inst;
+/** The page's loop over the context's state, views and overlay slot. */
+export function createPageLoop(ctx: AppContext, host: LoopHost): Loop {
+  return createLoop(host, {
+    store: ctx.store,
+    views: ctx.views,
+    tables: ctx.tables,
+    log: ctx.log,
+    overlays: () => ctx.hooks.use.overlays,
+  });
 }
-
-export function pageLoop(): Loop | null {
-  return inst;
-}
-
-export const kick = (): void => inst?.kick();
-export const requestStill = (): void => inst?.requestStill();
-export const markOverlay = (): void => inst?.markOverlay();
-export const setTier = (t: number): void => inst?.setTier(t);
-export const checkSymmetry = (): void => inst?.checkSymmetry();
-/** Fits the plate and the overlay to a pattern area `width` layout pixels wide. */
-export const size = (width: number): void => inst?.size(width);
-export const setReducedMotion = (on: boolean): void => inst?.setReducedMotion(on);
-export const setOnScreen = (on: boolean): void => inst?.setOnScreen(on);
-export const symmetrySoon = (): void => inst?.symmetrySoon();
-export const wantLoop = (): boolean => inst?.wantLoop() ?? false;

@@ -1,12 +1,16 @@
 // The page's entry point: the engine loads the numeric core and creates the
-// render loop, then start-up fills and connects the window.
-import { startEngine, warn } from './engine';
+// application, then start-up fills and connects the window.
+import { startEngine } from './engine';
 import { boot } from './startup';
 
 startEngine()
   .then(boot)
   .catch((err: unknown) => {
-    warn(err);
+    try {
+      console.warn('Ondaleum:', err);
+    } catch {
+      // nothing more can be done without a console
+    }
     // Without the numeric core nothing can be measured or drawn; say so
     // where the picture would be instead of leaving "starting…" forever.
     const hud = document.getElementById('hud');

@@ -1,13 +1,16 @@
 // What Node tests and benchmarks import from <build>/node/app.mjs: the
-// engine's logic without a page.
-export { S, createState, resetSymmetry, TIERS, PAL, INTERVALS, installTables } from './state';
-export { warn, guard, call, provide, has, entry, logMessages } from './log';
+// application's logic without a page.
+export { createState, resetSymmetry, tablesOf } from './state';
+export { createStore } from './store';
+export { createLogger } from './log';
+export { createOwner } from './owner';
+export { createHooks } from './hooks';
+export { createAppContext, startViews } from './context';
 export { createLoop } from './loop-core';
 export type { LoopHost, Surface2D } from './loop-core';
-export { installCore, core } from './wasm';
 export { wavePeak } from './audio';
-export { RENDERERS, registerView, viewOf, knownMode, MODE_IDS } from '../views/registry';
-export {
-  d1Rng, d1Resample, chladniSymmetryGrid, d1Pack, d1Hz, d1Tier, d1Top, d1Sound, D1_SYM, D1_RING,
-} from '../views/wave/d1';
+export { menuGroups, modeInfo } from './catalogue';
+export { createRegistry, registerView, installViews, knownMode, MODE_IDS } from '../views/registry';
+export { VIEW_MODULES } from '../views/index';
+export { d1Pack, d1Hz, d1TopOf, d1Surface, bindD1Kit } from '../views/wave/d1';
 export { loadCore } from '../binding/core';

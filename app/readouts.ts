@@ -1,20 +1,17 @@
-// Everything the application writes as text about the current sound and the
-// current view: the "Sound insights" card (status, two verdict pills, score,
-// meter and the seven readouts), the vibe card's context, the caption under
-// the pattern, and mode and overlay selection with the "How this view works"
-// panel. Text goes through `put`, so unchanged readouts cost nothing.
+// Everything the application writes as text about the current sound: the
+// "Sound insights" card (status, two verdict pills, score, meter and the
+// seven readouts), the vibe card's context and the caption under the
+// pattern. Text goes through `put`, so unchanged readouts cost nothing.
 //
 // The file source's private state (loaded, heard, integrity, resume point)
-// belongs to the transport; it is read through its entry points
-// ("fileLoaded", "fileHeard", "fileSounding", "fileIntegrity",
-// "fileIntegPending", "fileResumeAt"), each of which may be absent.
+// belongs to the transport and is read through its slot, which does nothing
+// until the transport is installed.
 
-import { call, provide, warn } from './log';
-import { S, NOTE, INTERVALS, resetSymmetry } from './state';
-import { RENDERERS, knownMode } from '../views/registry';
-import type { View, MappingInfo } from '../views/contract';
-import { DEFAULT_LIMITS, modeInfo, modeLabel } from './catalogue';
 import type { HarmonyBand, Integrity } from '../binding/core';
+import type { View } from '../views/contract';
+import type { AppContext } from './context';
+import type { Tables } from './state';
+import { clamp, fx, put, roundHalfUp, show } from './text';
 
 /** What the readouts need from the numeric core. */
 export interface ReadoutCore {
@@ -23,45 +20,6 @@ export interface ReadoutCore {
   pcOf(f: number, a4: number): number;
   readonly R_REF: number;
 }
-
-/** What the readouts need from the rest of the application. */
-export interface ReadoutHost {
-  core(): ReadoutCore | null;
-  tonesSounding(): boolean;
-  markOverlay(): void;
-  requestStill(): void;
-  /** The next symmetry check falls due 0.15 s from now. */
-  symmetrySoon(): void;
-}
-
-// ---------------------------------------------------------------------------
-// Small helpers shared by the application's text writers.
-
-/** Writes text only when the element exists and its text differs. */
-export function put(e: Element | null | undefined, text: string): void {
-  if (e && e.textContent !== text) e.textContent = text;
-}
-
-/** Hides or shows an element; display is set too, so a card's own display cannot win. */
-export function show(e: HTMLElement | null | undefined, on: boolean): void {
-  if (!e) return;
-  e.hidden = !on;
-  e.style.display = on ? '' : 'none';
-}
-
-/** The value with that many decimals when finite, else an en dash. */
-export function fx(v: number, decimals: number): string {
-  return Number.isFinite(v) ? v.toFixed(decimals) : '–';
-}
-
-/** The current view, or none. */
-export function rend(): View | undefined {
-  return RENDERERS[S.mode];
-}
-
-// Whole numbers round halves upward, toward +∞, also for negative values.
-const roundHalfUp = (v: number) => Math.floor(v + 0.5);
-const clamp = (v: number, lo: number, hi: number) => (Number.isFinite(v) ? Math.min(hi, Math.max(lo, v)) : lo);
 
 /** Icon and theme colour per integrity level; an unknown level is drawn like "Clean". */
 export const INTEG: Readonly<Record<string, { icon: string; tone: string }>> = Object.freeze({
@@ -118,8 +76,10 @@ export function integText(integ: Integrity | null | undefined): string {
 }
 
 /** The "Interval" readout for the Interval Lab. */
-export function toneIntervalText(c: Pick<ReadoutCore, 'noteName'>, rootMidi: number, intervalId: string, f1: number, f2: number): string {
-  const iv = INTERVALS.find((i) => i.id === intervalId) ?? INTERVALS.find((i) => i.id === 'P5');
+export function toneIntervalText(
+  c: Pick<ReadoutCore, 'noteName'>, tables: Pick<Tables, 'INTERVALS'>, rootMidi: number, intervalId: string, f1: number, f2: number,
+): string {
+  const iv = tables.INTERVALS.find((i) => i.id === intervalId) ?? tables.INTERVALS.find((i) => i.id === 'P5');
   if (!iv) return '–';
   const root = c.noteName(rootMidi);
   if (iv.semis === null) {
@@ -130,7 +90,7 @@ export function toneIntervalText(c: Pick<ReadoutCore, 'noteName'>, rootMidi: num
 }
 
 /** The "Interval" readout for a file: the pitch classes of the two strongest pitches. */
-export function fileIntervalText(c: Pick<ReadoutCore, 'pcOf'>, f1: number, f2: number, a4: number): string {
+export function fileIntervalText(c: Pick<ReadoutCore, 'pcOf'>, NOTE: readonly string[], f1: number, f2: number, a4: number): string {
   const name = (f: number) => {
     const pc = c.pcOf(f, a4);
     return Number.isInteger(pc) && pc >= 0 && pc < 12 ? NOTE[pc] : undefined;
@@ -145,17 +105,6 @@ export function fileIntervalText(c: Pick<ReadoutCore, 'pcOf'>, f1: number, f2: n
 // The page side.
 
 interface Pill { root: HTMLElement; icon: HTMLElement; text: HTMLElement }
-
-let host: ReadoutHost | null = null;
-let pills: { harmony: Pill; integrity: Pill } | null = null;
-const $ = (id: string) => (typeof document === 'undefined' ? null : document.getElementById(id));
-
-const fileFlag = (name: string) => call(name) === true;
-const fileLoaded = () => fileFlag('fileLoaded');
-const fileHeard = () => fileFlag('fileHeard');
-const fileSounding = () => fileFlag('fileSounding');
-const tonesSounding = () => !!host && host.tonesSounding();
-const active = () => tonesSounding() || fileSounding();
 
 function makePill(): Pill {
   const root = document.createElement('span');
@@ -176,225 +125,146 @@ function setPill(p: Pill | undefined, icon: string, text: string, tone: string):
   if (p.root.style.getPropertyValue('--tone') !== v) p.root.style.setProperty('--tone', v);
 }
 
-/** Creates the two verdict pills, harmony first, in the pills row. */
-export function createPills(): void {
-  const row = $('pills');
-  if (!row || pills) return;
-  pills = { harmony: makePill(), integrity: makePill() };
-  row.append(pills.harmony.root, pills.integrity.root);
-}
+/** The readouts of one context; `tonesSounding` comes from the audio engine. */
+export function createReadouts(ctx: AppContext, tonesSounding: () => boolean) {
+  const { S, core: c, tables } = ctx;
+  const transport = () => ctx.hooks.use.transport;
+  const $ = (id: string) => (typeof document === 'undefined' ? null : document.getElementById(id));
+  let pills: { harmony: Pill; integrity: Pill } | null = null;
 
-function situation(): SoundSituation {
-  return { source: S.source, active: active(), fileLoaded: fileLoaded(), fileHeard: fileHeard() };
-}
+  const active = () => tonesSounding() || transport().fileSounding();
+  const view = (): View | undefined => ctx.views[S.mode];
 
-/** The insight card's status and context line. */
-export function insightReadout(): void {
-  const st = insightStatusOf(situation());
-  const status = $('insightStatus');
-  put(status, st.status);
-  if (status && status.dataset.active !== String(st.active)) status.dataset.active = String(st.active);
-  const context = $('insightContext');
-  put(context, st.context);
-  show(context, !st.active);
-}
-
-/** Hands the current features and harmony context to the vibe card, when it is present. */
-export function vibeReadout(): void {
-  const c = host?.core();
-  const rRef = c && c.R_REF > 0 ? c.R_REF : NaN;
-  const features = S.audioFeatures;
-  const tonesSilent = S.source === 'tones' && !tonesSounding();
-  const measured = !!features && (features as { source?: unknown }).source === 'measured';
-  const status = tonesSilent && measured ? 'Paused' : insightStatusOf(situation()).status;
-  call('vibeUpdate', features, {
-    harmony: { score: S.harmony, roughness: S.R / rRef },
-    source: S.source,
-    playing: active(),
-    status,
-  });
-}
-
-/** The symmetry readout and the analogue note under the card. */
-export function symReadout(): void {
-  const view = rend();
-  if (view && view.symmetryApplicable === false) {
-    put($('kvSym'), 'Not applicable');
-    put($('symNote'), 'This view has no spatial symmetry classification.');
-    return;
-  }
-  const sym = S.symmetry;
-  put($('kvSym'), `${sym && sym.label ? sym.label : 'C1'} · corr ${fx(sym ? sym.corr : NaN, 2)}`);
-  const analogues = call('analogues', sym);
-  put($('symNote'), typeof analogues === 'string' ? analogues : '');
-}
-
-/** Every readout of the insight card. */
-export function readouts(): void {
-  call('transportReadout');
-  insightReadout();
-  vibeReadout();
-
-  const c = host?.core() ?? null;
-  const tones = S.source === 'tones';
-  const live = tones || fileHeard();
-  const fileInteg = call('fileIntegrity') as Integrity | null | undefined;
-  const known = tones || !!(fileInteg && typeof fileInteg === 'object');
-  const waiting = !known && fileFlag('fileIntegPending');
-
-  const h = roundHalfUp(clamp(S.harmony, 0, 100));
-  const band = c ? c.harmonyBand(h) : null;
-  const r = S.ratio;
-
-  if (live && band) setPill(pills?.harmony, band.icon, band.label, band.tone);
-  else setPill(pills?.harmony, '○', 'Not heard yet', 'muted');
-
-  if (known) {
-    const level = String(S.integrity?.level ?? 'Clean');
-    const style = INTEG[level] ?? INTEG.Clean;
-    setPill(pills?.integrity, style.icon, level, style.tone);
-  } else {
-    setPill(pills?.integrity, '○', waiting ? 'Checking…' : 'No file yet', 'muted');
+  /** Creates the two verdict pills, harmony first, in the pills row. */
+  function createPills(): void {
+    const row = $('pills');
+    if (!row || pills) return;
+    pills = { harmony: makePill(), integrity: makePill() };
+    row.append(pills.harmony.root, pills.integrity.root);
   }
 
-  put($('score'), live ? String(h) : '–');
-  const meter = $('meter');
-  if (meter) {
-    const tone = `var(--${live && band ? band.tone : 'muted'})`;
-    if (meter.style.getPropertyValue('--tone') !== tone) meter.style.setProperty('--tone', tone);
-    const bar = meter.querySelector<HTMLElement>('.meter-bar');
-    const width = `${live ? h : 0}%`;
-    if (bar && bar.style.width !== width) bar.style.width = width;
-    const now = String(live ? h : 0);
-    if (meter.getAttribute('aria-valuenow') !== now) meter.setAttribute('aria-valuenow', now);
-    const text = live && band ? `${h} of 100, ${band.label}` : 'No sound analysed yet';
-    if (meter.getAttribute('aria-valuetext') !== text) meter.setAttribute('aria-valuetext', text);
+  function situation(): SoundSituation {
+    const t = transport();
+    return { source: S.source, active: active(), fileLoaded: t.fileLoaded(), fileHeard: t.fileHeard() };
   }
 
-  const dash = '–';
-  if (live && c) {
-    put($('kvInt'), tones ? toneIntervalText(c, S.rootMidi, S.intervalId, S.f1, S.f2) : fileIntervalText(c, S.f1, S.f2, S.a4));
-  } else {
-    put($('kvInt'), dash);
+  /** The insight card's status and context line. */
+  function insightReadout(): void {
+    const st = insightStatusOf(situation());
+    const status = $('insightStatus');
+    put(status, st.status);
+    if (status && status.dataset.active !== String(st.active)) status.dataset.active = String(st.active);
+    const context = $('insightContext');
+    put(context, st.context);
+    show(context, !st.active);
   }
-  put($('kvRatio'), live ? ratioText(r) : dash);
-  put($('kvHz'), live ? `${fx(S.f1, 2)} · ${fx(S.f2, 2)} Hz` : dash);
-  put($('kvBeat'), live ? beatText(!!r, S.beatHz, tones) : dash);
-  put($('kvRough'), live ? fx(S.R / (c && c.R_REF > 0 ? c.R_REF : NaN), 2) : dash);
-  put($('kvInteg'), known ? integText(S.integrity) : waiting ? 'checking…' : dash);
 
-  symReadout();
-}
-
-/** The caption under the pattern. */
-export function setCaption(): void {
-  const el = $('caption');
-  if (S.source === 'file' && !fileHeard()) {
-    put(el, fileCaption({ fileSounding: fileSounding(), fileLoaded: fileLoaded(), resumeAt: Number(call('fileResumeAt')) || 0 }));
-    return;
+  /** Hands the current features and harmony context to the vibe card, when it is present. */
+  function vibeReadout(): void {
+    const rRef = c.R_REF > 0 ? c.R_REF : NaN;
+    const features = S.audioFeatures;
+    const tonesSilent = S.source === 'tones' && !tonesSounding();
+    const measured = !!features && (features as { source?: unknown }).source === 'measured';
+    const status = tonesSilent && measured ? 'Paused' : insightStatusOf(situation()).status;
+    ctx.hooks.use.vibeCard.vibeUpdate(features, {
+      harmony: { score: S.harmony, roughness: S.R / rRef },
+      source: S.source,
+      playing: active(),
+      status,
+    });
   }
-  const view = rend();
-  let text = '';
-  if (view && typeof view.caption === 'function') {
-    try {
-      const t = view.caption();
-      text = typeof t === 'string' ? t : '';
-    } catch (err) {
-      warn(err);
+
+  /** The symmetry readout and the analogue note under the card. */
+  function symReadout(): void {
+    const v = view();
+    if (v && v.symmetryApplicable === false) {
+      put($('kvSym'), 'Not applicable');
+      put($('symNote'), 'This view has no spatial symmetry classification.');
+      return;
     }
+    const sym = S.symmetry;
+    put($('kvSym'), `${sym && sym.label ? sym.label : 'C1'} · corr ${fx(sym ? sym.corr : NaN, 2)}`);
+    const analogues = ctx.hooks.use.overlays.analogues(sym);
+    put($('symNote'), typeof analogues === 'string' ? analogues : '');
   }
-  put(el, text);
-}
 
-// ---------------------------------------------------------------------------
-// View and overlay selection.
+  /** Every readout of the insight card. */
+  function readouts(): void {
+    const t = transport();
+    t.transportReadout();
+    insightReadout();
+    vibeReadout();
 
-/** The texts of "How this view works" and the purpose line for a mode. */
-export function mappingFor(mode: string, view: View | undefined, menuLabel?: string) {
-  const cat = modeInfo[mode] ?? {};
-  const own: MappingInfo | undefined = view?.mappingInfo;
-  const title = menuLabel ?? own?.title ?? cat.title ?? mode;
-  return {
-    title,
-    purpose: view?.purpose ?? cat.purpose ?? '',
-    mappingTitle: (own ? own.title : cat.title) || title,
-    description: (own ? own.description : cat.description) ?? '',
-    formula: (own ? own.formula : cat.formula) ?? '',
-    limits: (own && own.limits) || cat.limits || DEFAULT_LIMITS,
-  };
-}
+    const tones = S.source === 'tones';
+    const live = tones || t.fileHeard();
+    const fileInteg = t.fileIntegrity();
+    const known = tones || !!(fileInteg && typeof fileInteg === 'object');
+    const waiting = !known && t.fileIntegPending();
 
-/** Makes `mode` (or its fallback) the current view and updates everything that describes it. */
-export function selectMode(requested: string): void {
-  const mode = knownMode(String(requested));
-  if (mode !== S.mode) {
-    const old = RENDERERS[S.mode];
-    if (old && typeof old.onLeave === 'function') {
-      try { old.onLeave(); } catch (err) { warn(err); }
+    const h = roundHalfUp(clamp(S.harmony, 0, 100));
+    const band = c.harmonyBand(h);
+    const r = S.ratio;
+
+    if (live && band) setPill(pills?.harmony, band.icon, band.label, band.tone);
+    else setPill(pills?.harmony, '○', 'Not heard yet', 'muted');
+
+    if (known) {
+      const level = String(S.integrity?.level ?? 'Clean');
+      const style = INTEG[level] ?? INTEG.Clean;
+      setPill(pills?.integrity, style.icon, level, style.tone);
+    } else {
+      setPill(pills?.integrity, '○', waiting ? 'Checking…' : 'No file yet', 'muted');
     }
-    S.mode = mode;
-    const next = RENDERERS[mode];
-    if (next && typeof next.onEnter === 'function') {
-      try { next.onEnter(); } catch (err) { warn(err); }
+
+    put($('score'), live ? String(h) : '–');
+    const meter = $('meter');
+    if (meter) {
+      const tone = `var(--${live && band ? band.tone : 'muted'})`;
+      if (meter.style.getPropertyValue('--tone') !== tone) meter.style.setProperty('--tone', tone);
+      const bar = meter.querySelector<HTMLElement>('.meter-bar');
+      const width = `${live ? h : 0}%`;
+      if (bar && bar.style.width !== width) bar.style.width = width;
+      const now = String(live ? h : 0);
+      if (meter.getAttribute('aria-valuenow') !== now) meter.setAttribute('aria-valuenow', now);
+      const text = live && band ? `${h} of 100, ${band.label}` : 'No sound analysed yet';
+      if (meter.getAttribute('aria-valuetext') !== text) meter.setAttribute('aria-valuetext', text);
     }
+
+    const dash = '–';
+    if (live) {
+      put($('kvInt'), tones
+        ? toneIntervalText(c, tables, S.rootMidi, S.intervalId, S.f1, S.f2)
+        : fileIntervalText(c, tables.NOTE, S.f1, S.f2, S.a4));
+    } else {
+      put($('kvInt'), dash);
+    }
+    put($('kvRatio'), live ? ratioText(r) : dash);
+    put($('kvHz'), live ? `${fx(S.f1, 2)} · ${fx(S.f2, 2)} Hz` : dash);
+    put($('kvBeat'), live ? beatText(!!r, S.beatHz, tones) : dash);
+    put($('kvRough'), live ? fx(S.R / (c.R_REF > 0 ? c.R_REF : NaN), 2) : dash);
+    put($('kvInteg'), known ? integText(S.integrity) : waiting ? 'checking…' : dash);
+
+    symReadout();
   }
-  const view = RENDERERS[S.mode];
-  const menu = $('visualizationMode') as HTMLSelectElement | null;
-  if (menu && menu.value !== S.mode) menu.value = S.mode;
-  const stage = $('visualizer');
-  if (stage && stage.dataset.mode !== S.mode) stage.dataset.mode = S.mode;
 
-  const option = menu ? Array.from(menu.options).find((o) => o.value === S.mode) : undefined;
-  const m = mappingFor(S.mode, view, option?.textContent ?? modeLabel(S.mode));
-  put($('modePurpose'), m.purpose);
-  put($('mappingTitle'), m.mappingTitle);
-  put($('mappingDescription'), m.description);
-  put($('mappingFormula'), m.formula);
-  put($('mappingLimits'), m.limits);
-  const plate = $('plate');
-  const label = `${m.title} visualization of the current sound`;
-  if (plate && plate.getAttribute('aria-label') !== label) plate.setAttribute('aria-label', label);
-
-  show($('geometryTools'), !(view && view.geometryApplicable === false));
-
-  S.symmetry = resetSymmetry();
-  symReadout();
-  put($('badge'), view && typeof view.badge === 'string' ? view.badge : '');
-
-  setCaption();
-  host?.markOverlay();
-  host?.symmetrySoon();
-  host?.requestStill();
-}
-
-/** Makes a chip's overlay current and presses only that chip. */
-export function selectOverlay(chip: Element | null | undefined): void {
-  if (!chip) return;
-  const value = chip.getAttribute('data-overlay');
-  if (!value) return;
-  S.overlay = value;
-  const row = chip.parentElement;
-  if (row) {
-    for (const c of Array.from(row.querySelectorAll('[data-overlay]'))) {
-      const pressed = String(c === chip);
-      if (c.getAttribute('aria-pressed') !== pressed) c.setAttribute('aria-pressed', pressed);
+  /** The caption under the pattern. */
+  function setCaption(): void {
+    const el = $('caption');
+    const t = transport();
+    if (S.source === 'file' && !t.fileHeard()) {
+      put(el, fileCaption({ fileSounding: t.fileSounding(), fileLoaded: t.fileLoaded(), resumeAt: Number(t.fileResumeAt()) || 0 }));
+      return;
     }
+    const v = view();
+    let text = '';
+    if (v && typeof v.caption === 'function') {
+      const got = ctx.log.guard(() => v.caption!());
+      text = typeof got === 'string' ? got : '';
+    }
+    put(el, text);
   }
-  host?.markOverlay();
+
+  return { createPills, insightReadout, vibeReadout, symReadout, readouts, setCaption };
 }
 
-/**
- * Connects the readouts to the application and registers them as entry
- * points, so the engine's modules reach them by name.
- */
-export function installReadouts(h: ReadoutHost): void {
-  host = h;
-  createPills();
-  provide('readouts', readouts);
-  provide('insightReadout', insightReadout);
-  provide('vibeReadout', vibeReadout);
-  provide('symReadout', symReadout);
-  provide('setCaption', setCaption);
-  provide('selectMode', selectMode as (...a: never[]) => unknown);
-  provide('selectOverlay', selectOverlay as (...a: never[]) => unknown);
-}
+export type Readouts = ReturnType<typeof createReadouts>;

@@ -1,111 +1,89 @@
 // The page's start-up: after the engine has loaded the numeric core and
-// created the render loop, fill and connect the window and select the
+// created the application, fill and connect the window and select the
 // source, the overlay and the view.
 
-import { S } from './state';
-import { core } from './wasm';
-import { setSource } from './lab';
-import { call, warn } from './log';
-import { kick, markOverlay, requestStill, setOnScreen, setReducedMotion, size, symmetrySoon } from './loop';
-import { tonesSounding } from './audio';
-import { registerView } from '../views/registry';
-import { resonanceView } from '../views/wave/garden';
-import { installReadouts, selectMode, selectOverlay } from './readouts';
+import type { App } from './engine';
 import { connectControls, fillMenus, syncRadios } from './controls';
 import { expandedView } from './dialogs';
 
 const $ = (id: string) => document.getElementById(id);
 
-/** Fits both drawing surfaces to the pattern area's current width. */
-export function fit(): void {
-  const wrap = $('plateWrap');
-  if (wrap) size(wrap.clientWidth);
-}
-
-function observe(): void {
-  window.addEventListener('resize', fit);
+function observe(app: App, fit: () => void): void {
+  const { ctx, loop } = app;
+  const { owner, log } = ctx;
+  owner.listen(window, 'resize', fit);
   const wrap = $('plateWrap');
   try {
-    const ro = new ResizeObserver((entries) => {
+    const ro = owner.observe(new ResizeObserver((entries) => {
       const last = entries[entries.length - 1];
-      if (last) size(last.contentRect.width);
-    });
+      if (last) loop.size(last.contentRect.width);
+    }));
     if (wrap) ro.observe(wrap);
   } catch (err) {
-    warn(err);
+    log.warn(err);
   }
   try {
-    const io = new IntersectionObserver((entries) => {
+    const io = owner.observe(new IntersectionObserver((entries) => {
       const last = entries[entries.length - 1];
-      if (last) setOnScreen(last.isIntersecting);
-      kick();
-    });
+      if (last) loop.setOnScreen(last.isIntersecting);
+      loop.kick();
+    }));
     if (wrap) io.observe(wrap);
   } catch (err) {
-    warn(err);
+    log.warn(err);
   }
   try {
     const mq = matchMedia('(prefers-reduced-motion: reduce)');
-    mq.addEventListener('change', (e) => setReducedMotion(e.matches));
+    owner.listen(mq, 'change', (e) => loop.setReducedMotion((e as MediaQueryListEvent).matches));
   } catch (err) {
-    warn(err);
+    log.warn(err);
   }
-  document.addEventListener('visibilitychange', () => kick());
-}
-
-/** Registers the views that exist, in registry order. */
-export function registerViews(): void {
-  registerView('resonance', resonanceView);
+  owner.listen(document, 'visibilitychange', () => loop.kick());
 }
 
 /** The start-up sequence; the engine must have started. */
-export function boot(): void {
-  installReadouts({
-    core: () => {
-      try {
-        return core();
-      } catch {
-        return null;
-      }
-    },
-    tonesSounding,
-    markOverlay,
-    requestStill,
-    symmetrySoon,
-  });
-  registerViews();
+export function boot(app: App): void {
+  const { ctx, lab, readouts, selection, loop } = app;
+  const { S, owner } = ctx;
+  /** Fits both drawing surfaces to the pattern area's current width. */
+  const fit = (): void => {
+    const wrap = $('plateWrap');
+    if (wrap) loop.size(wrap.clientWidth);
+  };
 
-  fillMenus();
-  syncRadios();
+  readouts.createPills();
+  fillMenus(ctx);
+  syncRadios(ctx);
   const score = $('score');
   if (score) score.style.fontVariantNumeric = 'proportional-nums';
-  connectControls();
+  connectControls(ctx, owner, lab, selection);
 
   for (const id of ['plate', 'overlay']) {
     const c = $(id);
     if (c instanceof HTMLCanvasElement) c.width = c.height = 600;
   }
   fit();
-  expandedView(fit, {
+  const env = { fit, kick: loop.kick, warn: ctx.log.warn, owner };
+  expandedView(env, {
     button: 'expandVisualization', dialog: 'visualizationDialog', host: 'expandedVisualization',
     panel: 'visualizer', name: 'visualization', available: () => true,
   });
-  const analysis = expandedView(fit, {
+  const analysis = expandedView(env, {
     button: 'expandAnalysis', dialog: 'analysisDialog', host: 'expandedAnalysis',
     panel: 'trackPanel', name: 'track analysis', opens: 'analysis',
     available: () => $('trackPanel')?.dataset.state === 'ready',
   });
   // The track panel keeps the button current as its state changes.
-  if (analysis) {
-    const panel = $('trackPanel');
-    if (panel) new MutationObserver(() => analysis.sync()).observe(panel, { attributes: true, attributeFilter: ['data-state'] });
+  const panel = $('trackPanel');
+  if (analysis && panel) {
+    owner.observe(new MutationObserver(() => analysis.sync())).observe(panel, { attributes: true, attributeFilter: ['data-state'] });
   }
 
-  observe();
-  setSource(S.source);
+  observe(app, fit);
+  lab.setSource(S.source);
   const chips = Array.from(document.querySelectorAll('#overlays [data-overlay]'));
-  selectOverlay(chips.find((c) => c.getAttribute('data-overlay') === S.overlay) ?? chips[0]);
-  selectMode(S.mode);
-  call('readouts');
-  kick();
+  selection.selectOverlay(chips.find((c) => c.getAttribute('data-overlay') === S.overlay) ?? chips[0]);
+  selection.selectMode(S.mode);
+  readouts.readouts();
+  loop.kick();
 }

@@ -1,18 +1,20 @@
-// The shared state record `S` and the constant tables beside it. The
-// application wiring is the only writer; views, overlays, charts, cards and
-// the track panel read it and cache what they derive on its three counters.
+// The shared state record `S` and the constant tables beside it.
+//
+// `S` is created once at start-up and handed down in the application
+// context. Views, overlays, charts, cards and the track panel read it and
+// cache what they derive on its three counters; only the application wiring
+// writes it, through the store (`app/store.ts`).
 //
 // Writers replace `peaks`, `pcs`, `ratio`, `integrity`, `symmetry` and
 // `audioFeatures` with new values and never change the current ones in
 // place, so readers may detect a change by identity.
 
 import type { Core, Dish, Integrity, Interval, Palette, Peak, Plate, Ratio, Tier } from '../binding/core';
+import type { AudioFeatures } from '../binding/vibe';
 
+export type { AudioFeatures };
 export interface Symmetry { n: number; dihedral: boolean; label: string; corr: number }
 export interface PitchClass { pc: number; w: number }
-// The audio feature record; its shape belongs to the vibe subsystem.
-import type { AudioFeatures } from '../binding/vibe';
-export type { AudioFeatures };
 export type Source = 'tones' | 'file';
 
 export interface State {
@@ -58,7 +60,7 @@ function prefersReducedMotion(): boolean {
   }
 }
 
-/** A record with the initial values; the page has exactly one, `S`. */
+/** A record with the initial values; the page has exactly one. */
 export function createState(): State {
   return {
     mode: 'resonance',
@@ -92,23 +94,25 @@ export function createState(): State {
   };
 }
 
-export const S: State = createState();
+/**
+ * The constant tables. They come from the numeric core, so the page and the
+ * native tests read one definition.
+ */
+export interface Tables {
+  readonly TIERS: readonly Tier[];
+  readonly PLATE: Plate;
+  readonly DISH: Dish;
+  readonly PAL: Palette;
+  readonly INTERVALS: readonly Interval[];
+  readonly NOTE: readonly string[];
+}
 
-// The constant tables come from the numeric core, so the page and the
-// native tests read one definition. They are empty until the core is
-// installed at start-up, before anything reads them.
-export let TIERS: readonly Tier[] = [];
-export let PLATE: Plate = {} as Plate;
-export let DISH: Dish = {} as Dish;
-export let PAL: Palette = { bg: '#0b0f17' } as Palette;
-export let INTERVALS: readonly Interval[] = [];
-export let NOTE: readonly string[] = [];
+export function tablesOf(core: Core): Tables {
+  const { TIERS, PLATE, DISH, PAL, INTERVALS, NOTE } = core;
+  return Object.freeze({ TIERS, PLATE, DISH, PAL, INTERVALS, NOTE });
+}
 
-export function installTables(core: Core): void {
-  TIERS = core.TIERS;
-  PLATE = core.PLATE;
-  DISH = core.DISH;
-  PAL = core.PAL;
-  INTERVALS = core.INTERVALS;
-  NOTE = core.NOTE;
+/** The interval of an id, or the perfect fifth for an id the table lacks. */
+export function intervalOf(tables: Tables, id: string): Interval | undefined {
+  return tables.INTERVALS.find((i) => i.id === id) ?? tables.INTERVALS.find((i) => i.id === 'P5');
 }

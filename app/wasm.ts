@@ -2,18 +2,10 @@
 // kept so that workers can instantiate their own copy without a second
 // download.
 
-import { bindCore, loadCore, WasmCore, type Core } from '../binding/core';
-import { bindD1, type D1 } from '../binding/d1';
-import { bindVibe } from '../binding/vibe';
-import { provide } from './log';
-import type { VfFromPeaks, VfSpectrum } from './audio';
-import { installTables } from './state';
-import { installD1 } from '../views/wave/d1';
+import { loadCore, type WasmCore } from '../binding/core';
 
 let modulePromise: Promise<WebAssembly.Module> | null = null;
-let instance: WasmCore | null = null;
-let coreFacade: Core | null = null;
-let d1Facade: D1 | null = null;
+let instance: Promise<WasmCore> | null = null;
 
 async function compile(url: string): Promise<WebAssembly.Module> {
   const res = await fetch(url);
@@ -38,36 +30,11 @@ export function coreModule(url = '/core.wasm'): Promise<WebAssembly.Module> {
   return modulePromise;
 }
 
-/** Binds the facades and constant tables to one instance of the module. */
-export function installCore(w: WasmCore): void {
-  instance = w;
-  coreFacade = bindCore(w);
-  d1Facade = bindD1(w);
-  installTables(coreFacade);
-  installD1(d1Facade);
-  // The feature maths is an optional collaborator of the analysis and the
-  // capture: they look it up by name and skip it when absent.
-  const vibe = bindVibe(w);
-  const fromPeaks: VfFromPeaks = (peaks, gain) => vibe.vfFromPeaks(peaks, { gain });
-  const spectrum: VfSpectrum = (db, binHz, wave, previous) => vibe.vfSpectrum(db, binHz, wave, previous);
-  provide('vfFromPeaks', fromPeaks);
-  provide('vfSpectrum', spectrum);
-}
-
-/** Loads and installs core.wasm for the page (once). */
-export async function loadPageCore(): Promise<WasmCore> {
-  if (instance) return instance;
-  const w = await loadCore(await coreModule());
-  if (!instance) installCore(w);
-  return instance!;
-}
-
-/** The core facade; throws before the core is installed. */
-export function core(): Core {
-  if (!coreFacade) throw new Error('the numeric core is not loaded yet');
-  return coreFacade;
-}
-
-export function wasmInstance(): WasmCore | null {
+/** The page's instance of core.wasm (loaded once). */
+export function loadPageCore(): Promise<WasmCore> {
+  if (!instance) {
+    instance = coreModule().then(loadCore);
+    instance.catch(() => { instance = null; });
+  }
   return instance;
 }

@@ -1,19 +1,21 @@
 // Driver of bench/garden_bench.mjs inside Chromium: the real Garden view
 // object drawing onto a 900 × 900 canvas, per quality tier, the frame cost
 // measured around the view's frame call as the render loop measures it.
-import { S } from '../app/state';
-import { installCore, core } from '../app/wasm';
+import { createAppContext } from '../app/context';
 import { loadCore } from '../binding/core';
-import { resonanceView } from '../views/wave/garden';
+import { resonanceModule } from '../views/wave/garden';
 
 async function run(wasm: Uint8Array, frames: number) {
-  installCore(await loadCore(wasm));
-  const c = core();
+  const app = createAppContext(await loadCore(wasm));
+  // The benchmark plays the application's part and writes the state directly.
+  const S = app.store.S as import('../app/state').State;
+  const c = app.core;
+  const resonanceView = resonanceModule.create!(app);
   const f1 = c.midiHz(60, 440);
   const f2 = c.intervalHz(f1, 'P5', 'tet');
   S.peaks = c.mergePeaks([...c.tonePartials(f1, 'harm'), ...c.tonePartials(f2, 'harm')]);
   S.harmony = 86.5;
-  S.audioFeatures = { rms: 0.1 };
+  S.audioFeatures = { rms: 0.1 } as import('../app/state').AudioFeatures;
   S.audioRevision += 1;
   const canvas = document.createElement('canvas');
   canvas.width = canvas.height = 900;

@@ -18,8 +18,9 @@ const bundle = await build({
     contents: `
       export { createLoop } from './app/loop-core';
       export { createState } from './app/state';
-      export { registerView } from './views/registry';
-      export { logMessages } from './app/log';`,
+      export { createStore } from './app/store';
+      export { createRegistry, registerView } from './views/registry';
+      export { createLogger } from './app/log';`,
     resolveDir: root,
     loader: 'ts',
   },
@@ -35,9 +36,14 @@ try {
   await page.setContent('<canvas id="plate" width="600" height="600"></canvas><canvas id="overlay" width="600" height="600"></canvas>');
   await page.evaluate(bundle.outputFiles[0].text);
   const result = await page.evaluate(async (n) => {
-    const { createLoop, createState, registerView, logMessages } = window.LoopBench;
+    const { createLoop, createState, createStore, createRegistry, registerView, createLogger } = window.LoopBench;
     const S = createState();
-    registerView(S.mode, { frame() {} });
+    const log = createLogger('Ondaleum:');
+    const views = createRegistry();
+    registerView(views, S.mode, { frame() {} });
+    // The loop needs only the background colour and the tier names of the core's tables.
+    const tables = { TIERS: [{ name: 'Low' }, { name: 'Medium' }, { name: 'High' }, { name: 'Ultra' }], PAL: { bg: '#0b0f17' } };
+    const deps = { store: createStore(S, log.warn), views, tables, log, overlays: () => ({ overlay() {}, classify: () => null }) };
     const mk = (request) => ({
       clock: () => performance.now(),
       request,
@@ -51,11 +57,12 @@ try {
       fileSounding: () => false,
       fileTick() {},
       toneTick() {},
+      refresh() {},
     });
 
     // Back to back: the next callback is called as soon as it is requested.
     let next = null;
-    const tight = createLoop(mk((cb) => { next = cb; }), S);
+    const tight = createLoop(mk((cb) => { next = cb; }), deps);
     tight.kick();
     let ts = 1;
     for (let i = 0; i < 2000; i++) { const cb = next; next = null; cb((ts += 16.7)); } // warm-up
@@ -73,7 +80,7 @@ try {
         const a = performance.now();
         cb(t);
         inside.push(performance.now() - a);
-      })), S);
+      })), deps);
       loop.kick();
     });
     const meanUs = (inside.reduce((a, b) => a + b, 0) / inside.length) * 1000;
@@ -84,7 +91,7 @@ try {
       rafMedianUs: inside[inside.length >> 1] * 1000,
       rafP95Us: inside[Math.floor(inside.length * 0.95)] * 1000,
       rafFrames: inside.length,
-      errors: logMessages().messages.length,
+      errors: log.messages().messages.length,
     };
   }, frames);
   console.log(`loop overhead, empty view, headless Chromium`);

@@ -9,7 +9,11 @@ import { join } from 'node:path';
 const build = process.env.ONDALEUM_BUILD;
 if (!build) throw new Error('set ONDALEUM_BUILD to the build folder');
 const app = await import(join(build, 'node/app.mjs'));
-app.installCore(await app.loadCore(await readFile(join(build, 'page/core.wasm'))));
+const wasm = await app.loadCore(await readFile(join(build, 'page/core.wasm')));
+const tables = app.tablesOf((await import(join(build, 'node/core.mjs'))).bindCore(wasm));
+// One logger for the whole file, as the page has one for its life.
+const log = app.createLogger('Ondaleum:');
+let classify = () => null;
 
 const FRAME_MS = 1000 / 60;
 
@@ -21,16 +25,17 @@ function surface(side, kind) {
 // A loop over a fresh state, a view registered under its own mode id, and a
 // display that calls back every 1/60 s unless told otherwise.
 let nextMode = 0;
-function rig({ view = {}, reducedMotion = false, dpr = 1, cost = () => 0 } = {}) {
+function rig({ view = {}, reducedMotion = false, dpr = 1, cost = () => 0, refresh = () => {} } = {}) {
   const S = app.createState();
   S.reducedMotion = reducedMotion;
   S.mode = `test-${nextMode++}`;
   const calls = [];
+  const views = app.createRegistry();
   const r = {
-    S, calls, ts: 1000, clockMs: 1000, pending: null, requests: 0, hud: [], tones: false, visible: true,
+    S, calls, views, ts: 1000, clockMs: 1000, pending: null, requests: 0, hud: [], tones: false, visible: true,
     cost,
   };
-  app.registerView(S.mode, {
+  app.registerView(views, S.mode, {
     ...view,
     frame(ctx, W, H, t, dt) {
       calls.push({ on: ctx.kind, W, H, t, dt });
@@ -51,8 +56,10 @@ function rig({ view = {}, reducedMotion = false, dpr = 1, cost = () => 0 } = {})
     fileSounding: () => false,
     fileTick() {},
     toneTick() {},
+    refresh,
   };
-  r.loop = app.createLoop(r.host, S);
+  r.store = app.createStore(S, log.warn);
+  r.loop = app.createLoop(r.host, { store: r.store, views, tables, log, overlays: () => ({ overlay() {}, classify: (g) => classify(g) }) });
   // One display callback after `gap` ms; false when none was pending.
   r.step = (gap = FRAME_MS) => {
     r.ts += gap;
@@ -141,7 +148,7 @@ test('reduced motion: one still per change, 119 scratch frames in slices of at m
 
 test('symmetry checks every 0.6 s, soon after a version change, never for inapplicable views', () => {
   let classified = 0;
-  app.provide('classify', () => { classified++; return { n: 4, dihedral: true, label: 'D4', corr: 0.9 }; });
+  classify = () => { classified++; return { n: 4, dihedral: true, label: 'D4', corr: 0.9 }; };
   const grid = { n: 64, data: new Float32Array(4096) };
   const r = rig({ view: { symmetryGrid: () => grid } });
   r.loop.kick();
@@ -158,7 +165,7 @@ test('symmetry checks every 0.6 s, soon after a version change, never for inappl
   off.frames(120);
   assert.equal(classified, 5);
   assert.equal(off.S.symmetry.label, 'C1');
-  app.provide('classify', null);
+  classify = () => null;
 });
 
 test('surfaces fit the pattern area at up to twice the pixel ratio, at most 900 px', () => {
@@ -172,7 +179,7 @@ test('surfaces fit the pattern area at up to twice the pixel ratio, at most 900 
 test('the heads-up text names the tier, the grain count on the sand view, the cost and the rate', () => {
   const r = rig({ cost: () => 3.2 });
   r.S.mode = 'chladni';
-  app.registerView('chladni', { frame() { r.clockMs += 3.2; } });
+  app.registerView(r.views, 'chladni', { frame() { r.clockMs += 3.2; } });
   r.loop.kick();
   r.frames(1);
   assert.equal(r.hud.at(-1), 'High · 12\u00a0000 grains · 3.2 ms/frame · 60 fps');
@@ -180,17 +187,15 @@ test('the heads-up text names the tier, the grain count on the sand view, the co
 
 // Last: the logger keeps only the first eight messages for the page's life.
 test('a view that throws on every frame leaves eight log messages and a running loop', () => {
-  const r = rig({ view: { frame() { throw new Error('broken view'); } } });
-  r.tones = true;
   let readouts = 0;
-  app.provide('readouts', () => { readouts++; });
+  const r = rig({ view: { frame() { throw new Error('broken view'); } }, refresh: () => { readouts++; } });
+  r.tones = true;
   r.loop.kick();
   r.frames(30);
-  const log = app.logMessages();
-  assert.equal(log.messages.length, 8);
-  assert.equal(log.dropped, 22);
-  assert.match(log.messages[0], /broken view/);
+  const logged = log.messages();
+  assert.equal(logged.messages.length, 8);
+  assert.equal(logged.dropped, 22);
+  assert.match(logged.messages[0], /broken view/);
   assert.ok(r.pending, 'the loop keeps running');
   assert.ok(readouts >= 3, 'readouts keep refreshing during playback');
-  app.provide('readouts', null);
 });

@@ -1,0 +1,38 @@
+// Who follows which change of the shared state. Writers only write (through
+// the store); this one subscription decides, once per batch of changes, what
+// the readouts, the charts, the overlay, the caption and the render loop do
+// about it.
+
+import type { AppContext } from './context';
+import type { Loop } from './loop-core';
+import type { Readouts } from './readouts';
+
+export function wireState(ctx: AppContext, readouts: Readouts, loop: Loop): () => void {
+  const { hooks } = ctx;
+  return ctx.store.subscribe((c, S) => {
+    const sound = c.has('analysis') || c.has('forgotten');
+    const symmetry = c.has('symmetry') || c.has('symmetryScore');
+    if (c.has('analysis') || c.has('source') || c.has('settings') || c.has('integrity')) {
+      readouts.readouts();
+    } else {
+      if (c.has('playing')) {
+        hooks.use.transport.transportReadout();
+        readouts.insightReadout();
+        readouts.vibeReadout();
+      }
+      if (c.has('mode') || symmetry) readouts.symReadout();
+    }
+
+    const charts = hooks.use.charts;
+    if (c.has('analysis') || c.has('source')) charts.chart();
+    if (sound) charts.clock();
+    if (c.has('forgotten')) charts.marker();
+
+    if (sound || c.has('mode') || c.has('overlay')) loop.markOverlay();
+    if (sound || c.has('mode') || c.has('symmetry') || c.has('source')) readouts.setCaption();
+    if (c.has('mode')) loop.symmetrySoon();
+    if (sound || c.has('mode')) loop.requestStill();
+    // In reduced-motion mode the loop may have stopped before Play.
+    if (c.has('playing') && S.playing) loop.kick();
+  });
+}
