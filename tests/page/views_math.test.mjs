@@ -20,8 +20,8 @@ function open(id, settings = {}) {
   return { ctx, S: ctx.S, view };
 }
 const stage = () => new FakeContext(new FakeCanvas(600, 600));
-// The layer is the canvas the view made for itself.
-const layerOf = () => FakeCanvas.made[FakeCanvas.made.length - 1].ctx;
+// The layer is the canvas the view copies onto the stage.
+const layerOf = (c) => c.calls.find((x) => x[0] === 'drawImage')[1].ctx;
 
 test('caption numbers', () => {
   const cents = [[-0.05, '0.05'], [0.5, '0.5'], [13.6, '14'], [-1.96, '2'], [0, '0.00']];
@@ -52,20 +52,20 @@ test('harmonograph: a still figure is copied, a beat repaints, blur copies above
   const { S, view } = open('harmonograph', { interval: 'P5', tuning: 'just' });
   const c = stage();
   view.frame(c, 600, 600, 0, 1 / 60);
-  const layer = layerOf();
-  assert.equal(layer.count('stroke'), 1);
+  const layer = layerOf(c);
+  assert.equal(layer.count('clearRect'), 1);
   for (let i = 0; i < 30; i++) view.frame(c, 600, 600, 0, 1 / 60);
-  assert.equal(layer.count('stroke'), 1, 'an exact ratio holds still');
+  assert.equal(layer.count('clearRect'), 1, 'an exact ratio holds still');
   assert.equal(c.count('drawImage'), 31);
   view.frame(c, 900, 900, 0, 1 / 60);
-  assert.equal(layer.count('stroke'), 2, 'a resize repaints once');
+  assert.equal(layer.count('clearRect'), 2, 'a resize repaints once');
 
   const beat = open('harmonograph', { interval: 'P5', tuning: 'tet' });
   const c2 = stage();
   beat.view.frame(c2, 600, 600, 0, 1 / 60);
-  const l2 = layerOf();
+  const l2 = layerOf(c2);
   for (let i = 0; i < 10; i++) beat.view.frame(c2, 600, 600, 0, 1 / 60);
-  assert.equal(l2.count('stroke'), 11, 'a rolling figure repaints as its phase moves');
+  assert.equal(l2.count('clearRect'), 11, 'a rolling figure repaints as its phase moves');
   assert.equal(c2.count('stroke'), 0, 'no blur copies below 6 Hz');
   beat.S.beatHz = 30;
   beat.view.frame(c2, 600, 600, 0, 1 / 60);
@@ -73,9 +73,9 @@ test('harmonograph: a still figure is copied, a beat repaints, blur copies above
 
   beat.S.reducedMotion = true;
   beat.view.frame(c2, 600, 600, 0, 1 / 60);
-  const settled = l2.count('stroke');
+  const settled = l2.count('clearRect');
   for (let i = 0; i < 120; i++) beat.view.frame(c2, 600, 600, 0, 1 / 60);
-  assert.equal(l2.count('stroke'), settled, 'settle frames leave the layer alone');
+  assert.equal(l2.count('clearRect'), settled, 'settle frames leave the layer alone');
   assert.equal(beat.view.geometryScale(), 0.14);
   const grid = beat.view.symmetryGrid();
   assert.equal(grid.n, 64);
@@ -140,7 +140,7 @@ test('rose: rests while nothing moves, repaints while it turns to a new root', (
   const { S, view } = open('rose', { interval: 'P5', tuning: 'just' });
   const c = stage();
   view.frame(c, 600, 600, 0, 1 / 60);
-  const layer = layerOf();
+  const layer = layerOf(c);
   for (let i = 0; i < 20; i++) view.frame(c, 600, 600, 0, 1 / 60);
   assert.equal(layer.count('clearRect'), 1);
   S.pcs = [{ pc: 7, w: 1 }];

@@ -172,8 +172,9 @@ test('fourier: captions, level scaling and a paused layer painted once', () => {
   S.audioFeatures = { ...S.audioFeatures, rms: 0.05 };
   assert.match(view.caption(), /^1 frequency vector add to the endpoint\. Circle sizes follow magnitudes; motion is slowed 512×\./);
   const c = stage();
+  const layerOf = () => c.calls.find((x) => x[0] === 'drawImage')[1].ctx;
   const firstCircle = () => {
-    const layer = FakeCanvas.made[FakeCanvas.made.length - 1].ctx;
+    const layer = layerOf();
     return layer.calls.find((x) => x[0] === 'arc' && x[1] === 300 && x[2] === 300)[3];
   };
   view.frame(c, 600, 600);
@@ -181,7 +182,7 @@ test('fourier: captions, level scaling and a paused layer painted once', () => {
   assert.ok(Math.abs(small / (0.37 * 600) - (0.35 + 0.65 * (1 - Math.exp(-9 * 0.05)))) < 1e-9);
   S.audioFeatures = { ...S.audioFeatures, rms: 0.3 };
   S.audioRevision += 1;
-  const layer = FakeCanvas.made[FakeCanvas.made.length - 1].ctx;
+  const layer = layerOf();
   layer.clear();
   view.frame(c, 600, 600);
   const big = firstCircle();

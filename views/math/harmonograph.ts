@@ -8,14 +8,7 @@
 
 import { bindMath } from '../../binding/math';
 import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
-import { begin, centsTxt, hzTxt, layer, newLayer, newSymGrid, TAU, type Ctx2D } from './raster';
-
-function stroke(x: Ctx2D, pts: Float32Array): void {
-  x.beginPath();
-  x.moveTo(pts[0], pts[1]);
-  for (let i = 2; i < pts.length; i += 2) x.lineTo(pts[i], pts[i + 1]);
-  x.stroke();
-}
+import { begin, centsTxt, hzTxt, layer, newLayer, newSymGrid, strokePieces, TAU } from './raster';
 
 function createHarmonograph(ctx: ViewContext): View {
   const { S, tables } = ctx;
@@ -72,12 +65,11 @@ function createHarmonograph(ctx: ViewContext): View {
         x.setTransform(1, 0, 0, 1, 0, 0);
         x.globalAlpha = 1;
         x.clearRect(0, 0, l.c.width, l.c.height);
+        // Opaque here; the copy below applies the curve's opacity 0.85.
         x.strokeStyle = tables.PAL.brass;
-        x.globalAlpha = 0.85;
         x.lineWidth = (1.2 * W) / 600;
         x.lineJoin = 'round';
-        stroke(x, hg.points(st.drawPhase, W, H));
-        x.globalAlpha = 1;
+        strokePieces(x, hg.points(st.drawPhase, W, H));
         l.key = st.key;
       }
       begin(c, W, H, tables.PAL);
@@ -88,9 +80,17 @@ function createHarmonograph(ctx: ViewContext): View {
         c.lineWidth = 1;
         c.lineJoin = 'round';
         c.globalAlpha = 0.28;
-        for (let k = 1; k <= 3; k++) stroke(c, hg.points(st.restPhase + st.roll + (k * TAU) / (4 * st.repeat), W, H));
-        c.globalAlpha = 1;
+        // One-pixel lines are cheap to stroke whole, and whole strokes keep
+        // each copy's own crossings from doubling up.
+        for (let k = 1; k <= 3; k++) {
+          const pts = hg.points(st.restPhase + st.roll + (k * TAU) / (4 * st.repeat), W, H);
+          c.beginPath();
+          c.moveTo(pts[0], pts[1]);
+          for (let i = 2; i < pts.length; i += 2) c.lineTo(pts[i], pts[i + 1]);
+          c.stroke();
+        }
       }
+      c.globalAlpha = 0.85;
       c.drawImage(l.c as CanvasImageSource, 0, 0);
       c.restore();
     },

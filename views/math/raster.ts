@@ -79,3 +79,45 @@ export const newSymGrid = (): SymGrid => ({ n: 64, data: new Float32Array(64 * 6
 
 /** `rgba()` text of a colour triple at an opacity. */
 export const rgba = (c: readonly number[], a: number): string => `rgba(${c[0]},${c[1]},${c[2]},${a})`;
+
+/** Points per stroked piece of a long polyline. */
+const PIECE = 64;
+
+/**
+ * Strokes the polyline through interleaved points (x, y) in pieces of 64
+ * points with the current style. A canvas strokes one long self-crossing
+ * path as a single shape, which costs tens of milliseconds in software;
+ * short pieces cost a fraction. Pieces overlap where they cross, so draw
+ * them opaque and apply any opacity when compositing (see `inkAt`).
+ */
+export function strokePieces(x: Ctx2D, pts: ArrayLike<number>, k = 1, close = false): void {
+  const n = pts.length >> 1;
+  if (n < 2) return;
+  for (let s = 0; s < n - 1; s += PIECE) {
+    const e = Math.min(n - 1, s + PIECE);
+    x.beginPath();
+    x.moveTo(pts[2 * s] * k, pts[2 * s + 1] * k);
+    for (let i = s + 1; i <= e; i++) x.lineTo(pts[2 * i] * k, pts[2 * i + 1] * k);
+    if (close && e === n - 1) x.lineTo(pts[0] * k, pts[1] * k);
+    x.stroke();
+  }
+}
+
+/**
+ * Draws `paint` opaque on the scratch layer, then composites it onto `onto`
+ * at `alpha`: the same picture as one stroke at that opacity (crossings are
+ * not darkened twice), at the cost of one image copy.
+ */
+export function inkAt(scratch: Layer, onto: Ctx2D, W: number, H: number, alpha: number, paint: (x: Ctx2D) => void): void {
+  const s = layer(scratch, W, H);
+  s.x.setTransform(1, 0, 0, 1, 0, 0);
+  s.x.globalAlpha = 1;
+  s.x.clearRect(0, 0, s.c.width, s.c.height);
+  paint(s.x);
+  s.x.setTransform(1, 0, 0, 1, 0, 0);
+  onto.save();
+  onto.setTransform(1, 0, 0, 1, 0, 0);
+  onto.globalAlpha = alpha;
+  onto.drawImage(s.c as CanvasImageSource, 0, 0);
+  onto.restore();
+}

@@ -61,6 +61,17 @@ function compile(gl: GL, type: number, src: string): WebGLShader | null {
   return gl.getShaderParameter(s, gl.COMPILE_STATUS) ? s : null;
 }
 
+/**
+ * A WebGL that rasterises on the processor (SwiftShader, llvmpipe) runs the
+ * per-pixel program at a few frames per second on a 900 × 900 stage, far
+ * slower than the grid path: it counts as no GPU.
+ */
+function softwareRenderer(gl: GL): boolean {
+  const info = gl.getExtension('WEBGL_debug_renderer_info');
+  const names = [gl.getParameter(gl.RENDERER), info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : ''];
+  return names.some((n) => /swiftshader|llvmpipe|softpipe|software/i.test(String(n)));
+}
+
 /** The GPU path, or null when it cannot be built here. */
 export function createWiGpu(): WiGpu | null {
   try {
@@ -71,7 +82,7 @@ export function createWiGpu(): WiGpu | null {
     const gl = canvas.getContext('webgl', {
       alpha: false, antialias: false, depth: false, stencil: false, preserveDrawingBuffer: true,
     }) as GL | null;
-    if (!gl) return null;
+    if (!gl || softwareRenderer(gl)) return null;
     let isLost = false;
     canvas.addEventListener('webglcontextlost', (e) => {
       e.preventDefault();
