@@ -72,8 +72,12 @@ function softwareRenderer(gl: GL): boolean {
   return names.some((n) => /swiftshader|llvmpipe|softpipe|software/i.test(String(n)));
 }
 
-/** The GPU path, or null when it cannot be built here. */
-export function createWiGpu(): WiGpu | null {
+/**
+ * The GPU path, or null when it cannot be built here. `allowSoftware`
+ * accepts a processor-side WebGL too (for checking the program, not for
+ * drawing the stage).
+ */
+export function createWiGpu(allowSoftware = false): WiGpu | null {
   try {
     const canvas: HTMLCanvasElement | OffscreenCanvas = typeof document !== 'undefined'
       ? document.createElement('canvas')
@@ -82,7 +86,7 @@ export function createWiGpu(): WiGpu | null {
     const gl = canvas.getContext('webgl', {
       alpha: false, antialias: false, depth: false, stencil: false, preserveDrawingBuffer: true,
     }) as GL | null;
-    if (!gl || softwareRenderer(gl)) return null;
+    if (!gl || (!allowSoftware && softwareRenderer(gl))) return null;
     let isLost = false;
     canvas.addEventListener('webglcontextlost', (e) => {
       e.preventDefault();
