@@ -23,6 +23,8 @@ const STOP_AFTER_S = 0.1;
 const GLIDE_TAU_S = 0.015;
 const HARMONICS = 6;
 const CAPTURE_GAP_S = 1 / 15;
+/** How long after a start a silent capture is taken for the output's start-up gap. */
+const START_GAP_S = 0.25;
 
 export type VfSpectrum = (db: Float32Array, binHz: number, wave: Float32Array | null, previous: AudioFeatures | null) => AudioFeatures;
 export type VfFromPeaks = (peaks: readonly Peak[], gain?: number) => AudioFeatures;
@@ -71,6 +73,10 @@ export function createAudio(store: Store, log: Logger, vfSpectrum: VfSpectrum) {
   let waveData = new Float32Array(FFT_SIZE);
   let previousFeatures: AudioFeatures | null = null;
   let lastFeatureAt = -Infinity;
+  // Context time of the last start: the analyser hears a new sound only
+  // after the output's first blocks, and a capture of that gap would
+  // describe silence while the sound plays.
+  let startedAt = -Infinity;
   let missingNoted = false;
 
   /**
@@ -125,6 +131,7 @@ export function createAudio(store: Store, log: Logger, vfSpectrum: VfSpectrum) {
   function resetCapture(): void {
     previousFeatures = null;
     lastFeatureAt = -Infinity;
+    startedAt = ctx ? ctx.currentTime : -Infinity;
   }
 
   /**
@@ -139,6 +146,7 @@ export function createAudio(store: Store, log: Logger, vfSpectrum: VfSpectrum) {
       w = waveData;
     }
     const rec = vfSpectrum(db, ctx.sampleRate / FFT_SIZE, w, previousFeatures);
+    if ((rec.silent || rec.rms === 0) && ctx.currentTime - startedAt < START_GAP_S) return false;
     store.update('features', (s) => {
       s.audioFeatures = rec;
       s.audioRevision += 1;

@@ -19,7 +19,7 @@ export function menuGroups(modules: readonly ViewModule[] = VIEW_MODULES): ModeG
   }));
 }
 
-export const MODE_GROUPS: readonly ModeGroup[] = menuGroups();
+const MODE_GROUPS: readonly ModeGroup[] = menuGroups();
 
 /** The menu label of a mode id, or undefined for an id the menu does not list. */
 export function modeLabel(id: string): string | undefined {

@@ -40,6 +40,7 @@ export function createAppContext(wasm: WasmCore, S: State = createState(), opts:
   const core: Core = bindCore(wasm);
   const tables = tablesOf(core);
   const log = createLogger('Ondaleum:');
+  const owner = createOwner(log.warn);
   return {
     S,
     tables,
@@ -51,7 +52,8 @@ export function createAppContext(wasm: WasmCore, S: State = createState(), opts:
     hooks: createHooks(log),
     views: createRegistry(),
     vibe: bindVibe(wasm),
-    owner: createOwner(log.warn),
+    owner,
+    visit: createOwner(log.warn),
   };
 }
 

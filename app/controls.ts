@@ -104,11 +104,4 @@ export function connectControls(ctx: AppContext, owner: Owner, lab: Lab, selecti
   click('transportRestart', () => {
     if (transport().fileLoaded()) transport().seek(0);
   });
-  const file = $('file');
-  if (file instanceof HTMLInputElement) {
-    owner.listen(file, 'change', safe(() => {
-      const f = file.files?.[0];
-      if (f) transport().loadFile(f);
-    }));
-  }
 }

@@ -19,7 +19,7 @@ export interface ExpandedConfig {
 const openDialogs = new Set<HTMLDialogElement>();
 
 /** True while either expanded view is open. */
-export function anyExpandedOpen(): boolean {
+function anyExpandedOpen(): boolean {
   return openDialogs.size > 0;
 }
 
@@ -31,7 +31,7 @@ function visible(e: HTMLElement): boolean {
 }
 
 /** The tab stops inside a dialog, in the order Tab visits them. */
-export function tabStops(dialog: HTMLElement): HTMLElement[] {
+function tabStops(dialog: HTMLElement): HTMLElement[] {
   const sel = 'button, input, select, textarea, a[href][target], summary, [tabindex]';
   const seenGroups = new Set<string>();
   const all = Array.from(dialog.querySelectorAll<HTMLElement>(sel)).filter((e) => {

@@ -20,6 +20,8 @@ import { createSelection, type Selection } from './selection';
 import { createPageLoop, pageHost } from './loop';
 import type { Loop } from './loop-core';
 import { wireState } from './wiring';
+import { createLiveFile } from './live';
+import { createTransport, type FileTransport } from './transport';
 
 export interface App {
   readonly ctx: AppContext;
@@ -28,6 +30,8 @@ export interface App {
   readonly readouts: Readouts;
   readonly selection: Selection;
   readonly loop: Loop;
+  /** The file source's operations (`APP` of the track panel). */
+  readonly transport: FileTransport;
 }
 
 function byId<T extends HTMLElement>(id: string, kind: { new (): T }): T | null {
@@ -62,14 +66,19 @@ function installDiagnostics(app: App): void {
         tone: t ? { ids: t.oscs.map(idOf), freqs: t.oscs.map((o) => o.frequency.value), timbre: t.timbre } : null,
       };
     },
-    get owned() { return ctx.owner.size; },
+    get owned() { return ctx.owner.size + ctx.visit.size; },
+    get transport() {
+      const t = app.transport;
+      const buf = t.buffer();
+      return { loaded: !!buf, duration: buf ? buf.duration : 0, position: t.position(), playing: t.playing() };
+    },
     provided: (name: string) => ctx.hooks.provided(name),
   });
   Object.defineProperty(window, 'ondaleum', { value: handle, configurable: false, writable: false, enumerable: false });
 }
 
 /** The parts of the application over one context; `surfaces` are the pattern area's. */
-export function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): App {
+function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): App {
   const audio = createAudio(ctx.store, ctx.log, ctx.vibe.vfSpectrum);
   const lab = createLab(ctx, audio);
   const readouts = createReadouts(ctx, audio.tonesSounding);
@@ -81,8 +90,9 @@ export function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>
     charts().clock();
     if (caption) readouts.setCaption();
   }));
+  const transport = createTransport(ctx, audio, lab, createLiveFile(ctx, audio));
   ctx.owner.adopt(wireState(ctx, readouts, loop));
-  return { ctx, audio, lab, readouts, selection, loop };
+  return { ctx, audio, lab, readouts, selection, loop, transport };
 }
 
 let started: Promise<App> | null = null;

@@ -10,11 +10,11 @@ import { intervalOf, type Source } from './state';
 import { put, show } from './text';
 
 /** Where the lab reaches the page; any element may be missing. */
-export interface LabPage {
+interface LabPage {
   el(id: string): HTMLElement | null;
 }
 
-export const documentPage: LabPage = {
+const documentPage: LabPage = {
   el: (id) => (typeof document === 'undefined' ? null : document.getElementById(id)),
 };
 

@@ -1,5 +1,6 @@
 // The page's entry point: the engine loads the numeric core and creates the
 // application, then start-up fills and connects the window.
+import { AbiMismatch } from '../binding/core';
 import { startEngine } from './engine';
 import { boot } from './startup';
 
@@ -14,5 +15,7 @@ startEngine()
     // Without the numeric core nothing can be measured or drawn; say so
     // where the picture would be instead of leaving "starting…" forever.
     const hud = document.getElementById('hud');
-    if (hud) hud.textContent = 'The sound analysis could not start. Reload the page to try again.';
+    if (hud) {
+      hud.textContent = err instanceof AbiMismatch ? err.message : 'The sound analysis could not start. Reload the page to try again.';
+    }
   });

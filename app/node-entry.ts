@@ -17,3 +17,4 @@ export { loadCore } from '../binding/core';
 export { centsTxt, hzTxt } from '../views/math/raster';
 export { spHzLabel, spColor, spClamp } from '../views/measure/bands';
 export { createInterference } from '../views/measure/interference';
+export { runToEnd, runSliced, SLICE_MS } from '../track/driver';

@@ -21,13 +21,16 @@ export interface Owner {
   adopt(release: Release): void;
   /** A nested owner disposed with this one (or on its own before). */
   child(): Owner;
-  /** Releases everything, newest first; the owner may be used again afterwards. */
+  /**
+   * Releases everything, newest first; a child also leaves its parent. The
+   * owner may be used again afterwards (a child then holds on its own).
+   */
   dispose(): void;
   /** How many things are held, children included (for tests and diagnostics). */
   readonly size: number;
 }
 
-export function createOwner(onError: (err: unknown) => void = () => {}): Owner {
+export function createOwner(onError: (err: unknown) => void = () => {}, detach?: () => void): Owner {
   const held: Release[] = [];
   const children = new Set<Owner>();
 
@@ -69,12 +72,14 @@ export function createOwner(onError: (err: unknown) => void = () => {}): Owner {
       hold(release);
     },
     child() {
-      const c = createOwner(onError);
-      children.add(c);
-      hold(() => {
+      let drop: Release = () => {};
+      // Disposed on its own, the child also leaves this owner.
+      const c = createOwner(onError, () => {
         children.delete(c);
-        c.dispose();
+        drop();
       });
+      children.add(c);
+      drop = hold(() => c.dispose());
       return c;
     },
     dispose() {
@@ -86,6 +91,7 @@ export function createOwner(onError: (err: unknown) => void = () => {}): Owner {
           onError(err);
         }
       }
+      detach?.();
     },
     get size() {
       let n = held.length - children.size;

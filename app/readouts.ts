@@ -22,25 +22,25 @@ export interface ReadoutCore {
 }
 
 /** Icon and theme colour per integrity level; an unknown level is drawn like "Clean". */
-export const INTEG: Readonly<Record<string, { icon: string; tone: string }>> = Object.freeze({
+const INTEG: Readonly<Record<string, { icon: string; tone: string }>> = Object.freeze({
   Clean: { icon: '✓', tone: 'good' },
   'Minor issues': { icon: '!', tone: 'warn' },
   Distorted: { icon: '✕', tone: 'bad' },
 });
 
 // ---------------------------------------------------------------------------
-// Pure text rules, exported for the page tests.
+// Pure text rules.
 
-export interface InsightStatus { status: string; context: string; active: boolean }
+interface InsightStatus { status: string; context: string; active: boolean }
 
-export interface SoundSituation {
+interface SoundSituation {
   source: string;
   active: boolean;
   fileLoaded: boolean;
   fileHeard: boolean;
 }
 
-export function insightStatusOf(s: SoundSituation): InsightStatus {
+function insightStatusOf(s: SoundSituation): InsightStatus {
   if (s.active) return { status: 'Live', context: '', active: true };
   if (s.source === 'tones') {
     return { status: 'Interval preview', context: 'Calculated from the selected notes. Play tones to hear them.', active: false };
@@ -51,32 +51,32 @@ export function insightStatusOf(s: SoundSituation): InsightStatus {
 }
 
 /** The file source's own caption while nothing has been heard; null when the view speaks. */
-export function fileCaption(s: { fileSounding: boolean; fileLoaded: boolean; resumeAt: number }): string {
+function fileCaption(s: { fileSounding: boolean; fileLoaded: boolean; resumeAt: number }): string {
   if (s.fileSounding) return 'Waiting for audio.';
   if (s.fileLoaded) return `Press ${s.resumeAt > 0 ? 'Resume' : 'Play file'} to start the visualization.`;
   return 'Upload audio to start the visualization.';
 }
 
 /** The "Beat rate" readout. */
-export function beatText(hasRatio: boolean, beatHz: number, tones: boolean): string {
+function beatText(hasRatio: boolean, beatHz: number, tones: boolean): string {
   if (!hasRatio) return '– (no simple ratio)';
   if (!Number.isFinite(beatHz)) return '–';
   if (beatHz < 0.005) return tones ? '0 Hz (exact)' : '≈ 0 Hz';
   return `${beatHz.toFixed(2)} Hz`;
 }
 
-export function ratioText(r: { p: number; q: number; th: number } | null): string {
+function ratioText(r: { p: number; q: number; th: number } | null): string {
   return r ? `${r.p} : ${r.q} · Tenney ${fx(r.th, 2)}` : 'none within ±20¢';
 }
 
-export function integText(integ: Integrity | null | undefined): string {
+function integText(integ: Integrity | null | undefined): string {
   if (!integ) return '–';
   const first = integ.flags && integ.flags[0];
   return first && first.text ? `${integ.level} · ${first.text}` : String(integ.level);
 }
 
 /** The "Interval" readout for the Interval Lab. */
-export function toneIntervalText(
+function toneIntervalText(
   c: Pick<ReadoutCore, 'noteName'>, tables: Pick<Tables, 'INTERVALS'>, rootMidi: number, intervalId: string, f1: number, f2: number,
 ): string {
   const iv = tables.INTERVALS.find((i) => i.id === intervalId) ?? tables.INTERVALS.find((i) => i.id === 'P5');
@@ -90,7 +90,7 @@ export function toneIntervalText(
 }
 
 /** The "Interval" readout for a file: the pitch classes of the two strongest pitches. */
-export function fileIntervalText(c: Pick<ReadoutCore, 'pcOf'>, NOTE: readonly string[], f1: number, f2: number, a4: number): string {
+function fileIntervalText(c: Pick<ReadoutCore, 'pcOf'>, NOTE: readonly string[], f1: number, f2: number, a4: number): string {
   const name = (f: number) => {
     const pc = c.pcOf(f, a4);
     return Number.isInteger(pc) && pc >= 0 && pc < 12 ? NOTE[pc] : undefined;

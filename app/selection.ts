@@ -12,7 +12,7 @@ import { resetSymmetry } from './state';
 import { put, show } from './text';
 
 /** The texts of "How this view works" and the purpose line for a mode. */
-export function mappingFor(mode: string, view: View | undefined, menuLabel?: string) {
+function mappingFor(mode: string, view: View | undefined, menuLabel?: string) {
   const cat = modeInfo[mode] ?? {};
   const own: MappingInfo | undefined = view?.mappingInfo;
   const title = menuLabel ?? own?.title ?? cat.title ?? mode;
@@ -35,7 +35,10 @@ export function createSelection(ctx: AppContext) {
     const mode = knownMode(views, String(requested));
     const old = views[S.mode];
     const changed = mode !== S.mode;
-    if (changed && old && typeof old.onLeave === 'function') ctx.log.guard(() => old.onLeave!());
+    if (changed) {
+      if (old && typeof old.onLeave === 'function') ctx.log.guard(() => old.onLeave!());
+      ctx.visit.dispose();
+    }
     store.update('mode', (s) => {
       s.mode = mode;
       s.symmetry = resetSymmetry();

@@ -5,6 +5,7 @@
 import type { App } from './engine';
 import { connectControls, fillMenus, syncRadios } from './controls';
 import { expandedView } from './dialogs';
+import { connectImportBar } from './importbar';
 
 const $ = (id: string) => document.getElementById(id);
 
@@ -57,6 +58,7 @@ export function boot(app: App): void {
   const score = $('score');
   if (score) score.style.fontVariantNumeric = 'proportional-nums';
   connectControls(ctx, owner, lab, selection);
+  connectImportBar(ctx, owner, lab, app.transport);
 
   for (const id of ['plate', 'overlay']) {
     const c = $(id);

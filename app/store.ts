@@ -25,7 +25,9 @@ export type Change =
   | 'overlay'    // the geometry overlay changed
   | 'tier'       // the quality tier stepped
   | 'motion'     // the reduced-motion preference changed
-  | 'integrity'; // a new integrity record
+  | 'integrity'  // a new integrity record
+  | 'file'       // the file source: loaded, decoding, failed, started or stopped
+  | 'live';      // a frame of the live analysis of the playing file
 
 export type Changes = ReadonlySet<Change>;
 export type Subscriber = (changes: Changes, S: Readonly<State>) => void;

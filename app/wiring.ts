@@ -10,9 +10,13 @@ import type { Readouts } from './readouts';
 export function wireState(ctx: AppContext, readouts: Readouts, loop: Loop): () => void {
   const { hooks } = ctx;
   return ctx.store.subscribe((c, S) => {
+    // The live analysis ('live', 'features', 'clock') has no followers here:
+    // while sound plays the render loop refreshes the readouts, the chart's
+    // marker, the clock and the caption at their own rates.
     const sound = c.has('analysis') || c.has('forgotten');
+    const file = c.has('file');
     const symmetry = c.has('symmetry') || c.has('symmetryScore');
-    if (c.has('analysis') || c.has('source') || c.has('settings') || c.has('integrity')) {
+    if (c.has('analysis') || c.has('source') || c.has('settings') || c.has('integrity') || file) {
       readouts.readouts();
     } else {
       if (c.has('playing')) {
@@ -25,14 +29,14 @@ export function wireState(ctx: AppContext, readouts: Readouts, loop: Loop): () =
 
     const charts = hooks.use.charts;
     if (c.has('analysis') || c.has('source')) charts.chart();
-    if (sound) charts.clock();
+    if (sound || file) charts.clock();
     if (c.has('forgotten')) charts.marker();
 
-    if (sound || c.has('mode') || c.has('overlay')) loop.markOverlay();
-    if (sound || c.has('mode') || c.has('symmetry') || c.has('source')) readouts.setCaption();
+    if (sound || file || c.has('mode') || c.has('overlay')) loop.markOverlay();
+    if (sound || file || c.has('mode') || c.has('symmetry') || c.has('source')) readouts.setCaption();
     if (c.has('mode')) loop.symmetrySoon();
-    if (sound || c.has('mode')) loop.requestStill();
+    if (sound || file || c.has('mode')) loop.requestStill();
     // In reduced-motion mode the loop may have stopped before Play.
-    if (c.has('playing') && S.playing) loop.kick();
+    if ((c.has('playing') || file) && S.playing) loop.kick();
   });
 }

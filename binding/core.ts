@@ -255,4 +255,4 @@ export function bindCore(w: WasmCore) {
 
 export type Core = ReturnType<typeof bindCore>;
 
-export { loadCore, loadCoreSync, WasmCore, CoreAbort } from './loader';
+export { loadCore, loadCoreSync, WasmCore, CoreAbort, AbiMismatch, ABI_VERSION } from './loader';

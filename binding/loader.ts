@@ -18,6 +18,23 @@ export interface CoreExports {
 
 export type ModuleSource = BufferSource | WebAssembly.Module;
 
+/**
+ * The version of the exported functions' meanings this page was written
+ * for; core.wasm reports its own (binding/version_abi.cpp).
+ */
+export const ABI_VERSION = 2;
+
+/** The page and core.wasm come from different builds. */
+export class AbiMismatch extends Error {
+  constructor(readonly page: number, readonly module: number | null) {
+    super(
+      `The lab's page and its sound analysis module (core.wasm) come from different builds ` +
+        `(the page speaks version ${page}, the module ${module ?? 'none'}). Rebuild the lab so they match.`,
+    );
+    this.name = 'AbiMismatch';
+  }
+}
+
 export class CoreAbort extends Error {
   constructor(code: number) {
     super(`core.wasm aborted (exit code ${code})`);
@@ -41,6 +58,12 @@ export class WasmCore {
 
   constructor(instance: WebAssembly.Instance) {
     this.exports = instance.exports as unknown as CoreExports;
+    // A module of another build would answer calls with other meanings:
+    // refuse it before anything reads its memory.
+    const version = typeof this.exports.ondaleum_abi_version === 'function'
+      ? (this.exports.ondaleum_abi_version as () => number)()
+      : null;
+    if (version !== ABI_VERSION) throw new AbiMismatch(ABI_VERSION, version);
     // Static constructors (the consonance constants among them) run here.
     this.exports._initialize?.();
   }

@@ -9,3 +9,4 @@ export * from './vibe';
 export * from './math';
 export * from './spectrum';
 export * from './interference';
+export * from './live';

@@ -1,24 +1,50 @@
-// Typed facade over the whole-track scan in core.wasm. `tgScan` is a
-// generator over a scan request: each step is a message ("integrity",
-// "progress", "done" or "error") with the list of buffers that may be moved
-// to another thread, or a bare pause point. A worker runs it to the end; the
-// page thread runs it in slices. Every pointer stays inside this file; the
-// result's arrays are fresh copies the caller owns and may transfer.
+// Typed facade over the whole-track scan in core.wasm, and the one driver
+// of the scan. `tgScan` is a generator over a scan request: it copies the
+// channels in, advances the scan from point to point and, with its clock,
+// decides where to pause and when to report progress. Each step is a
+// message ("integrity", "progress", "done" or "error") with the list of
+// buffers that may be moved to another thread, or a bare pause point. A
+// worker runs it to the end; the page thread runs it in slices (see
+// track/driver.ts). Every pointer stays inside this file; the result's
+// arrays are fresh copies the caller owns and may transfer.
 
 import { WasmCore } from './loader';
 import type { Integrity } from './core';
 
 /** Frame size, spectrogram rows and band (Hz), outline bins. */
-export const TG_SCAN = Object.freeze({ N: 8192, rows: 256, fmin: 40, fmax: 9000, envBins: 4096 });
-/** Longest file that is scanned, seconds. */
-export const TG_CAP = 600;
+export interface ScanConstants { N: number; rows: number; fmin: number; fmax: number; envBins: number }
+
 /** Samples per channel copied into the module between two pause points. */
 const COPY_STRETCH = 1 << 18;
-/** Longest stretch of work between pause points, ms (as the scan's own). */
+/** Pause points closer than this (ms) are passed unless forced. */
 const PAUSE_MS = 4;
+/** Progress messages closer than this (ms) are left out; the first comes at once. */
+const PROGRESS_MS = 100;
 
-/** Clipped runs kept individually. */
-export const MAXRUN = 20000;
+type PaceDecision = 'continue' | 'pause' | 'progress';
+
+/**
+ * Where the scan pauses: at a point no closer than PAUSE_MS to the last
+ * pause, or at a forced point; there it reports progress unless the point is
+ * quiet (before the integrity record is out) or the last report is closer
+ * than PROGRESS_MS.
+ */
+function createPacer(startMs: number) {
+  let lastPause = startMs;
+  let lastProgress = 0;
+  let progressed = false;
+  return {
+    at(point: { forced: boolean; quiet: boolean }, nowMs: number): PaceDecision {
+      if (!point.forced && nowMs - lastPause < PAUSE_MS) return 'continue';
+      lastPause = nowMs;
+      if (point.quiet) return 'pause';
+      if (progressed && nowMs - lastProgress < PROGRESS_MS) return 'pause';
+      progressed = true;
+      lastProgress = nowMs;
+      return 'progress';
+    },
+  };
+}
 
 export interface ScanRequest {
   type?: 'scan';
@@ -117,14 +143,13 @@ export type ScanStep = { message: ScanMessage; transfer: ArrayBuffer[] } | { pau
 
 interface TrackAbi {
   tg_text_ptr(): number;
+  tg_scan_constants(out: number): void;
   tg_scan_new(id: number, rate: number, a4: number, lossless: number, N: number, rows: number, fmin: number,
-    fmax: number, envBins: number, nch: number, length: number, startMs: number): number;
+    fmax: number, envBins: number, nch: number, length: number): number;
   tg_scan_channel(h: number, c: number): number;
   tg_scan_advance(h: number): number;
   tg_scan_stage(h: number): number;
   tg_scan_frac(h: number): number;
-  tg_scan_pace(h: number, nowMs: number): number;
-  tg_scan_start_ms(h: number): number;
   tg_scan_error(h: number): number;
   tg_scan_integrity_json(h: number): number;
   tg_scan_result_json(h: number, ms: number): number;
@@ -150,6 +175,16 @@ const defaultNow = (): number => (typeof performance !== 'undefined' ? performan
 export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
   const abi = w.exports as unknown as TrackAbi;
   const json = (len: number): any => JSON.parse(w.text(abi.tg_text_ptr(), len), revive);
+
+  const at = w.scratch('tg-constants', 7 * 8);
+  abi.tg_scan_constants(at);
+  const [N, rows, fmin, fmax, envBins, cap, maxRun] = Array.from(w.f64.subarray(at >> 3, (at >> 3) + 7));
+  /** The default request: frame size, spectrogram rows and band (Hz), outline bins. */
+  const TG_SCAN: Readonly<ScanConstants> = Object.freeze({ N, rows, fmin, fmax, envBins });
+  /** Longest file that is scanned, seconds. */
+  const TG_CAP = cap;
+  /** Clipped runs kept individually. */
+  const MAXRUN = maxRun;
 
   const copy = <T extends ArrayBufferView>(
     h: number,
@@ -215,8 +250,10 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
     for (const c of chans) length = Math.min(length, c.length);
     const h = abi.tg_scan_new(id, num(q.rate, NaN), num(q.a4, 440), q.lossless ? 1 : 0, num(q.N, TG_SCAN.N),
       num(q.rows, TG_SCAN.rows), num(q.fmin, TG_SCAN.fmin), num(q.fmax, TG_SCAN.fmax),
-      num(q.envBins, TG_SCAN.envBins), chans.length, length, now());
+      num(q.envBins, TG_SCAN.envBins), chans.length, length);
     if (!h) throw new RangeError('core.wasm: cannot hold the channels for the scan');
+    const start = now();
+    const pacer = createPacer(start);
     try {
       // Ten minutes of stereo take milliseconds to copy: on the page
       // thread that must not be one unbroken step.
@@ -242,14 +279,14 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
             yield { message: { type: 'error', id, message: err }, transfer: [] };
             return;
           }
-          const { r, transfer } = result(h, now() - abi.tg_scan_start_ms(h));
+          const { r, transfer } = result(h, now() - start);
           yield { message: { type: 'done', id, r }, transfer };
           return;
         }
-        const pace = abi.tg_scan_pace(h, now());
-        if (pace === 1) {
+        const pace = pacer.at({ forced: (code & 4) !== 0, quiet: (code & 8) !== 0 }, now());
+        if (pace === 'pause') {
           yield { pause: true };
-        } else if (pace === 2) {
+        } else if (pace === 'progress') {
           const stage = STAGES[abi.tg_scan_stage(h)] ?? 'mix';
           yield { message: { type: 'progress', id, stage, frac: abi.tg_scan_frac(h) }, transfer: [] };
         }

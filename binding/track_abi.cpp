@@ -3,8 +3,9 @@
 // A scan is a handle. The page creates it with the request's numbers and the
 // channel count and length, copies each channel into the module buffer that
 // tg_scan_channel() names (the scan owns these copies and overwrites channel
-// 0 with the mono mix), then alternates tg_scan_advance() and
-// tg_scan_pace(now) until the scan is finished. Records with text
+// 0 with the mono mix), then calls tg_scan_advance() until the scan is
+// finished; where to pause and when to report progress is the driver's
+// decision (binding/track.ts), from what each point says. Records with text
 // (integrity, result scalars, sections, insight) cross as JSON left in one
 // module-owned buffer: a call returns the byte length and tg_text_ptr() the
 // address, valid until the next text-producing call. In that JSON the
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -46,9 +48,7 @@ struct Handle {
   std::vector<std::unique_ptr<float[]>> chans;
   std::size_t length = 0;
   std::unique_ptr<Scan> scan;
-  std::unique_ptr<track::Pacer> pacer;
   track::ScanPoint point;
-  bool hasPoint = false;
 };
 
 int textResult(std::string s) {
@@ -239,10 +239,19 @@ ArrayRef arrayOf(const track::TrackResult& r, int id) {
 
 ONDALEUM_EXPORT const char* tg_text_ptr() { return g_text.c_str(); }
 
+// The scan's constants, so the page never writes them again: N, rows, fmin,
+// fmax, envBins (the default request), then TG_CAP (s) and MAXRUN.
+ONDALEUM_EXPORT void tg_scan_constants(double* out) {
+  const track::ScanConstants& k = track::TG_SCAN;
+  const double v[] = {static_cast<double>(k.N), static_cast<double>(k.rows), k.fmin, k.fmax,
+                      static_cast<double>(k.envBins), track::TG_CAP, static_cast<double>(track::MAXRUN)};
+  for (std::size_t i = 0; i < std::size(v); ++i) out[i] = v[i];
+}
+
 // A new scan with room for `nch` channels of `length` samples; 0 when the
-// module cannot hold them. startMs: the caller's clock at the start.
+// module cannot hold them.
 ONDALEUM_EXPORT Handle* tg_scan_new(int id, double rate, double a4, int lossless, int N, int rows, double fmin,
-                                    double fmax, int envBins, int nch, std::uint32_t length, double startMs) {
+                                    double fmax, int envBins, int nch, std::uint32_t length) {
   if (nch < 0 || nch > 255) return nullptr;
   auto* h = new (std::nothrow) Handle;
   if (h == nullptr) return nullptr;
@@ -263,7 +272,6 @@ ONDALEUM_EXPORT Handle* tg_scan_new(int id, double rate, double a4, int lossless
   std::vector<std::span<float>> spans;
   for (auto& c : h->chans) spans.emplace_back(c.get(), h->length);
   h->scan = std::make_unique<Scan>(req, std::move(spans));
-  h->pacer = std::make_unique<track::Pacer>(startMs);
   return h;
 }
 
@@ -273,29 +281,17 @@ ONDALEUM_EXPORT float* tg_scan_channel(Handle* h, int c) {
 }
 
 // Runs to the next point. Bit 0: a point was reached (else the scan is
-// finished); bit 1: the integrity record became ready in this call.
+// finished); bit 1: the integrity record became ready in this call; bit 2:
+// the point is forced (always pause there); bit 3: it is quiet (never
+// report progress there). Its stage and fraction follow.
 ONDALEUM_EXPORT int tg_scan_advance(Handle* h) {
   const std::optional<track::ScanPoint> p = h->scan->advance();
-  h->hasPoint = p.has_value();
   if (p) h->point = *p;
-  return (p ? 1 : 0) | (h->scan->takeIntegrity() ? 2 : 0);
+  return (p ? 1 : 0) | (h->scan->takeIntegrity() ? 2 : 0) | (p && p->forced ? 4 : 0) | (p && p->quiet ? 8 : 0);
 }
 
 ONDALEUM_EXPORT int tg_scan_stage(Handle* h) { return static_cast<int>(h->point.stage); }
 ONDALEUM_EXPORT double tg_scan_frac(Handle* h) { return h->point.frac; }
-
-// At the point just reached: 0 carry on, 1 pause, 2 pause with progress.
-ONDALEUM_EXPORT int tg_scan_pace(Handle* h, double nowMs) {
-  if (!h->hasPoint) return 1;
-  switch (h->pacer->at(h->point, nowMs)) {
-    case track::Pacer::Decision::Continue: return 0;
-    case track::Pacer::Decision::Pause: return 1;
-    case track::Pacer::Decision::PauseWithProgress: return 2;
-  }
-  return 1;
-}
-
-ONDALEUM_EXPORT double tg_scan_start_ms(Handle* h) { return h->pacer->start(); }
 
 ONDALEUM_EXPORT int tg_scan_error(Handle* h) { return textResult(h->scan->error()); }
 

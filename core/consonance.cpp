@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace ondaleum::core {
 
@@ -55,84 +56,23 @@ double referenceRoughness() {
   return roughness(merged);
 }
 
-// The element of rank ⌊n/2⌋ (ascending, NaN taken as −∞) of db[lo],
-// db[lo+3], … below hi. A selection, not a sort: this runs for every frame
-// of a scan. The finite values are first counted into buckets by an
-// order-preserving map, so only the bucket holding the wanted rank needs
-// the comparison-heavy selection. The scratch array is kept per thread.
-template <typename T>
-double upperMedianOfEveryThird(std::span<const T> db, std::size_t lo, std::size_t hi) {
-  // A frame's band fits the stack arrays; longer inputs use the per-thread
+// The key of rank ⌊count/2⌋ among the values at lo, lo+3, … below hi, where
+// key(k) gives {counts, key} for the value at k: values that do not count
+// rank below all others, and keys order as their values do. None when the
+// rank falls among the values that do not count. A selection, not a sort:
+// this runs for every frame of a scan. The keys are first counted into 256
+// buckets by their top bits, so only the bucket holding the wanted rank
+// needs the comparison-heavy selection.
+template <typename KeyOf>
+std::optional<std::uint64_t> upperMedianKey(std::size_t lo, std::size_t hi, KeyOf key) {
+  // A frame's band fits the stack arrays; longer inputs use per-thread
   // scratch vectors.
   constexpr std::size_t kLocal = 1024;
-  thread_local std::vector<double> sampleHeap;
-  thread_local std::vector<std::uint8_t> bucketHeap;
-  const std::size_t most = hi > lo ? (hi - lo + 2) / 3 : 0;
-  double sampleLocal[kLocal];
-  std::uint8_t bucketLocal[kLocal];
-  double* sample = sampleLocal;
-  std::uint8_t* bucket = bucketLocal;
-  if (most > kLocal) {
-    sampleHeap.resize(most);
-    bucketHeap.resize(most);
-    sample = sampleHeap.data();
-    bucket = bucketHeap.data();
-  }
-  std::size_t n = 0;
-  std::size_t count = 0;
-  double vmin = kInf, vmax = -kInf;
-  for (std::size_t k = lo; k < hi; k += 3) {
-    ++count;
-    const double v = db[k];
-    sample[n] = v;
-    const bool finite = v > -kInf;  // NaN and −∞ are silent
-    n += finite ? 1 : 0;
-    vmin = finite && v < vmin ? v : vmin;
-    vmax = finite && v > vmax ? v : vmax;
-  }
-  const std::size_t silent = count - n;
-  const std::size_t rank = count / 2;
-  if (rank < silent) return -kInf;
-  std::size_t want = rank - silent;  // among the finite values
-
-  // floor((v − vmin)·scale) never decreases as v grows, so bucket order is
-  // value order; +∞ (possible only from the caller's data) lands last.
-  constexpr int kBuckets = 256;
-  double scale = (kBuckets - 1) / (vmax - vmin);
-  if (!std::isfinite(scale)) scale = 0;
-  std::uint32_t hist[kBuckets] = {};
-  for (std::size_t i = 0; i < n; ++i) {
-    const double b = (sample[i] - vmin) * scale;
-    const int j = static_cast<int>(b < kBuckets - 1 ? b : kBuckets - 1);  // NaN (∞·0) → last
-    bucket[i] = static_cast<std::uint8_t>(j);
-    ++hist[j];
-  }
-  int b = 0;
-  while (want >= hist[b]) want -= hist[b++];
-  // The wanted bucket's values, gathered in place at the front.
-  std::size_t m = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double v = sample[i];
-    sample[m] = v;
-    m += bucket[i] == b ? 1 : 0;
-  }
-  double* const mid = sample + want;
-  std::nth_element(sample, mid, sample + m);
-  return *mid;
-}
-
-}  // namespace
-
-double upperMedianOfPowers(std::span<const double> power, std::size_t lo, std::size_t hi) {
-  // Non-negative doubles order as their bit patterns do, so the selection
-  // works on integers: buckets by the top bits of the patterns' spread, no
-  // conversion to or from floating point on the way.
-  constexpr std::size_t kLocal = 1024;
   thread_local std::vector<std::uint64_t> sampleHeap;
+  thread_local std::vector<std::uint8_t> bucketHeap;
   const std::size_t most = hi > lo ? (hi - lo + 2) / 3 : 0;
   std::uint64_t sampleLocal[kLocal];
   std::uint8_t bucketLocal[kLocal];
-  thread_local std::vector<std::uint8_t> bucketHeap;
   std::uint64_t* sample = sampleLocal;
   std::uint8_t* bucket = bucketLocal;
   if (most > kLocal) {
@@ -145,17 +85,15 @@ double upperMedianOfPowers(std::span<const double> power, std::size_t lo, std::s
   std::uint64_t kmin = ~std::uint64_t{0}, kmax = 0;
   for (std::size_t k = lo; k < hi; k += 3) {
     ++count;
-    const double v = power[k];
-    const auto b = __builtin_bit_cast(std::uint64_t, v);
+    const auto [ok, b] = key(k);
     sample[n] = b;
-    const bool ok = v >= 0;  // NaN (and a negative value) ranks lowest
     n += ok ? 1 : 0;
     kmin = ok && b < kmin ? b : kmin;
     kmax = ok && b > kmax ? b : kmax;
   }
   const std::size_t silent = count - n;
   const std::size_t rank = count / 2;
-  if (rank < silent) return -kInf;
+  if (rank < silent) return std::nullopt;
   std::size_t want = rank - silent;
 
   const std::uint64_t spread = kmax - kmin;
@@ -168,6 +106,7 @@ double upperMedianOfPowers(std::span<const double> power, std::size_t lo, std::s
   }
   int b = 0;
   while (want >= hist[b]) want -= hist[b++];
+  // The wanted bucket's keys, gathered in place at the front.
   std::size_t m = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint64_t x = sample[i];
@@ -176,7 +115,39 @@ double upperMedianOfPowers(std::span<const double> power, std::size_t lo, std::s
   }
   std::uint64_t* const mid = sample + want;
   std::nth_element(sample, mid, sample + m);
-  return __builtin_bit_cast(double, *mid);
+  return *mid;
+}
+
+// Doubles mapped to unsigned keys in the same order (negatives reversed
+// below the positives), and back.
+inline std::uint64_t orderedKey(double v) {
+  const auto b = __builtin_bit_cast(std::uint64_t, v);
+  return b >> 63 ? ~b : b | (std::uint64_t{1} << 63);
+}
+inline double fromOrderedKey(std::uint64_t k) {
+  return __builtin_bit_cast(double, k >> 63 ? k & ~(std::uint64_t{1} << 63) : ~k);
+}
+
+// The element of rank ⌊n/2⌋ (ascending, NaN taken as −∞) of db[lo],
+// db[lo+3], … below hi.
+template <typename T>
+double upperMedianOfEveryThird(std::span<const T> db, std::size_t lo, std::size_t hi) {
+  const auto key = upperMedianKey(lo, hi, [&](std::size_t k) {
+    const double v = db[k];
+    return std::pair{v > -kInf, orderedKey(v)};  // NaN and −∞ are silent
+  });
+  return key ? fromOrderedKey(*key) : -kInf;
+}
+
+}  // namespace
+
+double upperMedianOfPowers(std::span<const double> power, std::size_t lo, std::size_t hi) {
+  // Non-negative doubles order as their bit patterns do: no mapping needed.
+  const auto key = upperMedianKey(lo, hi, [&](std::size_t k) {
+    const double v = power[k];
+    return std::pair{v >= 0, __builtin_bit_cast(std::uint64_t, v)};  // NaN (and a negative value) ranks lowest
+  });
+  return key ? __builtin_bit_cast(double, *key) : -kInf;
 }
 
 std::optional<PeakBand> peakBand(std::size_t bins, double binHz) {

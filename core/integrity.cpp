@@ -1,4 +1,5 @@
 #include "core/integrity.hpp"
+#include "core/simd.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +17,8 @@ namespace {
 // reach the threshold, and a block that does not simply ends any open run.
 constexpr std::size_t kBlock = 1024;
 
-using v4f = float __attribute__((vector_size(16), aligned(4)));
-using v4i = int __attribute__((vector_size(16), aligned(4)));
-using v2d = double __attribute__((vector_size(16), aligned(8)));
+using simd::v2d;
+using simd::v4f;
 
 struct ChannelPass {
   double sum = 0;
@@ -27,20 +27,8 @@ struct ChannelPass {
   std::size_t longest = 0;
 };
 
-// kept < |v| ? |v| : kept, so a NaN never wins: one instruction on SSE
-// (maxps) and in WebAssembly (pmax), which have exactly that rule.
-inline v4f larger(v4f kept, v4f v) {
-  const v4f a = (v4f)((v4i)v & 0x7fffffff);
-#if defined(__SSE__)
-  using F = float __attribute__((vector_size(16)));
-  return (v4f)__builtin_ia32_maxps((F)a, (F)kept);
-#elif defined(__wasm_simd128__)
-  return __builtin_wasm_pmax_f32x4(kept, a);
-#else
-  const v4i more = kept < a;
-  return (v4f)(((v4i)a & more) | ((v4i)kept & ~more));
-#endif
-}
+// kept < |v| ? |v| : kept, so a NaN never wins.
+inline v4f larger(v4f kept, v4f v) { return simd::max4f(kept, simd::abs4f(v)); }
 
 }  // namespace
 

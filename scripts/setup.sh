@@ -10,6 +10,10 @@ PACKAGES=(
   emscripten nodejs
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev
   chromium xvfb xdotool x11-utils xauth dbus-daemon imagemagick fonts-dejavu-core
+  # The desktop window decodes audio files through GStreamer (WAV, FLAC and
+  # MP3 in -good, Ogg Vorbis in -base) and plays through PulseAudio; the
+  # desktop test listens on a PulseAudio null sink.
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio pulseaudio pulseaudio-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

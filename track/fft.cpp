@@ -5,12 +5,12 @@
 #include <numbers>
 
 #include "track/fft_kernels.hpp"
-#include "track/simd.hpp"
+#include "core/simd.hpp"
 
 namespace ondaleum::track {
 namespace {
 
-using namespace detail;
+using namespace ondaleum::simd;
 
 inline v2d load(const double* p) { return load2(p); }
 inline void store(double* p, v2d v) { store2(p, v); }

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "core/consonance.hpp"
-#include "track/simd.hpp"
+#include "core/simd.hpp"
 #include "core/round.hpp"
 
 namespace ondaleum::track {
@@ -35,7 +35,7 @@ constexpr double kLg7 = 1.479819860511658591e-01;
 constexpr double kSqrt2 = 1.41421356237309504880;
 constexpr double kTenOverLn10 = 4.34294481903251827651;  // 10 / ln 10
 
-using namespace detail;
+using namespace ondaleum::simd;
 
 inline v2d logPositive2(v2d x) {
   const v2l bits = bitsOf(x);

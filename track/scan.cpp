@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "core/consonance.hpp"
-#include "track/simd.hpp"
+#include "core/simd.hpp"
 #include "core/round.hpp"
 
 namespace ondaleum::track {
@@ -41,16 +41,6 @@ const char* stageText(Stage stage) {
     case Stage::Summary: return "summary";
   }
   return "mix";
-}
-
-Pacer::Decision Pacer::at(const ScanPoint& p, double nowMs) {
-  if (!p.forced && nowMs - lastPause_ < kPauseMs) return Decision::Continue;
-  lastPause_ = nowMs;
-  if (p.quiet) return Decision::Pause;
-  if (progressed_ && nowMs - lastProgress_ < kProgressMs) return Decision::Pause;
-  progressed_ = true;
-  lastProgress_ = nowMs;
-  return Decision::PauseWithProgress;
 }
 
 Scan::Scan(const ScanRequest& req, std::vector<std::span<float>> chans) : req_(req), chans_(std::move(chans)) {
@@ -172,7 +162,7 @@ void Scan::mixBin(std::size_t b) {
     }
   } else if (C_ == 2) {
     // Stereo, four samples at a time; the lanes' sums are added at the end.
-    using namespace detail;
+    using namespace ondaleum::simd;
     const float* l = chans_[0].data();
     const float* r = chans_[1].data();
     constexpr float kInfF = std::numeric_limits<float>::infinity();
@@ -248,10 +238,10 @@ void Scan::loudness(std::size_t s) {
   const std::size_t b = secondEnd(s);
   const float* x = L_ > 0 ? chans_[0].data() : nullptr;
   // Four running sums, so the loop is not bound by one addition's latency.
-  detail::v2d s0 = {0, 0}, s1 = {0, 0};
+  simd::v2d s0 = {0, 0}, s1 = {0, 0};
   std::size_t i = a;
   for (; i + 3 < b; i += 4) {
-    const detail::v2d v0 = detail::widen2(x + i), v1 = detail::widen2(x + i + 2);
+    const simd::v2d v0 = simd::widen2(x + i), v1 = simd::widen2(x + i + 2);
     s0 += v0 * v0;
     s1 += v1 * v1;
   }
@@ -471,30 +461,6 @@ void Scan::finish() {
   std::optional<double> level;
   if (L_ > 0 && std::isfinite(pm_)) level = pm_ > 0 ? 10 * std::log10(pm_ / static_cast<double>(L_)) : -kInf;
   r.insight = tgInsight(fa.energy(), r.sec, r.duration, level);
-}
-
-bool Scan::step(Pacer& pacer, const std::function<double()>& nowMs, std::vector<ScanMessage>& out) {
-  for (;;) {
-    if (phase_ == Phase::Finished) return false;
-    const std::optional<ScanPoint> p = advance();
-    if (takeIntegrity()) {
-      out.push_back({MessageType::Integrity, Stage::Mix, 0, {}});
-    }
-    if (!p) {
-      if (!error_.empty()) {
-        out.push_back({MessageType::Error, Stage::Mix, 0, error_});
-      } else {
-        result_.ms = nowMs() - pacer.start();
-        out.push_back({MessageType::Done, Stage::Mix, 0, {}});
-      }
-      return false;
-    }
-    switch (pacer.at(*p, nowMs())) {
-      case Pacer::Decision::Continue: break;
-      case Pacer::Decision::Pause: return true;
-      case Pacer::Decision::PauseWithProgress: out.push_back({MessageType::Progress, p->stage, p->frac, {}}); return true;
-    }
-  }
 }
 
 }  // namespace ondaleum::track

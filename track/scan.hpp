@@ -5,14 +5,13 @@
 // record per second, cuts the track into sections and sums up its energy.
 //
 // The scan is a resumable object. advance() runs to the next place where it
-// may pause and says where it is; a Pacer decides, from the clock, whether
-// to pause there and whether to report progress. A worker drives it to the
-// end in one go; the page thread drives it in slices of about 8 ms. Both
-// run the same code, so both give the same result.
+// may pause and says where it is. Whoever drives it decides, from its own
+// clock, whether to pause there and whether to report progress: the page's
+// one scan driver does, on a worker and on the page thread alike, so both
+// give the same result.
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -103,34 +102,6 @@ struct ScanPoint {
   bool quiet = false;
 };
 
-enum class MessageType { Integrity, Progress, Done, Error };
-
-struct ScanMessage {
-  MessageType type;
-  Stage stage = Stage::Mix;  // progress
-  double frac = 0;           // progress
-  std::string message;       // error
-};
-
-// Pause points no closer than 4 ms unless forced; progress no closer than
-// 100 ms, and the first at once.
-class Pacer {
- public:
-  enum class Decision { Continue, Pause, PauseWithProgress };
-  static constexpr double kPauseMs = 4;
-  static constexpr double kProgressMs = 100;
-
-  explicit Pacer(double startMs) : start_(startMs), lastPause_(startMs) {}
-  Decision at(const ScanPoint& p, double nowMs);
-  double start() const { return start_; }
-
- private:
-  double start_;
-  double lastPause_;
-  double lastProgress_ = 0;
-  bool progressed_ = false;
-};
-
 class Scan {
  public:
   // chans: the channels, all of one length; the scan overwrites channel 0
@@ -144,10 +115,6 @@ class Scan {
   // is complete. After the first call integrity() is ready.
   std::optional<ScanPoint> advance();
 
-  // Drives advance() until a pause, appending the messages produced
-  // (integrity, progress, done or error). Returns false once finished.
-  bool step(Pacer& pacer, const std::function<double()>& nowMs, std::vector<ScanMessage>& out);
-
   // True once, right after the advance() that made integrity() ready.
   bool takeIntegrity() {
     const bool ready = integrityNew_;
@@ -155,7 +122,7 @@ class Scan {
     return ready;
   }
 
-  // Set when the request cannot be scanned; step() reports it as an error.
+  // Set when the request cannot be scanned; the scan then finishes at once.
   const std::string& error() const { return error_; }
   bool finished() const { return phase_ == Phase::Finished; }
   const core::Integrity& integrity() const { return result_.integ; }

@@ -19,6 +19,7 @@ import type { SymGrid } from '../binding/d1';
 import type { Core } from '../binding/core';
 import type { WasmCore } from '../binding/loader';
 import type { State, Tables } from '../app/state';
+import type { Owner } from '../app/owner';
 import type { D1Kit } from './wave/d1';
 
 export type { SymGrid };
@@ -63,6 +64,12 @@ export interface ViewContext {
   readonly wasm: WasmCore;
   /** The shared view helpers bound to this state. */
   readonly d1: D1Kit;
+  /**
+   * Owns what the current view sets up while it is shown (listeners on its
+   * own surfaces, timers): released, newest first, right after the view's
+   * `onLeave` when another view becomes current.
+   */
+  readonly visit: Owner;
 }
 
 /** The view menu's groups, in menu order. */

@@ -1,7 +1,6 @@
 // The main window in headless Chromium: the insight card at start-up and
 // after source and tuning changes, mode and overlay selection, the Garden's
-// picture, the expanded view, and keyboard reach. Optionally writes
-// screenshots to $ONDALEUM_SCREENSHOT_DIR.
+// picture, the expanded view, and keyboard reach.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openLab } from './harness.mjs';
@@ -189,12 +188,21 @@ test('the visualization expands into a dialog with the transport and comes back 
   assert.equal(await text('expandVisualization'), 'Expand');
 });
 
-test('screenshots at three widths', async (t) => {
-  const dir = process.env.ONDALEUM_SCREENSHOT_DIR;
-  if (!dir) return t.skip('ONDALEUM_SCREENSHOT_DIR not set');
-  for (const [w, h] of [[1440, 960], [900, 960], [640, 900]]) {
-    await lab.page.setViewportSize({ width: w, height: h });
-    await lab.page.waitForTimeout(400);
-    await lab.page.screenshot({ path: `${dir}/window-${w}x${h}.png` });
+test('switching views and opening and closing the expanded view leave nothing behind', async () => {
+  const page = lab.page;
+  const owned = () => page.evaluate(() => window.ondaleum.owned);
+  const before = await owned();
+  assert.ok(before > 0, 'the page owns its listeners and observers');
+  const ids = await page.$$eval('#visualizationMode option', (os) => os.map((o) => o.value));
+  for (let round = 0; round < 3; round++) {
+    for (const id of [...ids, 'resonance']) await page.selectOption('#visualizationMode', id);
+    await page.click('#expandVisualization');
+    assert.ok(await owned() > before, 'the open dialog holds its focus trap');
+    await page.keyboard.press('Escape');
+    // The dialog's close event (which puts everything back) comes after `open` clears.
+    await page.waitForFunction(() => document.getElementById('expandVisualization').textContent === 'Expand');
   }
+  assert.equal(await owned(), before);
+  assert.equal(await page.evaluate(() => window.ondaleum.S.mode), 'resonance');
+  assert.deepEqual((await page.evaluate(() => window.ondaleum.log)).messages, []);
 });

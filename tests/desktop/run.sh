@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The real window under Xvfb: its title, its minimum size, and that it shows
-# the page. Also: without a display the program says why and exits 101.
+# the page; files of each format picked through the web view's own file
+# chooser decode and play (heard on a PulseAudio null sink). Also: without a
+# display the program says why and exits 101.
 set -euo pipefail
 exe=${1:?usage: run.sh path/to/ondaleum}
 out=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$out"' EXIT
+fixtures=$(cd "$(dirname "$0")/../browser/fixtures" && pwd)
+trap 'kill $(jobs -p) 2>/dev/null || true; pulseaudio --kill 2>/dev/null || true; rm -rf "$out"' EXIT
 pass=0; fail=0
 check() { if eval "$2"; then pass=$((pass+1)); echo "ok - $1"; else fail=$((fail+1)); echo "not ok - $1"; fi; }
 
@@ -21,6 +24,10 @@ Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 export DISPLAY=$display
 export HOME=$out XDG_RUNTIME_DIR=$out
+chmod 700 "$out"
+# A sound server of the test's own, whose only output is a null sink.
+pulseaudio -n --daemonize=yes --exit-idle-time=-1 --load="module-null-sink sink_name=null" \
+  --load=module-native-protocol-unix >/dev/null 2>&1 || true
 # No GPU here: WebKit draws in software.
 export WEBKIT_DISABLE_COMPOSITING_MODE=1 WEBKIT_DISABLE_DMABUF_RENDERER=1 LIBGL_ALWAYS_SOFTWARE=1
 dbus-run-session -- "$exe" >"$out/log" 2>&1 &
@@ -48,6 +55,50 @@ if [ -n "$win" ]; then
   # A blank window is a single colour; the page draws text and shapes.
   colours=$(convert "$shot" -format '%k' info: 2>/dev/null || echo 0)
   check "the window shows the page (${colours} colours)" '[ "${colours:-0}" -gt 50 ]'
+
+  # Picks a file through the chooser the page opens from "Upload audio",
+  # plays it, and measures the loudest sample reaching the null sink. The
+  # positions are those of the buttons at 1440 x 960.
+  heard() {
+    xdotool mousemove --window "$win" 1166 123 click 1
+    local fc=""
+    for _ in $(seq 50); do
+      fc=$(xdotool search --onlyvisible --name '^Select File$' 2>/dev/null | head -1 || true)
+      [ -n "$fc" ] && break
+      sleep 0.1
+    done
+    [ -n "$fc" ] || { echo 0; return; }
+    xdotool windowfocus "$fc" 2>/dev/null; sleep 0.3
+    xdotool key ctrl+l 2>/dev/null; sleep 0.3
+    xdotool type --delay 5 "$1" 2>/dev/null; sleep 0.3
+    xdotool key Return 2>/dev/null
+    sleep 3
+    # Listen from before the press, so a short file is heard whole.
+    timeout 1.5 parec -d null.monitor --format=s16le --rate=44100 --channels=1 >"$out/rec.raw" 2>/dev/null &
+    local rec=$!
+    sleep 0.2
+    xdotool mousemove --window "$win" 292 770 click 1
+    wait "$rec" || true
+    xdotool mousemove --window "$win" 292 770 click 1  # pause (or play again, if it ended)
+    sleep 0.3
+    node -e 'const b=require("fs").readFileSync(process.argv[1]);let m=0;for(let i=0;i+1<b.length;i+=2)m=Math.max(m,Math.abs(b.readInt16LE(i)));console.log(m)' "$out/rec.raw"
+  }
+  if pactl info >/dev/null 2>&1; then
+    node -e '
+      const rate=44100,n=rate*3,b=Buffer.alloc(44+2*n);
+      b.write("RIFF",0);b.writeUInt32LE(36+2*n,4);b.write("WAVEfmt ",8);b.writeUInt32LE(16,16);b.writeUInt16LE(1,20);
+      b.writeUInt16LE(1,22);b.writeUInt32LE(rate,24);b.writeUInt32LE(rate*2,28);b.writeUInt16LE(2,32);b.writeUInt16LE(16,34);
+      b.write("data",36);b.writeUInt32LE(2*n,40);
+      for(let i=0;i<n;i++)b.writeInt16LE(Math.round(12000*Math.sin(2*Math.PI*440*i/rate)),44+2*i);
+      require("fs").writeFileSync(process.argv[1],b)' "$out/tone.wav"
+    cp "$fixtures/two-tones.mp3" "$fixtures/two-tones.flac" "$fixtures/two-tones.ogg" "$out/"
+    for f in tone.wav two-tones.mp3 two-tones.flac two-tones.ogg; do
+      peak=$(heard "$out/$f")
+      check "$f decodes and plays in the window (peak ${peak:-0} on the sink)" '[ "${peak:-0}" -gt 1000 ]'
+    done
+  else
+    fail=$((fail+1)); echo "not ok - no PulseAudio server for the sound checks"
+  fi
 fi
 echo "desktop: $pass passed, $fail failed"
 [ "$fail" -eq 0 ]

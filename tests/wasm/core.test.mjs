@@ -165,3 +165,15 @@ test('header sample rate', () => {
   assert.equal(core.rateOf(bytes([0xff, 0xfb, 0x90, 0x64], new Array(400).fill(0))), 0);
   assert.equal(core.rateOf(new Uint8Array(0)), 0);
 });
+
+test('the loader refuses a module of another build, saying so plainly', async () => {
+  const { WasmCore, AbiMismatch, ABI_VERSION } = await import(join(build, 'node/core.mjs'));
+  const memory = new WebAssembly.Memory({ initial: 1 });
+  for (const [exports, module] of [[{ memory, ondaleum_abi_version: () => ABI_VERSION - 1 }, ABI_VERSION - 1], [{ memory }, 'none']]) {
+    assert.throws(() => new WasmCore({ exports }), (err) => {
+      assert.ok(err instanceof AbiMismatch);
+      assert.match(err.message, new RegExp(`page speaks version ${ABI_VERSION}, the module ${module}\\). Rebuild the lab`));
+      return true;
+    });
+  }
+});

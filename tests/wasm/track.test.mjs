@@ -223,3 +223,31 @@ test('pause points and progress follow the injected clock', () => {
   assert.equal(at[0], integrityAt + 1.5);
   for (let i = 1; i < at.length; i++) assert.ok(at[i] - at[i - 1] >= 100, `progress ${i} after ${at[i] - at[i - 1]} ms`);
 });
+
+test('the scan run in page-thread slices gives the same messages and result as run to the end', async () => {
+  const { runSliced, runToEnd } = await import(join(build, 'node/app.mjs'));
+  const [l, r] = syntheticStereo(8000, 12);
+  const q = () => ({ id: 3, rate: 8000, chans: [l, r] });
+  const whole = [];
+  runToEnd(track.tgScan(q()), (m) => whole.push(m));
+  const sliced = [];
+  const queue = [];
+  runSliced(track.tgScan(q()), (m) => sliced.push(m), { now: () => performance.now(), later: (cb) => queue.push(cb) }, 3, 1);
+  let slices = 0;
+  while (queue.length) { queue.shift()(); slices++; }
+  assert.ok(slices > 1, 'ran in several slices');
+  const shape = (ms) => ms.filter((m) => m.type !== 'progress').map((m) => m.type);
+  assert.deepEqual(shape(sliced), ['integrity', 'done']);
+  assert.deepEqual(shape(whole), shape(sliced));
+  const a = whole.at(-1).r;
+  const b = sliced.at(-1).r;
+  assert.deepEqual(Array.from(b.sec.harmony), Array.from(a.sec.harmony));
+  assert.deepEqual(b.sections, a.sections);
+  assert.deepEqual(b.integ, a.integ);
+});
+
+test('the scan constants come from the module', () => {
+  assert.deepEqual({ ...track.TG_SCAN }, { N: 8192, rows: 256, fmin: 40, fmax: 9000, envBins: 4096 });
+  assert.equal(track.TG_CAP, 600);
+  assert.equal(track.MAXRUN, 20000);
+});

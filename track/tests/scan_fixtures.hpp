@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -86,27 +85,27 @@ inline std::vector<std::vector<float>> syntheticStereo(double rate, double secon
   return ch;
 }
 
-// Runs a scan to the end with a clock that moves `msPerRead` each read.
+// Runs a scan to the end through advance(), recording every point it
+// stops at and when the integrity record became ready.
 struct Driven {
-  std::vector<ScanMessage> messages;
-  std::vector<double> progressAt;  // clock value at each progress message
-  std::size_t pauses = 0;
+  std::vector<ScanPoint> points;
+  std::size_t integrityAt = 0;  // points reached before the record was ready, +1
+  bool integrity = false;
+  std::string error;            // set instead of a complete result
 };
 
-inline Driven drive(Scan& scan, double msPerRead = 0.25) {
-  double clock = 1000;
-  const std::function<double()> now = [&] { return clock += msPerRead; };
-  Pacer pacer(clock);
+inline Driven drive(Scan& scan) {
   Driven d;
   for (;;) {
-    const std::size_t before = d.messages.size();
-    const bool more = scan.step(pacer, now, d.messages);
-    for (std::size_t i = before; i < d.messages.size(); ++i) {
-      if (d.messages[i].type == MessageType::Progress) d.progressAt.push_back(clock);
+    const std::optional<ScanPoint> p = scan.advance();
+    if (scan.takeIntegrity() && !d.integrity) {
+      d.integrity = true;
+      d.integrityAt = d.points.size() + 1;
     }
-    if (!more) break;
-    ++d.pauses;
+    if (!p) break;
+    d.points.push_back(*p);
   }
+  d.error = scan.error();
   return d;
 }
 

@@ -29,31 +29,32 @@ void flatTop(std::vector<float>& x, std::size_t start, std::size_t len, float le
   for (std::size_t i = start; i < start + len; ++i) x[i] = level;
 }
 
-TEST(TgScan, MessagesInOrderWithThrottledProgress) {
+TEST(TgScan, PointsInOrderThenACompleteResult) {
   std::vector<std::vector<float>> ch{sine(48000, 20, 440, 0.3)};
   Scan scan({.id = 7, .rate = 48000}, spans(ch));
-  const testing::Driven d = drive(scan, 2.0);
-  ASSERT_GE(d.messages.size(), 3u);
-  EXPECT_EQ(d.messages.front().type, MessageType::Integrity);
-  EXPECT_EQ(d.messages.back().type, MessageType::Done);
-  // The integrity pass pauses without progress; the forced point that ends
-  // it carries the first progress at once.
-  ASSERT_EQ(d.messages[1].type, MessageType::Progress);
-  EXPECT_EQ(d.messages[1].stage, Stage::Mix);
-  EXPECT_DOUBLE_EQ(d.messages[1].frac, 0.1);
-  for (std::size_t i = 1; i < d.progressAt.size(); ++i) EXPECT_GE(d.progressAt[i] - d.progressAt[i - 1], 100);
+  const testing::Driven d = drive(scan);
+  ASSERT_TRUE(d.integrity);
+  EXPECT_TRUE(d.error.empty());
+  ASSERT_GE(d.points.size(), d.integrityAt + 1);
+  // The integrity pass stops only at quiet points; the forced point that
+  // ends it is the first that may report progress.
+  const ScanPoint& first = d.points[d.integrityAt - 1];
+  EXPECT_TRUE(first.forced);
+  EXPECT_FALSE(first.quiet);
+  EXPECT_EQ(first.stage, Stage::Mix);
+  EXPECT_DOUBLE_EQ(first.frac, 0.1);
   std::set<std::string> stages;
   double last = 0;
-  for (const ScanMessage& m : d.messages) {
-    if (m.type != MessageType::Progress) continue;
-    stages.insert(stageText(m.stage));
-    EXPECT_GT(m.frac, last);
-    last = m.frac;
+  for (std::size_t i = d.integrityAt - 1; i < d.points.size(); ++i) {
+    const ScanPoint& p = d.points[i];
+    EXPECT_FALSE(p.quiet);
+    stages.insert(stageText(p.stage));
+    EXPECT_GT(p.frac, last);
+    last = p.frac;
   }
   EXPECT_GT(stages.size(), 1u);
-  // Pauses come far more often than progress, but never closer than 4 ms.
-  EXPECT_GT(d.pauses, d.progressAt.size());
-  EXPECT_GT(scan.result().ms, 0);
+  EXPECT_TRUE(scan.finished());
+  EXPECT_EQ(scan.result().T, 20u);
   EXPECT_EQ(scan.id(), 7);
 }
 
@@ -75,9 +76,7 @@ TEST(TgScan, IntegrityIsReadInQuietSlices) {
     EXPECT_LE(q.frac, 0.1);
     last = q.frac;
   }
-  Pacer pacer(0);
-  EXPECT_EQ(pacer.at(before[0], 10), Pacer::Decision::Pause);
-  EXPECT_EQ(pacer.at(*p, 20), Pacer::Decision::PauseWithProgress);
+  EXPECT_FALSE(p->quiet);
 }
 
 TEST(TgScan, ForcedPointsAlwaysPause) {
@@ -223,8 +222,8 @@ TEST(TgScan, EmptyInput) {
     std::vector<std::vector<float>> ch(static_cast<std::size_t>(channels));
     Scan scan({.rate = 48000}, spans(ch));
     const testing::Driven d = drive(scan);
-    EXPECT_EQ(d.messages.front().type, MessageType::Integrity);
-    EXPECT_EQ(d.messages.back().type, MessageType::Done);
+    EXPECT_TRUE(d.integrity);
+    EXPECT_TRUE(d.error.empty());
     const TrackResult& r = scan.result();
     EXPECT_EQ(r.T, 1u);
     EXPECT_EQ(r.duration, 0);
@@ -257,9 +256,9 @@ TEST(TgScan, BadRequestsBecomeErrors) {
     std::vector<std::vector<float>> ch{sine(48000, 1, 440, 0.5)};
     Scan scan(c.req, spans(ch));
     const testing::Driven d = drive(scan);
-    ASSERT_EQ(d.messages.size(), 1u);
-    EXPECT_EQ(d.messages[0].type, MessageType::Error);
-    EXPECT_EQ(d.messages[0].message, c.message);
+    EXPECT_TRUE(d.points.empty());
+    EXPECT_FALSE(d.integrity);
+    EXPECT_EQ(d.error, c.message);
   }
   // Channels of unequal length are read only as far as the shortest.
   std::vector<std::vector<float>> uneven{sine(8000, 2, 440, 0.5), sine(8000, 1, 440, 0.5)};

@@ -1,11 +1,11 @@
 #pragma once
-// Two-lane double vectors for the scan's hot loops: SSE2 natively, simd128
-// in WebAssembly, one source for both so the two builds compute the same
-// operations in the same order. Private to track/.
+// Small vectors for the core's and the scan's hot loops: SSE2 natively,
+// simd128 in WebAssembly, one source for both so the two builds compute the
+// same operations in the same order. Private to the numeric libraries.
 
 #include <cstring>
 
-namespace ondaleum::track::detail {
+namespace ondaleum::simd {
 
 // Element alignment 8: loads and stores may start at any double.
 using v2d = double __attribute__((vector_size(16), aligned(8)));
@@ -31,6 +31,10 @@ inline v4f narrow4(v2d lo, v2d hi) {
 }
 
 inline v4f selectf(v4i mask, v4f a, v4f b) { return (v4f)(((v4i)a & mask) | ((v4i)b & ~mask)); }
+
+// |v| lane by lane: the sign bit cleared (a NaN stays a NaN).
+inline v4f abs4f(v4f v) { return (v4f)((v4i)v & 0x7fffffff); }
+
 // std::min / std::max lane by lane (a NaN in v never replaces the kept
 // value): one instruction where the platform has this exact rule (SSE's
 // minps(a, b) is a < b ? a : b; WebAssembly's pmin(a, b) is b < a ? b : a).
@@ -112,4 +116,4 @@ inline v2d max2(v2d kept, v2d v) {
 #endif
 }
 
-}  // namespace ondaleum::track::detail
+}  // namespace ondaleum::simd

@@ -1,0 +1,68 @@
+// The import bar and the page as a drop target: "Upload audio" opens the
+// file picker, a file dropped anywhere on the page is loaded, and either
+// switches to the file source so the user sees and hears what they chose.
+
+import type { AppContext } from './context';
+import type { Lab } from './lab';
+import type { Owner } from './owner';
+import type { FileTransport } from './transport';
+import { put } from './text';
+
+export function connectImportBar(ctx: AppContext, owner: Owner, lab: Lab, transport: FileTransport): void {
+  const $ = (id: string) => document.getElementById(id);
+  const picker = $('file') as HTMLInputElement | null;
+  const bar = $('trDrop');
+
+  function toFileSource(): void {
+    if (ctx.S.source === 'file') return;
+    const radio = $('src-file') as HTMLInputElement | null;
+    if (radio) radio.checked = true;
+    lab.setSource('file');
+  }
+
+  function load(file: File | null | undefined): void {
+    if (!file) return;
+    toFileSource();
+    transport.loadFile(file);
+  }
+
+  const pick = $('trPick');
+  if (pick && picker) owner.listen(pick, 'click', () => picker.click());
+  if (picker) owner.listen(picker, 'change', () => load(picker.files?.[0]));
+
+  // The example track is rendered by the whole-track analysis; until that
+  // exists, say so instead of doing nothing.
+  const demo = $('trDemo');
+  if (demo) {
+    owner.listen(demo, 'click', () => {
+      put($('trName'), 'The example track is not available in this version. Upload a recording to analyse it.');
+    });
+  }
+
+  // "View track analysis" also takes the keyboard there.
+  const link = $('trLink');
+  if (link) {
+    owner.listen(link, 'click', () => {
+      owner.timeout(() => ($('tr-h') as HTMLElement | null)?.focus({ preventScroll: true }), 0);
+    });
+  }
+
+  const hasFiles = (e: DragEvent) => Array.from(e.dataTransfer?.types ?? []).includes('Files');
+  owner.listen(document, 'dragover', (e) => {
+    const d = e as DragEvent;
+    if (!hasFiles(d)) return;
+    d.preventDefault();
+    if (d.dataTransfer) d.dataTransfer.dropEffect = 'copy';
+    bar?.classList.add('dragover');
+  });
+  owner.listen(document, 'dragleave', (e) => {
+    if ((e as DragEvent).relatedTarget === null) bar?.classList.remove('dragover');
+  });
+  owner.listen(document, 'drop', (e) => {
+    const d = e as DragEvent;
+    bar?.classList.remove('dragover');
+    if (!hasFiles(d)) return;
+    d.preventDefault();
+    load(d.dataTransfer?.files?.[0]);
+  });
+}
