@@ -22,6 +22,10 @@ import type { Loop } from './loop-core';
 import { wireState } from './wiring';
 import { createLiveFile } from './live';
 import { createTransport, type FileTransport } from './transport';
+import { createVibeCard } from '../vibe/card';
+import { bindOverlays } from '../binding/overlays';
+import { createPitchClock } from '../overlays/clock';
+import { createChart } from '../overlays/chart';
 
 export interface App {
   readonly ctx: AppContext;
@@ -91,6 +95,18 @@ function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): A
     if (caption) readouts.setCaption();
   }));
   const transport = createTransport(ctx, audio, lab, createLiveFile(ctx, audio));
+  const vibeCard = createVibeCard({ vfInterpret: ctx.vibe.vfInterpret, el: (id) => document.getElementById(id) });
+  ctx.hooks.install('vibeCard', { vibeUpdate: vibeCard.update });
+  const classifier = bindOverlays(ctx.wasm);
+  ctx.hooks.install('overlays', { classify: classifier.classifySymmetry, analogues: classifier.analoguesFor });
+  const clock = createPitchClock({
+    reading: classifier.clockReading, names: ctx.tables.NOTE, el: (id) => document.getElementById(id),
+  });
+  const chart = createChart({
+    S: ctx.S, tables: ctx.tables, curve: classifier.chartCurve, rough: classifier.chRough,
+    simplestRatio: ctx.core.simplestRatio, el: (id) => document.getElementById(id), owner: ctx.owner,
+  });
+  ctx.hooks.install('charts', { clock: () => clock.render(ctx.S.pcs), chart: chart.render, marker: chart.marker });
   ctx.owner.adopt(wireState(ctx, readouts, loop));
   return { ctx, audio, lab, readouts, selection, loop, transport };
 }

@@ -10,3 +10,4 @@ export * from './math';
 export * from './spectrum';
 export * from './interference';
 export * from './live';
+export * from './overlays';

@@ -80,16 +80,19 @@ const fonts = join(pageDir, 'assets/fonts');
 await mkdir(fonts, { recursive: true });
 await copyFile(join(root, 'assets/fonts/fonts.css'), join(fonts, 'fonts.css'));
 const fs = join(root, 'node_modules/@fontsource');
+// Instrument Sans is the variable font (weight axis): one file serves the
+// three weights the page asks for, each rendered at its own weight.
+const fsVariable = join(root, 'node_modules/@fontsource-variable');
 const fontFiles = [
-  ['marcellus/files/marcellus-latin-400-normal.woff2', 'marcellus-400.woff2'],
-  ['instrument-sans/files/instrument-sans-latin-400-normal.woff2', 'instrument-sans-400.woff2'],
-  ['ibm-plex-mono/files/ibm-plex-mono-latin-400-normal.woff2', 'ibm-plex-mono-400.woff2'],
-  ['ibm-plex-mono/files/ibm-plex-mono-latin-500-normal.woff2', 'ibm-plex-mono-500.woff2'],
-  ['marcellus/LICENSE', 'marcellus-OFL.txt'],
-  ['instrument-sans/LICENSE', 'instrument-sans-OFL.txt'],
-  ['ibm-plex-mono/LICENSE', 'ibm-plex-mono-OFL.txt'],
+  [join(fs, 'marcellus/files/marcellus-latin-400-normal.woff2'), 'marcellus-400.woff2'],
+  [join(fsVariable, 'instrument-sans/files/instrument-sans-latin-wght-normal.woff2'), 'instrument-sans-400.woff2'],
+  [join(fs, 'ibm-plex-mono/files/ibm-plex-mono-latin-400-normal.woff2'), 'ibm-plex-mono-400.woff2'],
+  [join(fs, 'ibm-plex-mono/files/ibm-plex-mono-latin-500-normal.woff2'), 'ibm-plex-mono-500.woff2'],
+  [join(fs, 'marcellus/LICENSE'), 'marcellus-OFL.txt'],
+  [join(fsVariable, 'instrument-sans/LICENSE'), 'instrument-sans-OFL.txt'],
+  [join(fs, 'ibm-plex-mono/LICENSE'), 'ibm-plex-mono-OFL.txt'],
 ];
-for (const [from, to] of fontFiles) await copyFile(join(fs, from), join(fonts, to));
+for (const [from, to] of fontFiles) await copyFile(from, join(fonts, to));
 
 // Node tests and benchmarks import page logic through a `node-entry.ts` in a
 // source folder: binding/node-entry.ts becomes <build>/node/core.mjs, and

@@ -152,6 +152,8 @@ test('the live analysis names what plays', async () => {
     assert.ok(s.audioFeatures?.source === 'measured');
     await page.waitForFunction((want) => document.getElementById('kvInt').textContent === want, c.int);
     assert.equal(await text('insightStatus'), 'Live');
+    assert.equal(await text('vibeContext'), 'Live · Waveform + spectrum');
+    assert.match(await text('vibeRms'), /^-\d+\.\d dBFS$/);
     if (c.beat) assert.equal(await text('kvBeat'), c.beat);
     await page.click('#fplay');
     assert.equal(await text('insightStatus'), 'Paused');

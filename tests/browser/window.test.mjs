@@ -206,3 +206,82 @@ test('switching views and opening and closing the expanded view leave nothing be
   assert.equal(await page.evaluate(() => window.ondaleum.S.mode), 'resonance');
   assert.deepEqual((await page.evaluate(() => window.ondaleum.log)).messages, []);
 });
+
+test('the expanded visualization fits its pattern, caption and transport in the window; nothing overflows sideways', async () => {
+  const page = lab.page;
+  for (const [w, h] of [[1440, 960], [900, 900], [1000, 640], [800, 640], [320, 640]]) {
+    await page.setViewportSize({ width: w, height: h });
+    assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), w, `no sideways scroll at ${w} × ${h}`);
+    await page.click('#expandVisualization');
+    const box = await page.evaluate(() => {
+      const b = (sel) => document.querySelector(sel).getBoundingClientRect();
+      const plate = b('#plateWrap');
+      const transport = b('#expandedVisualization section[aria-label="Playback controls"]');
+      const caption = b('#caption');
+      return { plate: [plate.width, plate.height], bottom: Math.max(transport.bottom, caption.bottom), vh: innerHeight };
+    });
+    assert.ok(box.bottom <= box.vh, `${w} × ${h}: everything above ${box.vh} (bottom at ${box.bottom})`);
+    assert.ok(box.plate[0] >= 90 && Math.abs(box.plate[0] - box.plate[1]) < 1, `${w} × ${h}: a square pattern ${box.plate}`);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.getElementById('expandVisualization').textContent === 'Expand');
+  }
+  await page.setViewportSize({ width: 1440, height: 960 });
+});
+
+test('the energy card scores the interval preview from its estimated partials', async () => {
+  const ids = ['vibeLabel', 'vibeScore', 'vibeEmotions', 'vibeContext'];
+  assert.deepEqual(await texts(ids), ['Balanced vibe', '64', 'Focused · Settled', 'Interval preview · Estimated partial reference']);
+  assert.equal(await lab.page.getAttribute('#vibeCard', 'data-vibe'), 'balanced');
+  assert.equal(await lab.page.getAttribute('#vibeMeter', 'aria-valuenow'), '64');
+  assert.match(await text('vibeReason'), /suggest moderate arousal\./);
+  assert.match(await text('vibeRms'), / dBFS est\.$/);
+});
+
+test('the pitch clock lights the sounding classes on the circle of fifths', async () => {
+  const page = lab.page;
+  await page.click('#clockCard summary');
+  const cases = [
+    ['P5', 'C and G are neighbours on the circle of fifths (1 step).', 'Circle of fifths: C, G sounding', 2],
+    ['TT', 'C and F♯ sit opposite each other on the circle of fifths (6 steps), as far apart as two notes get.', 'Circle of fifths: C, F♯ sounding', 2],
+    ['P8', 'Only C sounds (unison or octave), so a single point lights up.', 'Circle of fifths: C sounding', 0],
+  ];
+  for (const [interval, note, label, corners] of cases) {
+    await page.selectOption('#interval', interval);
+    assert.equal(await text('clockNote'), note);
+    assert.equal(await page.getAttribute('#clock', 'aria-label'), label);
+    const points = (await page.getAttribute('#clock polygon', 'points')).trim();
+    assert.equal(points ? points.split(' ').length : 0, corners, interval);
+  }
+  await page.selectOption('#interval', 'P5');
+  await page.click('#clockCard summary');
+});
+
+test('the dissonance chart: labelled dips, the table of intervals, and values by keyboard', async () => {
+  const page = lab.page;
+  await page.click('#chartCard summary');
+  const labels = await page.$$eval('#chart svg text', (ts) => ts.map((t) => [t.textContent, t.getAttribute('font-weight')]));
+  assert.deepEqual(labels.filter(([t]) => /^\d+:\d+$/.test(t)).map(([t, w]) => `${t}${w ? '*' : ''}`), ['6:5', '5:4', '4:3', '3:2*', '5:3', '2:1']);
+  const rows = await page.$$eval('#tbl tbody tr', (rs) => rs.map((r) => Array.from(r.cells, (c) => c.textContent).join(' ')));
+  assert.equal(rows.length, 13);
+  assert.deepEqual([rows[0], rows[1], rows[7], rows[12]], ['Unison 0 0.01', 'Minor 2nd 100 1.00', 'Perfect 5th 700 0.14', 'Octave 1200 0.01']);
+  assert.equal(await page.textContent('#tbl caption'), 'Lower note 261.63 Hz · 12-TET · 6 harmonics');
+
+  await page.focus('#chart svg');
+  const live = () => page.textContent('#chart [aria-live]');
+  await page.waitForFunction(() => document.querySelector('#chart [aria-live]').textContent !== '');
+  assert.equal(await live(), '700 cents: roughness 0.14, near 3:2');
+  await page.keyboard.press('End');
+  await page.keyboard.press('ArrowRight');
+  assert.match(await live(), /^1200 cents: /);
+  await page.keyboard.press('Home');
+  await page.keyboard.press('ArrowLeft');
+  assert.match(await live(), /^0 cents: /);
+  await page.keyboard.press('Escape');
+  assert.ok(await page.locator('#chart .chart-tip').isHidden());
+
+  await page.locator('#tb-sine').check({ force: true });
+  assert.match(await text('chartNote'), /^With pure sine tones there are no dips/);
+  assert.equal((await page.$$eval('#chart svg text', (ts) => ts.filter((t) => /^\d+:\d+$/.test(t.textContent)).length)), 0);
+  await page.locator('#tb-harm').check({ force: true });
+  await page.click('#chartCard summary');
+});

@@ -72,9 +72,9 @@ if [ -n "$win" ]; then
     xdotool key ctrl+l 2>/dev/null; sleep 0.3
     xdotool type --delay 5 "$1" 2>/dev/null; sleep 0.3
     xdotool key Return 2>/dev/null
-    sleep 3
+    sleep 4  # the chooser closes and the file decodes
     # Listen from before the press, so a short file is heard whole.
-    timeout 1.5 parec -d null.monitor --format=s16le --rate=44100 --channels=1 >"$out/rec.raw" 2>/dev/null &
+    timeout 2.5 parec -d null.monitor --format=s16le --rate=44100 --channels=1 >"$out/rec.raw" 2>/dev/null &
     local rec=$!
     sleep 0.2
     xdotool mousemove --window "$win" 292 770 click 1

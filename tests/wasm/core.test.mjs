@@ -177,3 +177,22 @@ test('the loader refuses a module of another build, saying so plainly', async ()
     });
   }
 });
+
+test('the symmetry classifier through its facade', async () => {
+  const { bindOverlays } = await import(join(build, 'node/core.mjs'));
+  const w = await loadCore(await readFile(join(build, 'page/core.wasm')));
+  const cls = bindOverlays(w);
+  const n = 64;
+  const square = new Float32Array(n * n);
+  for (let y = 0; y < n; y++) for (let x = 0; x < n; x++) {
+    const d = Math.max(Math.abs(x - 31.5), Math.abs(y - 31.5));
+    square[y * n + x] = Math.exp(-((d - 15) ** 2) / 1.44);
+  }
+  const s = cls.classifySymmetry({ n, data: square });
+  assert.equal(s.label, 'D4');
+  assert.ok(s.corr >= 0.78);
+  for (const grid of [{ n, data: new Float32Array(n * n) }, { n: 7, data: square }, null]) {
+    assert.deepEqual(cls.classifySymmetry(grid), { n: 1, dihedral: false, label: 'C1', corr: 0 });
+  }
+  assert.equal(cls.analoguesFor(s), 'Has the symmetry of a square, like the face of a salt crystal. The octagram shares these four mirror lines and adds four more.');
+});

@@ -1,0 +1,79 @@
+// Typed facade over the symmetry classifier in core.wasm.
+
+import type { WasmCore } from './loader';
+import type { SymGrid } from './d1';
+
+export interface SymmetryRecord { n: number; dihedral: boolean; label: string; corr: number }
+
+export interface ClockReading {
+  /** Weight of each pitch class, 0 when silent. */
+  weights: number[];
+  /** The sounding classes in the order of `S.pcs`. */
+  sounding: number[];
+  note: string;
+  label: string;
+}
+
+export interface ChartCurve { cents: Float64Array; rough: Float64Array; top: number }
+
+interface OverlaysAbi {
+  ch_curve(f1: number, harm: number, cents: number, rough: number, top: number): number;
+  ch_rough(f1: number, c: number, harm: number): number;
+  cls_clock(pcs: number, count: number): number;
+  cls_classify(data: number, n: number, out: number): void;
+  cls_analogues(n: number, dihedral: number): number;
+  cls_text_ptr(): number;
+}
+
+export function bindOverlays(w: WasmCore) {
+  const abi = w.exports as unknown as OverlaysAbi;
+  return {
+    /** The symmetry of a grid; C1 with corr 0 for a grid that cannot be classified. */
+    classifySymmetry(grid: SymGrid | null | undefined): SymmetryRecord {
+      const n = grid && Number.isInteger(grid.n) && grid.data && grid.data.length >= grid.n * grid.n ? grid.n : 0;
+      const cells = n * n;
+      const inPtr = w.scratch('cls-grid', Math.max(4, cells * 4));
+      if (cells) w.put(inPtr, grid!.data instanceof Float32Array ? grid!.data.subarray(0, cells) : Float32Array.from(grid!.data).subarray(0, cells));
+      const out = w.scratch('cls-out', 24);
+      abi.cls_classify(inPtr, n, out);
+      const v = w.f64.subarray(out >> 3, (out >> 3) + 3);
+      const dihedral = v[1] === 1;
+      return { n: v[0], dihedral, label: `${dihedral ? 'D' : 'C'}${v[0]}`, corr: v[2] };
+    },
+
+    /** The dissonance curve above f1 for a timbre ("sine" or six harmonics). */
+    chartCurve(f1: number, timbre: string): ChartCurve {
+      const cents = w.scratch('ch-cents', 260 * 8);
+      const rough = w.scratch('ch-rough', 260 * 8);
+      const top = w.scratch('ch-top', 8);
+      const n = abi.ch_curve(f1, timbre === 'sine' ? 0 : 1, cents, rough, top);
+      const f64 = w.f64;
+      return {
+        cents: f64.slice(cents >> 3, (cents >> 3) + n),
+        rough: f64.slice(rough >> 3, (rough >> 3) + n),
+        top: f64[top >> 3],
+      };
+    },
+
+    /** Roughness of f1 and the tone c cents above it, relative to the reference minor second. */
+    chRough: (f1: number, c: number, timbre: string): number => abi.ch_rough(f1, c, timbre === 'sine' ? 0 : 1),
+
+    /** The pitch clock's reading of the sounding pitch classes. */
+    clockReading(pcs: readonly { pc: number; w: number }[]): ClockReading {
+      const ptr = w.scratch('cls-pcs', Math.max(16, pcs.length * 16));
+      const f64 = w.f64;
+      pcs.forEach((p, i) => {
+        f64[(ptr >> 3) + 2 * i] = typeof p?.pc === 'number' ? p.pc : NaN;
+        f64[(ptr >> 3) + 2 * i + 1] = typeof p?.w === 'number' ? p.w : 0;
+      });
+      const len = abi.cls_clock(ptr, pcs.length);
+      return JSON.parse(w.text(abi.cls_text_ptr(), len)) as ClockReading;
+    },
+
+    /** The analogue sentence of a symmetry record. */
+    analoguesFor(sym: { n?: number; dihedral?: boolean } | null | undefined): string {
+      const len = abi.cls_analogues(sym && Number.isInteger(sym.n) ? sym.n! : 1, sym?.dihedral ? 1 : 0);
+      return w.text(abi.cls_text_ptr(), len);
+    },
+  };
+}

@@ -1,0 +1,86 @@
+// The symmetry classifier, its analogue sentences and the pitch clock's
+// reading, as exported from core.wasm. cls_classify reads n·n float32
+// values and writes float64 [n, dihedral (0/1), corr] into `out`. Texts are
+// UTF-8 left in a module-owned buffer (cls_text_ptr); the call returns its
+// length. cls_clock reads `count` float64 pairs [pc, w] and leaves JSON
+// {"weights": [12 numbers], "sounding": [pcs], "note": …, "label": …}.
+
+#include <algorithm>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "binding/export.hpp"
+#include "binding/json_text.hpp"
+#include "overlays/chart.hpp"
+#include "overlays/classify.hpp"
+#include "overlays/clock.hpp"
+
+namespace {
+ondaleum::overlays::Classifier g_classifier;
+std::string g_text;
+}  // namespace
+
+ONDALEUM_EXPORT void cls_classify(const float* data, int n, double* out) {
+  const std::size_t cells = n > 0 ? static_cast<std::size_t>(n) * static_cast<std::size_t>(n) : 0u;
+  const ondaleum::overlays::Symmetry s = g_classifier.classify(std::span<const float>(data, cells), n);
+  out[0] = s.n;
+  out[1] = s.dihedral ? 1 : 0;
+  out[2] = s.corr;
+}
+
+ONDALEUM_EXPORT int cls_analogues(int n, int dihedral) {
+  g_text = ondaleum::overlays::analoguesFor({n, dihedral != 0, 0});
+  return static_cast<int>(g_text.size());
+}
+
+ONDALEUM_EXPORT const char* cls_text_ptr() { return g_text.c_str(); }
+
+ONDALEUM_EXPORT int cls_clock(const double* pcs, int count) {
+  using namespace ondaleum;
+  std::vector<overlays::PitchClassWeight> in;
+  for (int i = 0; i < count; ++i) in.push_back({pcs[2 * i], pcs[2 * i + 1]});
+  const overlays::PcWeights w = overlays::pcWeights(in);
+  std::string o = "{";
+  binding::jsonKey(o, "weights");
+  o += '[';
+  for (std::size_t i = 0; i < w.weight.size(); ++i) {
+    if (i) o += ',';
+    binding::jsonNumber(o, w.weight[i]);
+  }
+  o += ']';
+  binding::jsonKey(o, "sounding");
+  o += '[';
+  for (std::size_t i = 0; i < w.sounding.size(); ++i) {
+    if (i) o += ',';
+    binding::jsonNumber(o, w.sounding[i]);
+  }
+  o += ']';
+  binding::jsonKey(o, "note");
+  binding::jsonString(o, overlays::clockNote(w.sounding));
+  binding::jsonKey(o, "label");
+  binding::jsonString(o, overlays::clockLabel(w.sounding));
+  o += '}';
+  g_text = std::move(o);
+  return static_cast<int>(g_text.size());
+}
+
+// The dissonance curve for f1 and a timbre (1 six harmonics, 0 sine):
+// cents and roughness of every point into the two float64 arrays (room for
+// 260 each); returns the count, and `top` into top[0].
+ONDALEUM_EXPORT int ch_curve(double f1, int harm, double* cents, double* rough, double* top) {
+  const ondaleum::overlays::ChartCurve c =
+      ondaleum::overlays::chartCurve(f1, harm ? ondaleum::core::Timbre::Harm : ondaleum::core::Timbre::Sine);
+  const std::size_t n = std::min<std::size_t>(c.cents.size(), 260);
+  for (std::size_t i = 0; i < n; ++i) {
+    cents[i] = c.cents[i];
+    rough[i] = c.rough[i];
+  }
+  top[0] = c.top;
+  return static_cast<int>(n);
+}
+
+ONDALEUM_EXPORT double ch_rough(double f1, double c, int harm) {
+  return ondaleum::overlays::chRough(f1, c, harm ? ondaleum::core::Timbre::Harm : ondaleum::core::Timbre::Sine);
+}
