@@ -85,10 +85,10 @@ const PIECE = 64;
 
 /**
  * Strokes the polyline through interleaved points (x, y) in pieces of 64
- * points with the current style. A canvas strokes one long self-crossing
- * path as a single shape, which costs tens of milliseconds in software;
- * short pieces cost a fraction. Pieces overlap where they cross, so draw
- * them opaque and apply any opacity when compositing (see `inkAt`).
+ * points with the current style; in Chromium's software canvas this is
+ * somewhat cheaper for a wide, densely self-crossing curve than one path.
+ * Pieces overlap where they meet and cross, so stroke them opaque and apply
+ * any opacity when the picture is composited.
  */
 export function strokePieces(x: Ctx2D, pts: ArrayLike<number>, k = 1, close = false): void {
   const n = pts.length >> 1;
@@ -101,23 +101,4 @@ export function strokePieces(x: Ctx2D, pts: ArrayLike<number>, k = 1, close = fa
     if (close && e === n - 1) x.lineTo(pts[0] * k, pts[1] * k);
     x.stroke();
   }
-}
-
-/**
- * Draws `paint` opaque on the scratch layer, then composites it onto `onto`
- * at `alpha`: the same picture as one stroke at that opacity (crossings are
- * not darkened twice), at the cost of one image copy.
- */
-export function inkAt(scratch: Layer, onto: Ctx2D, W: number, H: number, alpha: number, paint: (x: Ctx2D) => void): void {
-  const s = layer(scratch, W, H);
-  s.x.setTransform(1, 0, 0, 1, 0, 0);
-  s.x.globalAlpha = 1;
-  s.x.clearRect(0, 0, s.c.width, s.c.height);
-  paint(s.x);
-  s.x.setTransform(1, 0, 0, 1, 0, 0);
-  onto.save();
-  onto.setTransform(1, 0, 0, 1, 0, 0);
-  onto.globalAlpha = alpha;
-  onto.drawImage(s.c as CanvasImageSource, 0, 0);
-  onto.restore();
 }

@@ -7,18 +7,16 @@
 
 import { bindMath } from '../../binding/math';
 import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
-import { begin, inkAt, layer, newLayer, newSymGrid, rgba, strokePieces, TAU } from './raster';
+import { begin, layer, newLayer, newSymGrid, rgba, TAU } from './raster';
 
 function createRose(ctx: ViewContext): View {
   const { S, tables, core } = ctx;
   const m = bindMath(ctx.wasm);
   const ro = m.rose();
   const L = newLayer();
-  const scratch = newLayer();
   const sym: SymGrid = newSymGrid();
   let builtVersion = NaN;
-  // The unit rose's points, copied out of module memory once per ratio.
-  let path: Float32Array | null = null;
+  let path: Path2D | null = null;
   let pathW = NaN;
   let pathBuilds = 0;
 
@@ -72,12 +70,15 @@ function createRose(ctx: ViewContext): View {
       const h = m.stepDt(dt, reduced);
       build();
       if (!path || pathW !== W) {
-        path = ro.points().slice();
+        const pts = ro.points();
+        const k = 0.44 * W;
+        path = new Path2D();
+        path.moveTo(pts[0] * k, pts[1] * k);
+        for (let i = 2; i < pts.length; i += 2) path.lineTo(pts[i] * k, pts[i + 1] * k);
+        path.closePath();
         pathW = W;
         pathBuilds++;
       }
-      const pts = path;
-      const k = 0.44 * W;
       ro.step(pitchClass(), m.beatRate(S.beatHz), h, reduced);
       const st = ro.state();
       const key = pathBuilds * 100000 + Math.floor(st.angle * 10000 + 0.5);
@@ -96,19 +97,19 @@ function createRose(ctx: ViewContext): View {
         x.beginPath();
         x.arc(0, 0, 0.44 * W, 0, TAU);
         x.stroke();
+        // The counter-rose, half a petal round, sits between the petals.
+        // Whole-path strokes at their opacity: in Chromium's software canvas
+        // they cost less than opaque pieces composited through a scratch layer.
+        x.rotate(st.angle + Math.PI / st.petals);
+        x.globalAlpha = 0.34;
+        x.stroke(path);
+        x.rotate(-Math.PI / st.petals);
+        x.strokeStyle = tables.PAL.brass;
+        x.lineWidth = (1.4 * W) / 600;
+        x.globalAlpha = 0.9;
+        x.stroke(path);
         x.setTransform(1, 0, 0, 1, 0, 0);
         x.globalAlpha = 1;
-        // The counter-rose, half a petal round, sits between the petals.
-        const rose = (turn: number, colour: string, width: number) => (y: typeof x) => {
-          y.translate(W / 2, H / 2);
-          y.rotate(turn);
-          y.lineJoin = 'round';
-          y.strokeStyle = colour;
-          y.lineWidth = width;
-          strokePieces(y, pts, k, true);
-        };
-        inkAt(scratch, x, W, H, 0.34, rose(st.angle + Math.PI / st.petals, sand, 1));
-        inkAt(scratch, x, W, H, 0.9, rose(st.angle, tables.PAL.brass, (1.4 * W) / 600));
         l.key = key;
       }
       begin(c, W, H, tables.PAL);

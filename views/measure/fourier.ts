@@ -8,7 +8,7 @@
 
 import { bindInterference } from '../../binding/interference';
 import type { View, ViewContext, ViewModule } from '../contract';
-import { inkAt, layer, newLayer, strokePieces, TAU } from '../math/raster';
+import { layer, newLayer, TAU } from '../math/raster';
 import { wvCache, wvClearQuality, wvLive, wvQuality, wvVisualQuality } from './wave';
 
 function createFourier(ctx: ViewContext): View {
@@ -17,7 +17,6 @@ function createFourier(ctx: ViewContext): View {
   const cache = wvCache();
   const quality = wvQuality();
   const L = newLayer();
-  const scratch = newLayer();
   let trail: Float32Array = new Float32Array(0);
   let trailKey = '';
   let paintedKey = '';
@@ -69,14 +68,12 @@ function createFourier(ctx: ViewContext): View {
         const sx = (i: number) => cx + scale * trail[2 * i];
         const sy = (i: number) => cy - scale * trail[2 * i + 1];
 
-        inkAt(scratch, x, W, H, 0.1 + 0.18 * gain, (y) => {
-          y.setTransform(scale, 0, 0, -scale, cx, cy);
-          y.strokeStyle = 'rgb(127,198,221)';
-          y.lineWidth = (7 * unit) / scale;
-          y.lineJoin = 'round';
-          y.lineCap = 'round';
-          strokePieces(y, trail);
-        });
+        x.strokeStyle = `rgba(127,198,221,${0.1 + 0.18 * gain})`;
+        x.lineWidth = 7 * unit;
+        x.beginPath();
+        x.moveTo(sx(0), sy(0));
+        for (let i = 1; i < samples; i++) x.lineTo(sx(i), sy(i));
+        x.stroke();
 
         for (let s = 0; s < 12; s++) {
           const a = Math.floor((s * (samples - 1)) / 12), b = Math.floor(((s + 1) * (samples - 1)) / 12);
