@@ -26,6 +26,7 @@ import { createVibeCard } from '../vibe/card';
 import { bindOverlays } from '../binding/overlays';
 import { createPitchClock } from '../overlays/clock';
 import { createChart } from '../overlays/chart';
+import { createOverlay } from '../overlays/overlay';
 
 export interface App {
   readonly ctx: AppContext;
@@ -98,7 +99,12 @@ function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): A
   const vibeCard = createVibeCard({ vfInterpret: ctx.vibe.vfInterpret, el: (id) => document.getElementById(id) });
   ctx.hooks.install('vibeCard', { vibeUpdate: vibeCard.update });
   const classifier = bindOverlays(ctx.wasm);
-  ctx.hooks.install('overlays', { classify: classifier.classifySymmetry, analogues: classifier.analoguesFor });
+  const overlay = createOverlay({
+    S: ctx.S, tables: ctx.tables, views: ctx.views, plan: classifier.overlayPlan, warn: ctx.log.warn,
+  });
+  ctx.hooks.install('overlays', {
+    overlay: overlay.draw, classify: classifier.classifySymmetry, analogues: classifier.analoguesFor,
+  });
   const clock = createPitchClock({
     reading: classifier.clockReading, names: ctx.tables.NOTE, el: (id) => document.getElementById(id),
   });

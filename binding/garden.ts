@@ -24,6 +24,8 @@ interface GardenAbi {
   garden_set_sound(peaks: number, n: number, harmony: number, rms: number): void;
   garden_frame(tier: number, audioTime: number, harmony: number, rms: number, shade: number): number;
   garden_side(): number;
+  garden_image_side(): number;
+  garden_shade(): void;
   garden_pixels(): number;
   garden_energy(): number;
   garden_mean_energy(): number;
@@ -37,6 +39,24 @@ interface GardenAbi {
   nr_model(out: number): void;
   nr_field_at(x: number, y: number, audioTime: number, out: number): void;
   nr_field_grid(n: number, audioTime: number, out: number): void;
+  garden_radial_table(j: number): number;
+  garden_table_revision(): number;
+  garden_coherence(): number;
+  garden_wave_params(out: number): number;
+}
+
+/** What the per-pixel GPU path reads from the 2D path after a frame. */
+export interface GardenGpuInputs {
+  count: number;
+  /** Per wave slot [a, m, φ, k]. */
+  waves: Float32Array;
+  /** Per wave slot [c, s], the time rotation. */
+  phases: Float32Array;
+  meanEnergy: number;
+  coherence: number;
+  gain: number;
+  /** The 2D grid step, metres. */
+  referenceStep: number;
 }
 
 // The inputs a model was prepared from, so the reference evaluation can
@@ -160,9 +180,15 @@ export function bindGarden(w: WasmCore) {
 
     side: (): number => abi.garden_side(),
 
-    /** Copies the n × n RGBA image into `into` (one word per pixel). */
+    /** Shades the last evaluation on the 2D path, for a frame whose GPU drawing failed. */
+    shade: (): void => abi.garden_shade(),
+
+    /** The side of the shaded image: twice the grid side. */
+    imageSide: (): number => abi.garden_image_side(),
+
+    /** Copies the m × m RGBA image (m = imageSide()) into `into` (one word per pixel). */
     copyPixels(into: Uint32Array): void {
-      const n = abi.garden_side();
+      const n = abi.garden_image_side();
       const at = abi.garden_pixels() >> 2;
       into.set(w.u32.subarray(at, at + Math.min(n * n, into.length)));
     },
@@ -178,6 +204,41 @@ export function bindGarden(w: WasmCore) {
     geometryScale: (): number => abi.garden_geometry_scale(),
     gain: (): number => abi.garden_gain(),
     waveCount: (): number => abi.garden_wave_count(),
+
+    /** Moves whenever the radial tables may have changed (allocation, rebuild). */
+    tableRevision: (): number => abi.garden_table_revision(),
+
+    /** Copies the radial tables of the current waves into `into` (6 rows × 769 × 4, row j at j·769·4). */
+    copyRadialTables(into: Float32Array): void {
+      const count = Math.min(6, abi.garden_wave_count());
+      into.fill(0);
+      for (let j = 0; j < count; j++) {
+        const at = abi.garden_radial_table(j) >> 2;
+        into.set(w.f32.subarray(at, at + 769 * 4), j * 769 * 4);
+      }
+    },
+
+    /** Fills `into` with the model, rotations and mean energy of the last frame. */
+    gpuInputs(into: GardenGpuInputs): GardenGpuInputs {
+      const out = w.scratch('nr-gpu', 6 * 6 * 8);
+      const count = abi.garden_wave_params(out);
+      const f = w.f64;
+      const b = out >> 3;
+      into.waves.fill(0);
+      into.phases.fill(0);
+      for (let j = 0; j < count; j++) {
+        for (let c = 0; c < 4; c++) into.waves[4 * j + c] = f[b + 6 * j + c];
+        into.phases[2 * j] = f[b + 6 * j + 4];
+        into.phases[2 * j + 1] = f[b + 6 * j + 5];
+      }
+      into.count = count;
+      into.meanEnergy = abi.garden_mean_energy();
+      into.coherence = abi.garden_coherence();
+      into.gain = abi.garden_gain();
+      const n = abi.garden_side();
+      into.referenceStep = n > 1 ? 4 / (n - 1) : 0;
+      return into;
+    },
 
     /** Copies the 64 × 64 symmetry grid of the last evaluation into `into`. */
     copySymmetryGrid(into: Float32Array): void {

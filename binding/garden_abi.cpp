@@ -1,8 +1,8 @@
 // The Resonance Garden, as exported from core.wasm.
 //
 // Layouts: peak lists are interleaved float64 [f0, a0, f1, a1, ...]; the
-// image is n × n uint32 RGBA words (R in the low byte), row-major from the
-// top; the energy and symmetry grids are float32 row-major squares; the
+// image is m × m uint32 RGBA words (m = garden_image_side(), twice the grid
+// side; R in the low byte), row-major from the top; the energy and symmetry grids are float32 row-major squares; the
 // model record is float64 [f0, power, rms, gain, coherence] followed by
 // eight values per wave [f, a, k, m, phi, p, q, cents] (p = q = 0 when the
 // wave has no ratio).
@@ -52,7 +52,11 @@ ONDALEUM_EXPORT int garden_frame(int tier, double audioTime, double harmony, dou
   return garden().frame(tier, audioTime, harmony, rms, shade != 0) ? 1 : 0;
 }
 
+// Shades the last evaluation on the 2D path (after the GPU path failed).
+ONDALEUM_EXPORT void garden_shade() { garden().shadeNow(); }
+
 ONDALEUM_EXPORT int garden_side() { return garden().side(); }
+ONDALEUM_EXPORT int garden_image_side() { return garden().imageSide(); }
 ONDALEUM_EXPORT const std::uint32_t* garden_pixels() { return garden().pixels(); }
 ONDALEUM_EXPORT const float* garden_energy() { return garden().energy(); }
 ONDALEUM_EXPORT double garden_mean_energy() { return garden().meanEnergy(); }
@@ -114,4 +118,28 @@ ONDALEUM_EXPORT void nr_field_at(double x, double y, double audioTime, double* o
 ONDALEUM_EXPORT void nr_field_grid(int n, double audioTime, double* out) {
   const auto g = nrFieldGrid(reference(), n, audioTime);
   for (std::size_t i = 0; i < g.size(); ++i) out[i] = g[i];
+}
+
+// --- what the per-pixel GPU path reads ---
+
+// Wave slot j's radial table: 769 × {J₀, J_m, J_(m+1), J₁} float32.
+ONDALEUM_EXPORT const float* garden_radial_table(int j) { return garden().radialTable(j).data(); }
+ONDALEUM_EXPORT int garden_table_revision() { return garden().tableRevision(); }
+ONDALEUM_EXPORT double garden_coherence() { return garden().model().coherence; }
+
+// Per wave [a, m, φ, k, c, s]: weight, order, azimuth, wavenumber and the
+// time rotation of the last evaluation. Returns the wave count.
+ONDALEUM_EXPORT int garden_wave_params(double* out) {
+  const NrGarden& g = garden();
+  const auto& waves = g.model().waves;
+  for (std::size_t j = 0; j < waves.size(); ++j) {
+    double* o = out + 6 * j;
+    o[0] = waves[j].a;
+    o[1] = waves[j].m;
+    o[2] = waves[j].phi;
+    o[3] = waves[j].k;
+    o[4] = g.phaseC(static_cast<int>(j));
+    o[5] = g.phaseS(static_cast<int>(j));
+  }
+  return static_cast<int>(waves.size());
 }

@@ -11,3 +11,6 @@ export * from './spectrum';
 export * from './interference';
 export * from './live';
 export * from './overlays';
+export * from './chladni';
+export * from './water';
+export * from './turing';

@@ -16,7 +16,24 @@ export interface ClockReading {
 
 export interface ChartCurve { cents: Float64Array; rough: Float64Array; top: number }
 
+/** The figures an overlay plan can draw, numbered as the module numbers them. */
+export const FIGURES = { none: 0, seed: 1, flower: 2, metatron: 3 } as const;
+
+export interface OverlayPlan {
+  rho: number;
+  lw: number;
+  /** [x, y, r] per circle. */
+  circles: Float64Array;
+  /** [x1, y1, x2, y2] per segment. */
+  segments: Float64Array;
+  /** [x1, y1, x2, y2, b] per glowing segment. */
+  glow: Float64Array;
+  /** [x, y, weight] per node dot. */
+  dots: Float64Array;
+}
+
 interface OverlaysAbi {
+  ov_plan(figure: number, W: number, H: number, g: number, pcs: number, npcs: number, out: number): void;
   ch_curve(f1: number, harm: number, cents: number, rough: number, top: number): number;
   ch_rough(f1: number, c: number, harm: number): number;
   cls_clock(pcs: number, count: number): number;
@@ -57,6 +74,27 @@ export function bindOverlays(w: WasmCore) {
 
     /** Roughness of f1 and the tone c cents above it, relative to the reference minor second. */
     chRough: (f1: number, c: number, timbre: string): number => abi.ch_rough(f1, c, timbre === 'sine' ? 0 : 1),
+
+    /**
+     * The plan of a geometry overlay: `figure` one of FIGURES, or −n for the
+     * figure "Snap to symmetry" picks for rotation order n.
+     */
+    overlayPlan(figure: number, W: number, H: number, g: number, pcs: readonly { pc: number; w: number }[]): OverlayPlan {
+      const inPtr = w.scratch('ov-pcs', Math.max(16, pcs.length * 16));
+      let f64 = w.f64;
+      pcs.forEach((p, i) => {
+        f64[(inPtr >> 3) + 2 * i] = typeof p?.pc === 'number' ? p.pc : NaN;
+        f64[(inPtr >> 3) + 2 * i + 1] = typeof p?.w === 'number' ? p.w : 0;
+      });
+      const out = w.scratch('ov-plan', 820 * 8);
+      abi.ov_plan(figure, W, H, g, inPtr, pcs.length, out);
+      f64 = w.f64;
+      const b = out >> 3;
+      const [nc, ns, ng, nd] = [f64[b + 2], f64[b + 3], f64[b + 4], f64[b + 5]];
+      let at = b + 6;
+      const take = (n: number) => f64.slice(at, (at += n));
+      return { rho: f64[b], lw: f64[b + 1], circles: take(3 * nc), segments: take(4 * ns), glow: take(5 * ng), dots: take(3 * nd) };
+    },
 
     /** The pitch clock's reading of the sounding pitch classes. */
     clockReading(pcs: readonly { pc: number; w: number }[]): ClockReading {

@@ -16,6 +16,7 @@
 #include "overlays/chart.hpp"
 #include "overlays/classify.hpp"
 #include "overlays/clock.hpp"
+#include "overlays/geometry.hpp"
 
 namespace {
 ondaleum::overlays::Classifier g_classifier;
@@ -83,4 +84,30 @@ ONDALEUM_EXPORT int ch_curve(double f1, int harm, double* cents, double* rough, 
 
 ONDALEUM_EXPORT double ch_rough(double f1, double c, int harm) {
   return ondaleum::overlays::chRough(f1, c, harm ? ondaleum::core::Timbre::Harm : ondaleum::core::Timbre::Sine);
+}
+
+// The plan of a geometry overlay. figure: 0 none, 1 seed, 2 flower,
+// 3 metatron, 4 pentagram, 5 octagram, 6 hexagram, 7 vesica, or −n for the
+// figure that "Snap to symmetry" picks for rotation order n. pcs: npcs
+// float64 pairs [pc, w]. `out` (room for 820 float64): [ρ, lw, circles,
+// segments, glows, dots], then each circle [x, y, r], each segment
+// [x1, y1, x2, y2], each glow [x1, y1, x2, y2, b], each dot [x, y, w].
+ONDALEUM_EXPORT void ov_plan(int figure, double W, double H, double g, const double* pcs, int npcs, double* out) {
+  using namespace ondaleum::overlays;
+  const Figure f = figure < 0 ? figureForOrder(-figure)
+                              : (figure <= 7 ? static_cast<Figure>(figure) : Figure::None);
+  std::vector<PitchClassWeight> in;
+  for (int i = 0; i < npcs; ++i) in.push_back({pcs[2 * i], pcs[2 * i + 1]});
+  const OverlayPlan p = overlayPlan(f, W, H, g, pcWeights(in));
+  std::size_t k = 0;
+  out[k++] = p.rho;
+  out[k++] = p.lw;
+  out[k++] = static_cast<double>(p.circles.size());
+  out[k++] = static_cast<double>(p.segments.size());
+  out[k++] = static_cast<double>(p.glow.size());
+  out[k++] = static_cast<double>(p.dots.size());
+  for (const Circle& c : p.circles) for (double v : {c.x, c.y, c.r}) out[k++] = v;
+  for (const Segment& s : p.segments) for (double v : {s.x1, s.y1, s.x2, s.y2}) out[k++] = v;
+  for (const Glow& gl : p.glow) for (double v : {gl.s.x1, gl.s.y1, gl.s.x2, gl.s.y2, gl.b}) out[k++] = v;
+  for (const Dot& d : p.dots) for (double v : {d.x, d.y, d.weight}) out[k++] = v;
 }

@@ -41,8 +41,10 @@ double Classifier::correlation(double m00, double m01, double m10, double m11) c
   for (std::size_t i = 0; i < idx_.size(); ++i) {
     const double x = c + m00 * dx_[i] + m01 * dy_[i];
     const double y = c + m10 * dx_[i] + m11 * dy_[i];
-    const int x0 = std::min(n - 2, static_cast<int>(std::floor(x)));
-    const int y0 = std::min(n - 2, static_cast<int>(std::floor(y)));
+    // The mask's radius keeps every image inside the grid, so x, y ≥ 0 and
+    // truncation is the floor.
+    const int x0 = std::min(n - 2, static_cast<int>(x));
+    const int y0 = std::min(n - 2, static_cast<int>(y));
     const double fx = x - x0, fy = y - y0;
     const float* row0 = &s_[static_cast<std::size_t>(y0) * n + x0];
     const float* row1 = row0 + n;

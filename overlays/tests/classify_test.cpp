@@ -112,6 +112,33 @@ TEST(ClassifySymmetry, FiguresAndTheirGroups) {
   }
 }
 
+// The polar rose r = cos(pθ/q), run far enough to close.
+std::vector<Pt> rose(int p, int q, double radius) {
+  std::vector<Pt> path;
+  const int steps = 4000;
+  const double end = 2 * kPi * q;
+  for (int i = 0; i <= steps; ++i) {
+    const double th = end * i / steps;
+    const double r = radius * std::cos(p * th / q);
+    path.push_back({r * std::cos(th - kPi / 2), r * std::sin(th - kPi / 2)});
+  }
+  return path;
+}
+
+TEST(ClassifySymmetry, RosesReadAsTheirTestedSubgroups) {
+  struct Case {
+    int p, q;
+    const char* label;
+  };
+  Classifier cls;
+  for (const Case& c : {Case{7, 5, "D1"}, Case{9, 7, "D3"}, Case{9, 8, "D6"}}) {
+    std::vector<float> g = draw({rose(c.p, c.q, 24)});
+    removeRingMean(g);
+    const Symmetry s = cls.classify(g, N);
+    EXPECT_EQ(s.label(), c.label) << c.p << ":" << c.q << " (corr " << s.corr << ")";
+  }
+}
+
 TEST(AnaloguesFor, Sentences) {
   EXPECT_EQ(analoguesFor({3, false, 0.9}),
             "3-fold turning symmetry without mirror lines, like a pinwheel. With mirror lines added it would have the "

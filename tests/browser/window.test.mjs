@@ -285,3 +285,37 @@ test('the dissonance chart: labelled dips, the table of intervals, and values by
   await page.locator('#tb-harm').check({ force: true });
   await page.click('#chartCard summary');
 });
+
+test('geometry overlays draw over the pattern; none and an unmatched snap leave it clear', async () => {
+  const page = lab.page;
+  const inked = () => page.evaluate(() => {
+    const c = document.getElementById('overlay');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let n = 0;
+    for (let i = 3; i < d.length; i += 4) if (d[i] > 0) n++;
+    return n;
+  });
+  await page.click('#geometryTools summary');
+  for (const [chip, drawn] of [['metatron', true], ['seed', true], ['none', false]]) {
+    await page.click(`#overlays [data-overlay="${chip}"]`);
+    await page.waitForTimeout(100);
+    assert.equal((await inked()) > 1000, drawn, chip);
+  }
+  await page.click('#overlays [data-overlay="auto"]');
+  await page.waitForTimeout(100);
+  const sym = await page.evaluate(() => window.ondaleum.S.symmetry.n);
+  if (![2, 3, 4, 5, 6, 8, 12].includes(sym)) assert.equal(await inked(), 0, 'no figure for an untested order');
+  await page.click('#overlays [data-overlay="none"]');
+  await page.click('#geometryTools summary');
+});
+
+test('sine tones score 65, a high vibe; the just fifth still bolds 3:2 on the chart', async () => {
+  const page = lab.page;
+  await page.locator('#tb-sine').check({ force: true });
+  assert.deepEqual(await texts(['vibeScore', 'vibeLabel']), ['65', 'High vibe']);
+  await page.locator('#tb-harm').check({ force: true });
+  await page.locator('#tu-just').check({ force: true });
+  const bold = await page.$$eval('#chart svg text[font-weight="600"]', (ts) => ts.map((t) => t.textContent));
+  assert.deepEqual(bold, ['3:2']);
+  await page.locator('#tu-tet').check({ force: true });
+});

@@ -1,8 +1,94 @@
-// Chladni sand: grains on a driven square plate gather where the modal field is quiet.
-// Not built yet: the menu lists it, and choosing it shows the Resonance
-// Garden until the view exists.
+// Chladni sand ("chladni"): a free square steel plate driven at its centre
+// by the sound, drawn as a faint brass heat image of its vibration energy
+// with simulated sand on top. The plate's modes, its energy, the grain steps
+// and both pixel layers are computed by the plate kernel in core.wasm; this
+// file sizes the layers, draws them and words the caption.
 
-import type { ViewModule } from '../contract';
+import { bindChladni, type ChCaptionInfo } from '../../binding/chladni';
+import { roundHalfUp } from '../../app/text';
+import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
+import { d1Hz, d1Surface, type Surface } from './d1';
+
+const CAPTION_SILENT = 'Silent plate. Play a sound and the sand will gather where the plate stays still.';
+// The sand layer is halved above this stage side: each grain then covers 2 × 2 stage pixels.
+const FULL_SAND_SIDE = 600;
+const HEAT_OPACITY = 0.55;
+
+/** A beat's spacing for the caption: one decimal below 10 Hz, else whole hertz. */
+function chBeatHz(df: number): string {
+  return df < 10 ? (roundHalfUp(df * 10) / 10).toFixed(1) : String(roundHalfUp(df));
+}
+
+/** The caption of the plate's current response, with its sentence subject. */
+export function chladniCaption(subject: string, info: ChCaptionInfo): string {
+  if (info.usable === 0) return CAPTION_SILENT;
+  const modes = info.modes.length
+    ? 'plate modes ' + info.modes.map((m) => `(${m.m},${m.n}) near ${d1Hz(m.f)} Hz`).join(' and ')
+    : 'no plate mode strongly';
+  let tail: string;
+  if (!info.beat) tail = 'Nothing beats, so the lines hold still.';
+  else if (info.beat.depth < 0.15) tail = `Partials ${chBeatHz(info.beat.df)} Hz apart beat only faintly, so the lines barely move.`;
+  else tail = `Partials ${chBeatHz(info.beat.df)} Hz apart beat, so the lines ${info.beat.df < 4 ? 'oscillate' : 'blur'}.`;
+  return `${subject} drives ${modes}. Sand gathers where the plate is still. ${tail}`;
+}
+
+function createChladni(ctx: ViewContext): View {
+  const { S, d1 } = ctx;
+  const plate = bindChladni(ctx.wasm);
+  let pushedVersion = NaN;
+  let pushedPeaks: unknown = null;
+  let heat: Surface | null = null;
+  let sand: Surface | null = null;
+
+  // The plate rebuilds on a new sound version; the peak list is replaced,
+  // never edited, so its identity also tells a new sound.
+  function sync(): void {
+    if (S.version === pushedVersion && S.peaks === pushedPeaks) return;
+    plate.setSound(S.peaks, S.version);
+    pushedVersion = S.version;
+    pushedPeaks = S.peaks;
+  }
+
+  return {
+    caption(): string {
+      sync();
+      return chladniCaption(d1.d1Sound(), plate.captionInfo(S.tier));
+    },
+
+    frame(c: CanvasRenderingContext2D, W: number, H: number, t: number): void {
+      sync();
+      const half = Math.min(W, H) > FULL_SAND_SIDE;
+      const sw = half ? Math.round(W / 2) : W;
+      const sh = half ? Math.round(H / 2) : H;
+      plate.frame(S.tier, t, sw, sh);
+      const G = plate.side();
+      if (!heat || heat.w !== G) heat = d1Surface(G, G);
+      if (!sand || sand.w !== sw || sand.h !== sh) sand = d1Surface(sw, sh);
+      plate.copyHeat(heat.u32);
+      heat.x.putImageData(heat.img, 0, 0);
+      plate.copySand(sand.u32);
+      sand.x.putImageData(sand.img, 0, 0);
+
+      d1.d1Begin(c, W, H);
+      // The outermost grid nodes lie on the plate's edges, so they land on the stage's edges.
+      c.globalAlpha = HEAT_OPACITY;
+      c.drawImage(heat.c as CanvasImageSource, 0.5, 0.5, G - 1, G - 1, 0, 0, W, H);
+      c.globalAlpha = 1;
+      // Grains stay sharp: a halved layer is doubled pixel for pixel.
+      c.imageSmoothingEnabled = false;
+      c.drawImage(sand.c as CanvasImageSource, 0, 0, W, H);
+      c.imageSmoothingEnabled = true;
+    },
+
+    symmetryGrid(): SymGrid {
+      sync();
+      plate.copySymmetryGrid(S.tier, d1.D1_SYM.data);
+      return d1.D1_SYM;
+    },
+
+    geometryScale: (): number => 1 / 6.6,
+  };
+}
 
 export const chladniModule: ViewModule = {
   id: 'chladni',
@@ -23,4 +109,5 @@ export const chladniModule: ViewModule = {
     limits:
       'Plate dimensions, drive point, damping, and grain dynamics are chosen parameters. The generated nodal lines are not a measurement of a physical plate.',
   },
+  create: createChladni,
 };

@@ -214,24 +214,75 @@ double nrGeometryScale(const NrModel& model) noexcept {
   return nrClamp((NR_C / model.f0) / NR_DOMAIN * 0.48, 0.055, 0.2);
 }
 
+namespace {
+
+// The shading rule in precision T, with the contour bump exp(−x) (x = d²)
+// supplied by the caller.
+template <class T, class Bump>
+inline std::uint32_t nrShadeRule(T e, T gx, T gy, T coherence, T strength, Bump bump) noexcept {
+  const T slope = std::sqrt(gx * gx + gy * gy);
+  const T width = T(0.025) + std::min(T(0.09), T(0.085) * slope);
+  const T d0 = (e - T(0.38)) / width;
+  const T d1 = (e - T(1.12)) / (T(1.35) * width);
+  const T d2 = (e - T(2.05)) / (T(1.5) * width);
+  const T filament = bump(d0 * d0) + T(0.72) * bump(d1 * d1) + T(0.32) * bump(d2 * d2);
+  const T lit = T(0.58) - T(0.45) * (gx + gy) / std::sqrt(1 + slope * slope);
+  const T light = std::isfinite(lit) ? std::min(T(1), std::max(T(0.15), lit)) : T(0.15);
+  const T wash = std::min(T(0.18), T(0.07) * std::sqrt(std::max(T(0), e)));
+  const T detail = std::min(T(1.2), filament * (T(0.5) + T(0.55) * light));
+  const T hot = std::min(T(1), detail * detail);
+  const T hc = (coherence - T(0.2)) / T(0.8);
+  const T h = std::isfinite(hc) ? std::min(T(1), std::max(T(0), hc)) : T(0);
+  const T ec = e / 2;
+  const T warmth = h * (T(0.3) + T(0.7) * (std::isfinite(ec) ? std::min(T(1), std::max(T(0), ec)) : T(0)));
+  const T inkR = (42 + 143 * warmth) * detail + 58 * hot + 24 * wash;
+  const T inkG = (152 + 30 * warmth) * detail + 62 * hot + 92 * wash;
+  const T inkB = (184 - 86 * warmth) * detail + 82 * hot + 154 * wash;
+  // Halves round up; channels cap at 255.
+  const auto byte = [](T v) { return static_cast<std::uint32_t>(std::min(T(255), std::floor(v + T(0.5)))); };
+  return 0xff000000u | (byte(T(kBg[2]) + std::min(T(232), inkB * strength)) << 16) |
+         (byte(T(kBg[1]) + std::min(T(240), inkG * strength)) << 8) | byte(T(kBg[0]) + std::min(T(244), inkR * strength));
+}
+
+// exp(−x) on [0, 25] in 4096 steps, linearly interpolated (error under
+// 2·10⁻⁵, far below one colour level); 0 beyond, where exp(−25) changes no
+// channel.
+constexpr int kBumpSteps = 4096;
+constexpr double kBumpEnd = 25;
+
+const std::array<float, kBumpSteps + 2>& bumpTable() {
+  static const auto table = [] {
+    std::array<float, kBumpSteps + 2> t{};
+    for (int i = 0; i <= kBumpSteps + 1; ++i) t[static_cast<std::size_t>(i)] = static_cast<float>(std::exp(-kBumpEnd * i / kBumpSteps));
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
 std::uint32_t nrShade(double e, double gx, double gy, double coherence, double strength) noexcept {
-  const double slope = std::sqrt(gx * gx + gy * gy);
-  const double width = 0.025 + std::min(0.09, 0.085 * slope);
-  const double d0 = (e - 0.38) / width;
-  const double d1 = (e - 1.12) / (1.35 * width);
-  const double d2 = (e - 2.05) / (1.5 * width);
-  const double filament = std::exp(-d0 * d0) + 0.72 * std::exp(-d1 * d1) + 0.32 * std::exp(-d2 * d2);
-  const double light = nrClamp(0.58 - 0.45 * (gx + gy) / std::sqrt(1 + slope * slope), 0.15, 1);
-  const double wash = std::min(0.18, 0.07 * std::sqrt(std::max(0.0, e)));
-  const double detail = std::min(1.2, filament * (0.5 + 0.55 * light));
-  const double hot = std::min(1.0, detail * detail);
-  const double h = nrClamp((coherence - 0.2) / 0.8, 0, 1);
-  const double warmth = h * (0.3 + 0.7 * nrClamp(e / 2, 0, 1));
-  const double inkR = (42 + 143 * warmth) * detail + 58 * hot + 24 * wash;
-  const double inkG = (152 + 30 * warmth) * detail + 62 * hot + 92 * wash;
-  const double inkB = (184 - 86 * warmth) * detail + 82 * hot + 154 * wash;
-  return nrPack(kBg[0] + std::min(244.0, inkR * strength), kBg[1] + std::min(240.0, inkG * strength),
-                kBg[2] + std::min(232.0, inkB * strength));
+  return nrShadeRule<double>(e, gx, gy, coherence, strength, [](double x) { return std::exp(-x); });
+}
+
+namespace {
+
+inline std::uint32_t nrShadeTabulated(float e, float gx, float gy, float coherence, float strength,
+                                      const float* t) noexcept {
+  return nrShadeRule<float>(e, gx, gy, coherence, strength, [t](float x) {
+    if (!(x < static_cast<float>(kBumpEnd))) return 0.f;
+    const float p = x * static_cast<float>(kBumpSteps / kBumpEnd);
+    const auto i = static_cast<std::size_t>(p);
+    const float f = p - static_cast<float>(i);
+    return t[i] + (t[i + 1] - t[i]) * f;
+  });
+}
+
+}  // namespace
+
+std::uint32_t nrShadeFast(double e, double gx, double gy, double coherence, double strength) noexcept {
+  return nrShadeTabulated(static_cast<float>(e), static_cast<float>(gx), static_cast<float>(gy),
+                          static_cast<float>(coherence), static_cast<float>(strength), bumpTable().data());
 }
 
 // ---------------------------------------------------------------------------
@@ -262,7 +313,14 @@ void NrGarden::allocate(int n) {
     keyF_[j] = -1;
     keyM_[j] = -1;
   }
-  pixels_.assign(cells, nrPack(kBg[0], kBg[1], kBg[2]));
+  m_ = NR_SUPERSAMPLE * n;
+  pixels_.assign(static_cast<std::size_t>(m_) * m_, nrPack(kBg[0], kBg[1], kBg[2]));
+  rel_.assign(cells, 0.f);
+  gx_.assign(cells, 0.f);
+  gy_.assign(cells, 0.f);
+  nodeCol_.assign(cells, 0u);
+  band_.assign(cells, 0);
+  sharp_.assign(static_cast<std::size_t>(n - 1) * (n - 1), 0);
 
   const double s = NR_DOMAIN / (n - 1);
   double cm[kOrders], sm[kOrders];
@@ -289,6 +347,7 @@ void NrGarden::allocate(int n) {
   }
   built_ = false;
   drawn_ = false;
+  ++tableRevision_;
 }
 
 void NrGarden::rebuild() {
@@ -337,6 +396,7 @@ void NrGarden::rebuild() {
   built_ = true;
   soundPending_ = false;
   drawn_ = false;
+  ++tableRevision_;
 }
 
 void NrGarden::evaluate(double tau) {
@@ -346,6 +406,8 @@ void NrGarden::evaluate(double tau) {
     const double ph = -kTwoPi * model_.waves[j].f * tau / NR_TIME;
     c[j] = std::cos(ph);
     s[j] = std::sin(ph);
+    phaseC_[j] = c[j];
+    phaseS_[j] = s[j];
   }
   const float g = static_cast<float>(model_.coherence);
   const float cg = 1 - g;
@@ -376,12 +438,96 @@ void NrGarden::shadeImage() {
   const int n = n_;
   const double inv = 1 / mean_;
   const int cells = n * n;
+  // Energy relative to the mean and its gradient over two grid steps, per node.
+  std::fill(rel_.begin(), rel_.end(), 0.f);
+  std::fill(gx_.begin(), gx_.end(), 0.f);
+  std::fill(gy_.begin(), gy_.end(), 0.f);
   for (int i : insideIdx_) {
+    rel_[i] = static_cast<float>(energy_[i] * inv);
     // Interior nodes only: the disc never reaches the grid's border.
     if (i <= n || i >= cells - n - 1) continue;
-    const double gx = (energy_[i + 1] - energy_[i - 1]) * inv;
-    const double gy = (energy_[i + n] - energy_[i - n]) * inv;
-    pixels_[i] = nrShade(energy_[i] * inv, gx, gy, model_.coherence, model_.gain * aperture_[i]);
+    gx_[i] = static_cast<float>((energy_[i + 1] - energy_[i - 1]) * inv);
+    gy_[i] = static_cast<float>((energy_[i + n] - energy_[i - n]) * inv);
+  }
+  // The contours are thinner than a grid step: shading the nodes and
+  // scaling the colours up would string them into beads. Cells that a
+  // contour line crosses or touches are shaded at NR_SUPERSAMPLE pixels per
+  // step from the interpolated energy and gradient, so the lines stay
+  // continuous; elsewhere the colour varies slowly and is interpolated
+  // between the shaded nodes.
+  const double gamma = model_.coherence;
+  const double gain = model_.gain;
+  const float* bumps = bumpTable().data();
+  for (int i = 0; i < cells; ++i) {
+    nodeCol_[i] = bg;
+    band_[i] = 0;
+  }
+  for (int i : insideIdx_) {
+    const double e = rel_[i];
+    nodeCol_[i] = nrShadeTabulated(static_cast<float>(e), gx_[i], gy_[i], static_cast<float>(gamma),
+                                   static_cast<float>(gain) * aperture_[i], bumps);
+    // Which side of each contour level.
+    band_[i] = static_cast<std::uint8_t>((e > 0.38) + (e > 1.12) + (e > 2.05));
+  }
+  // A cell is shaded per pixel when a contour level crosses it or its
+  // corners' colours differ by more than kSmoothStep in a channel (a line
+  // grazing it).
+  constexpr int kSmoothStep = 12;
+  const auto apart = [](std::uint32_t x, std::uint32_t y) {
+    int d = 0;
+    for (int ch = 0; ch < 24; ch += 8) d = std::max(d, std::abs(static_cast<int>((x >> ch) & 255) - static_cast<int>((y >> ch) & 255)));
+    return d;
+  };
+  for (int j = 0; j < n - 1; ++j)
+    for (int i = 0; i < n - 1; ++i) {
+      const int k = j * n + i;
+      const std::uint8_t b0 = band_[k];
+      const std::uint32_t c0 = nodeCol_[k];
+      const bool crossed = b0 != band_[k + 1] || b0 != band_[k + n] || b0 != band_[k + n + 1];
+      const bool steep = apart(c0, nodeCol_[k + 1]) > kSmoothStep || apart(c0, nodeCol_[k + n]) > kSmoothStep ||
+                         apart(c0, nodeCol_[k + n + 1]) > kSmoothStep || apart(nodeCol_[k + 1], nodeCol_[k + n]) > kSmoothStep;
+      sharp_[static_cast<std::size_t>(j) * (n - 1) + i] = crossed || steep ? 1 : 0;
+    }
+  const int m = m_;
+  const double step = NR_DOMAIN / (n - 1);
+  for (int Y = 0; Y < m; ++Y) {
+    const double gyc = std::clamp((Y + 0.5) / NR_SUPERSAMPLE - 0.5, 0.0, n - 1.0);
+    const int j0 = std::min(n - 2, static_cast<int>(gyc));
+    const double fy = gyc - j0;
+    const double py = gyc * step - 2;
+    std::uint32_t* row = &pixels_[static_cast<std::size_t>(Y) * m];
+    for (int X = 0; X < m; ++X) {
+      const double gxc = std::clamp((X + 0.5) / NR_SUPERSAMPLE - 0.5, 0.0, n - 1.0);
+      const double px = gxc * step - 2;
+      const double r2 = px * px + py * py;
+      if (!(r2 < 4)) continue;
+      const int i0 = std::min(n - 2, static_cast<int>(gxc));
+      const double fx = gxc - i0;
+      const std::size_t a = static_cast<std::size_t>(j0) * n + i0, c = a + n;
+      if (!sharp_[static_cast<std::size_t>(j0) * (n - 1) + i0]) {
+        // Bilinear blend of the corner colours in 8-bit fixed point, red
+        // and blue in one word, green in another.
+        const auto wx = static_cast<std::uint32_t>(fx * 256 + 0.5), wy = static_cast<std::uint32_t>(fy * 256 + 0.5);
+        const std::uint32_t w00 = (256 - wx) * (256 - wy) >> 8, w10 = wx * (256 - wy) >> 8;
+        const std::uint32_t w01 = (256 - wx) * wy >> 8, w11 = 256 - w00 - w10 - w01;
+        const std::uint32_t p00 = nodeCol_[a], p10 = nodeCol_[a + 1], p01 = nodeCol_[c], p11 = nodeCol_[c + 1];
+        const std::uint32_t rb = ((p00 & 0xff00ffu) * w00 + (p10 & 0xff00ffu) * w10 + (p01 & 0xff00ffu) * w01 +
+                                  (p11 & 0xff00ffu) * w11 + 0x800080u) >> 8;
+        const std::uint32_t g = ((p00 & 0xff00u) * w00 + (p10 & 0xff00u) * w10 + (p01 & 0xff00u) * w01 +
+                                 (p11 & 0xff00u) * w11 + 0x8000u) >> 8;
+        row[X] = 0xff000000u | (rb & 0xff00ffu) | (g & 0xff00u);
+        continue;
+      }
+      const auto lerp = [&](const std::vector<float>& v) {
+        const double top = v[a] + (v[a + 1] - v[a]) * fx;
+        const double bot = v[c] + (v[c + 1] - v[c]) * fx;
+        return top + (bot - top) * fy;
+      };
+      const double q = (r2 / 4) * (r2 / 4) * (r2 / 4) * (r2 / 4);  // (r/2)⁸
+      const double aperture = (1 - q) * (1 - q);
+      row[X] = nrShadeTabulated(static_cast<float>(lerp(rel_)), static_cast<float>(lerp(gx_)), static_cast<float>(lerp(gy_)),
+                                static_cast<float>(gamma), static_cast<float>(gain * aperture), bumps);
+    }
   }
 }
 
@@ -403,6 +549,11 @@ bool NrGarden::frame(int tier, double audioTime, double harmony, double rms, boo
   lastGain_ = model_.gain;
   drawn_ = true;
   return true;
+}
+
+std::span<const float> NrGarden::radialTable(int j) const noexcept {
+  if (j < 0 || j >= NR_PEAKS) return {};
+  return table_[static_cast<std::size_t>(j)];
 }
 
 std::span<const float, NrGarden::SYM_N * NrGarden::SYM_N> NrGarden::symmetryGrid() {

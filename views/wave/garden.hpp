@@ -30,6 +30,8 @@ inline constexpr int NR_TABLE = 768;      // radial table intervals (769 samples
 inline constexpr int NR_MAX_ORDER = 13;   // cos mθ, sin mθ for m = 0..13
 inline constexpr double NR_J0_WEIGHT = 0.24;
 inline constexpr std::array<int, 4> NR_GRID = {96, 128, 160, 192};
+// Image pixels per grid step of the 2D path's shaded picture.
+inline constexpr int NR_SUPERSAMPLE = 2;
 
 struct NrPeak {
   double f = 0;
@@ -106,6 +108,9 @@ double nrGeometryScale(const NrModel& model) noexcept;
 // the mean, h the warmth from the coherence, strength = gain·aperture.
 // Returns the opaque RGBA pixel word (R in the low byte).
 std::uint32_t nrShade(double e, double gx, double gy, double coherence, double strength) noexcept;
+// The same rule with a tabulated exponential, for the 2D path's many
+// pixels: within one colour level of nrShade.
+std::uint32_t nrShadeFast(double e, double gx, double gy, double coherence, double strength) noexcept;
 
 // The 2D path: field grid, radial tables, basis grids and the shaded image,
 // all reused from frame to frame and reallocated only when the side changes.
@@ -124,12 +129,28 @@ class NrGarden {
   // draws it). Returns true when something was recomputed.
   bool frame(int tier, double audioTime, double harmony, double rms, bool shade = true);
 
+  // Shades the image from the last evaluation, for a frame whose other
+  // path failed after the energy was computed without shading.
+  void shadeNow() { if (drawn_) shadeImage(); }
+
   int side() const noexcept { return n_; }
+  // The shaded image: imageSide() = NR_SUPERSAMPLE·side() pixels square,
+  // pixel X at grid position (X + 0.5)/NR_SUPERSAMPLE − 0.5.
+  int imageSide() const noexcept { return m_; }
   const std::uint32_t* pixels() const noexcept { return pixels_.data(); }
   const float* energy() const noexcept { return energy_.data(); }
   double meanEnergy() const noexcept { return mean_; }
   const NrModel& model() const noexcept { return model_; }
   bool drawn() const noexcept { return drawn_; }
+
+  // What a per-pixel path needs beside the model: wave slot j's radial
+  // table (769 samples × {J₀, J_m, J_(m+1), J₁} at ρ = i/768), the time
+  // rotations (c_j, s_j) of the last evaluation, and a counter that moves
+  // whenever any table may have changed (allocation, rebuild).
+  std::span<const float> radialTable(int j) const noexcept;
+  double phaseC(int j) const noexcept { return j >= 0 && j < NR_PEAKS ? phaseC_[static_cast<std::size_t>(j)] : 1; }
+  double phaseS(int j) const noexcept { return j >= 0 && j < NR_PEAKS ? phaseS_[static_cast<std::size_t>(j)] : 0; }
+  int tableRevision() const noexcept { return tableRevision_; }
 
   // 64 × 64 bilinear resampling of the last energy grid, corner-aligned,
   // minus the mean of each half-cell ring; all zero before the first frame.
@@ -163,7 +184,14 @@ class NrGarden {
   std::array<double, NR_PEAKS> keyF_{};
   std::array<int, NR_PEAKS> keyM_{};
   std::vector<std::uint32_t> pixels_;
+  std::vector<float> rel_, gx_, gy_;  // e/Ē and its gradient per node, for shading
+  std::vector<std::uint32_t> nodeCol_;  // the shaded colour of each node
+  std::vector<std::uint8_t> band_;      // side of each contour level
+  std::vector<std::uint8_t> sharp_;     // per cell: a contour line crosses or nears it
+  int m_ = 0;
   std::array<float, SYM_N * SYM_N> sym_{};
+  std::array<double, NR_PEAKS> phaseC_{}, phaseS_{};
+  int tableRevision_ = 0;
 };
 
 }  // namespace ondaleum::views

@@ -4,11 +4,17 @@
 // scaled up with smoothing. The picture depends only on the peak list, the
 // harmony score, the measured level, the audio position and the tier: no
 // random numbers and no clock of its own, so a paused sound holds still.
+//
+// Two drawing paths: the GPU path (garden_gpu.ts) evaluates the field at
+// every display pixel and is used whenever it works; the 2D path's grid is
+// always evaluated (it gives the mean energy and the symmetry grid) and its
+// image is drawn whenever the GPU path is missing, fails or is lost.
 
-import { bindGarden, type Garden } from '../../binding/garden';
+import { bindGarden, type Garden, type GardenGpuInputs } from '../../binding/garden';
 import type { State } from '../../app/state';
 import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
 import { d1Surface, type Surface } from './d1';
+import { createGardenGpu, type GardenGpu } from './garden_gpu';
 
 const NR_SYM_N = 64;
 
@@ -30,6 +36,28 @@ function createGarden(ctx: ViewContext): View {
   let builtFeatures: unknown = null;
   let surface: Surface | null = null;
   let drawnOnce = false;
+  // The GPU path: absent until tried, and again after a loss until a restore.
+  let gpu: GardenGpu | null = null;
+  let tried = false;
+  let uploadPending = true;
+  let tableRevision = -1;
+  let gpuSide = -1;
+  // The 2D image is stale while the GPU path draws; shade it before showing it.
+  let shadePending = false;
+  const inputs: GardenGpuInputs = {
+    count: 0, waves: new Float32Array(24), phases: new Float32Array(12), meanEnergy: 0, coherence: 0, gain: 0, referenceStep: 0,
+  };
+  const tables = new Float32Array(6 * 769 * 4);
+  const notices = {
+    lost(): void {
+      gpu = null;
+      shadePending = true;
+    },
+    restored(): void {
+      tried = false;
+      uploadPending = true;
+    },
+  };
   // The view's own symmetry grid, overwritten by each call.
   const sym: SymGrid = { n: NR_SYM_N, data: new Float32Array(NR_SYM_N * NR_SYM_N) };
 
@@ -56,23 +84,59 @@ function createGarden(ctx: ViewContext): View {
     frame(c: CanvasRenderingContext2D, W: number, H: number): void {
       d1.d1Begin(c, W, H);
       sync();
-      let fresh = garden.frame(S.tier, S.audioTime, S.harmony, nrMeasuredRms(S), true);
-      const n = garden.side();
-      if (!surface || surface.w !== n) {
-        surface = d1Surface(n, n);
-        fresh = true;
+      if (!tried) {
+        tried = true;
+        gpu = createGardenGpu(notices);
+        uploadPending = true;
+        gpuSide = -1;
       }
-      if (fresh) {
-        garden.copyPixels(surface.u32);
-        surface.x.putImageData(surface.img, 0, 0);
-      }
+      let fresh = garden.frame(S.tier, S.audioTime, S.harmony, nrMeasuredRms(S), !gpu);
       drawnOnce = true;
       const side = Math.round(0.96 * Math.min(W, H));
+      if (garden.tableRevision() !== tableRevision) {
+        tableRevision = garden.tableRevision();
+        uploadPending = true;
+      }
+      if (gpu && (fresh || side !== gpuSide || uploadPending)) {
+        garden.gpuInputs(inputs);
+        if (uploadPending) garden.copyRadialTables(tables);
+        if (gpu.draw(side, inputs, uploadPending ? tables : null)) {
+          uploadPending = false;
+          gpuSide = side;
+        } else {
+          // Lost while drawing: this very frame is shaded on the 2D path.
+          gpu = null;
+          shadePending = true;
+        }
+      }
+      let source: CanvasImageSource;
+      if (gpu) {
+        source = gpu.surface as CanvasImageSource;
+        shadePending = true;
+      } else {
+        const n = garden.imageSide();
+        if (!surface || surface.w !== n) {
+          surface = d1Surface(n, n);
+          fresh = true;
+        }
+        if (shadePending) {
+          garden.shade();
+          shadePending = false;
+          fresh = true;
+        }
+        if (fresh) {
+          garden.copyPixels(surface.u32);
+          surface.x.putImageData(surface.img, 0, 0);
+        }
+        source = surface.c as CanvasImageSource;
+      }
       const x0 = Math.round((W - side) / 2);
       const y0 = Math.round((H - side) / 2);
+      // The image already carries two pixels per grid step; plain bilinear
+      // scaling is smooth enough and far cheaper than the high-quality filter.
       c.imageSmoothingEnabled = true;
-      c.imageSmoothingQuality = 'high';
-      c.drawImage(surface.c as CanvasImageSource, x0, y0, side, side);
+      c.imageSmoothingQuality = 'low';
+      c.drawImage(source, x0, y0, side, side);
     },
 
     symmetryGrid(): SymGrid {

@@ -1,8 +1,69 @@
-// Turing growth: a Gray–Scott reaction–diffusion pattern steered by the harmony score.
-// Not built yet: the menu lists it, and choosing it shows the Resonance
-// Garden until the view exists.
+// Turing growth ("turing"): a Gray–Scott reaction–diffusion pattern grown
+// from the sound's Chladni plate and steered by the harmony score, from
+// dividing spots toward branching coral. The simulation, its seeding and
+// colouring run in core.wasm on the plate the sand view also uses; this
+// file draws the grid and words the caption. An artistic mapping, and the
+// caption says so.
 
-import type { ViewModule } from '../contract';
+import { bindTuring, type TuringParams } from '../../binding/turing';
+import { roundHalfUp } from '../../app/text';
+import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
+import { d1Surface, type Surface } from './d1';
+
+// From this mix up, seeds cover the nodal lines; below it, discs.
+const TG_REGION_MIX = 0.65;
+
+/** The caption for a harmony score and the parameters it sets. */
+export function turingCaption(harmony: number, p: TuringParams): string {
+  const h = Number.isFinite(harmony) ? harmony : 50;
+  const look = p.mix > 0.66 ? 'branching coral' : p.mix < 0.33 ? 'dividing “mitosis” spots' : 'a mix of spots and stripes';
+  const where = p.mix < TG_REGION_MIX ? 'as spots on the stillest points' : 'on the still (nodal) lines';
+  return (
+    `Gray–Scott reaction–diffusion, seeded ${where} of this sound's Chladni plate. Harmony ${roundHalfUp(h)} sets ` +
+    `feed F = ${p.F.toFixed(4)} and kill k = ${p.k.toFixed(4)}, which grows ${look}. An artistic mapping, not physics.`
+  );
+}
+
+function createTuring(ctx: ViewContext): View {
+  const { S, d1 } = ctx;
+  const growth = bindTuring(ctx.wasm);
+  let pushedVersion = NaN;
+  let pushedPeaks: unknown = null;
+  let surface: Surface | null = null;
+  let drawnOnce = false;
+
+  function sync(): void {
+    if (S.version === pushedVersion && S.peaks === pushedPeaks) return;
+    growth.setSound(S.peaks, S.version);
+    pushedVersion = S.version;
+    pushedPeaks = S.peaks;
+  }
+
+  return {
+    caption(): string {
+      return turingCaption(S.harmony, growth.params(S.harmony));
+    },
+
+    frame(c: CanvasRenderingContext2D, W: number, H: number, t: number): void {
+      sync();
+      growth.frame(S.tier, t, S.harmony, S.version, S.source === 'file');
+      drawnOnce = true;
+      const G = growth.side();
+      if (!surface || surface.w !== G) surface = d1Surface(G, G);
+      growth.copyPixels(surface.u32);
+      surface.x.putImageData(surface.img, 0, 0);
+      d1.d1Begin(c, W, H);
+      c.imageSmoothingQuality = 'high';
+      c.drawImage(surface.c as CanvasImageSource, 0, 0, W, H);
+    },
+
+    symmetryGrid(): SymGrid {
+      if (!drawnOnce) d1.D1_SYM.data.fill(0);
+      else growth.copySymmetryGrid(d1.D1_SYM.data);
+      return d1.D1_SYM;
+    },
+  };
+}
 
 export const turingModule: ViewModule = {
   id: 'turing',
@@ -23,4 +84,5 @@ export const turingModule: ViewModule = {
     limits:
       'This is an artistic connection between a sound score and a chemical growth model. Its simulation clock and evolving texture do not describe the audio waveform.',
   },
+  create: createTuring,
 };

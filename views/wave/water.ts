@@ -1,8 +1,76 @@
-// Water: a Faraday-wave dish whose standing ripples follow the strongest partials.
-// Not built yet: the menu lists it, and choosing it shows the Resonance
-// Garden until the view exists.
+// Water ("water"): a small round dish of water shaken by the sound. The
+// strongest partials raise Faraday ripples at half their frequency in a
+// hexagonal lattice, lit from the upper left inside a brass rim. Heights and
+// the lit surface come from the water kernel in core.wasm; pixels outside
+// the dish stay transparent, so the dark stage shows round the rim.
 
-import type { ViewModule } from '../contract';
+import { bindWater, type WaterSummary } from '../../binding/water';
+import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
+import { d1Hz, d1Surface, type Surface } from './d1';
+
+const CAPTION_STILL = 'Still water. Play a sound to model standing ripples at half the drive frequency (Faraday waves).';
+const DISH_ON_STAGE = 0.47;  // dish radius as a share of the stage side
+const RIM_OPACITY = 0.35;
+
+/** The caption of the current ripples. */
+export function waterCaption(s: WaterSummary): string {
+  if (s.active === 0) return CAPTION_STILL;
+  const crestMm = (Math.floor(s.crest * 1e4 + 0.5) / 10).toFixed(1);
+  const motion = s.crawl
+    ? 'Beating partials shift the ripple pattern.'
+    : 'Without beating, the pattern stays in place while ripple heights oscillate.';
+  return (
+    `Faraday waves: the dish ripples at half the drive frequency, so the ${d1Hz(s.dominantF)} Hz partial makes ` +
+    `${d1Hz(s.dominantF / 2)} Hz waves with crests ${crestMm} mm apart in a hexagonal lattice. ${motion}`
+  );
+}
+
+function createWater(ctx: ViewContext): View {
+  const { S, d1, tables } = ctx;
+  const water = bindWater(ctx.wasm);
+  let surface: Surface | null = null;
+  const sync = () => water.sync(S.peaks, S.version, S.tier);
+
+  return {
+    caption(): string {
+      sync();
+      return waterCaption(water.summary());
+    },
+
+    frame(c: CanvasRenderingContext2D, W: number, H: number, t: number): void {
+      sync();
+      water.frame(t);
+      const G = water.side();
+      if (!surface || surface.w !== G) surface = d1Surface(G, G);
+      water.copyPixels(surface.u32);
+      surface.x.putImageData(surface.img, 0, 0);
+
+      d1.d1Begin(c, W, H);
+      const m = Math.min(W, H);
+      const R = DISH_ON_STAGE * m;
+      c.drawImage(surface.c as CanvasImageSource, W / 2 - R, H / 2 - R, 2 * R, 2 * R);
+      const lw = Math.max(1, m / 450);
+      c.globalAlpha = RIM_OPACITY;
+      c.strokeStyle = tables.PAL.brass;
+      c.lineWidth = lw;
+      c.beginPath();
+      c.arc(W / 2, H / 2, R + lw / 2, 0, 2 * Math.PI);
+      c.stroke();
+      c.globalAlpha = 1;
+    },
+
+    symmetryGrid(): SymGrid {
+      sync();
+      water.copySymmetryGrid(d1.D1_SYM.data);
+      return d1.D1_SYM;
+    },
+
+    geometryScale(): number {
+      sync();
+      return water.geometryScale();
+    },
+  };
+}
 
 export const waterModule: ViewModule = {
   id: 'water',
@@ -23,4 +91,5 @@ export const waterModule: ViewModule = {
     limits:
       'The assumed fluid, depth, and directions determine the response. This is a model, not an image of real water responding to the recording.',
   },
+  create: createWater,
 };

@@ -140,7 +140,9 @@ TEST(GardenPath, AgreesWithReferenceAndHoldsStill) {
   EXPECT_LT(maxErr, 1e-3 * maxRef);  // the radial table's linear interpolation
 
   // Same time, coherence and gain: nothing is recomputed (a paused picture).
-  std::vector<std::uint32_t> before(g.pixels(), g.pixels() + n * n);
+  const int m = g.imageSide();
+  ASSERT_EQ(m, NR_SUPERSAMPLE * n);
+  std::vector<std::uint32_t> before(g.pixels(), g.pixels() + m * m);
   EXPECT_FALSE(g.frame(2, 1.25, 86.5, 0.1));
   EXPECT_TRUE(std::equal(before.begin(), before.end(), g.pixels()));
   // Deterministic: a second garden draws the very same pixels.
@@ -151,14 +153,25 @@ TEST(GardenPath, AgreesWithReferenceAndHoldsStill) {
   // The picture is a field, not noise: the background outside the disc, lit inside.
   EXPECT_EQ(g.pixels()[0], 0xff170f0bu);
   int lit = 0;
-  for (int i = 0; i < n * n; ++i) lit += g.pixels()[i] != 0xff170f0bu;
-  EXPECT_GT(lit, n * n / 3);
+  for (int i = 0; i < m * m; ++i) lit += g.pixels()[i] != 0xff170f0bu;
+  EXPECT_GT(lit, m * m / 3);
 
   // A tier change resamples the same field.
   g.frame(3, 1.25, 86.5, 0.1);
   EXPECT_EQ(g.side(), 192);
   const auto ref3 = nrFieldGrid(g.model(), 192, 1.25);
   EXPECT_NEAR(g.energy()[96 * 192 + 60], ref3[96 * 192 + 60], 1e-3 * maxRef);
+}
+
+TEST(GardenShade, TabulatedRuleWithinOneLevel) {
+  int worst = 0;
+  for (double e = 0; e < 3; e += 0.0037)
+    for (double g : {0.0, 0.3, 1.7})
+      for (double gamma : {0.2, 0.9}) {
+        const std::uint32_t a = nrShade(e, g, -0.5 * g, gamma, 0.8), b = nrShadeFast(e, g, -0.5 * g, gamma, 0.8);
+        for (int ch = 0; ch < 24; ch += 8) worst = std::max(worst, std::abs(static_cast<int>((a >> ch) & 255) - static_cast<int>((b >> ch) & 255)));
+      }
+  EXPECT_LE(worst, 1);
 }
 
 TEST(GardenPath, SilenceAndSymmetryGrid) {
@@ -168,7 +181,7 @@ TEST(GardenPath, SilenceAndSymmetryGrid) {
   g.setSound(defaultFifth(), 50, 0);  // measured level exactly 0
   g.frame(0, 0, 50, 0);
   EXPECT_EQ(g.model().gain, 0);
-  for (int i = 0; i < g.side() * g.side(); ++i) ASSERT_EQ(g.pixels()[i], 0xff170f0bu);
+  for (int i = 0; i < g.imageSide() * g.imageSide(); ++i) ASSERT_EQ(g.pixels()[i], 0xff170f0bu);
 
   // A single tone's symmetry grid keeps its two-fold structure after the
   // ring means are removed: a half turn maps the grid onto itself.
