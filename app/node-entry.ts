@@ -14,4 +14,7 @@ export { createRegistry, registerView, installViews, knownMode, MODE_IDS } from 
 export { VIEW_MODULES } from '../views/index';
 export { d1Pack, d1Hz, d1TopOf, d1Surface, bindD1Kit } from '../views/wave/d1';
 export { loadCore } from '../binding/core';
+export { centsTxt, hzTxt } from '../views/math/raster';
+export { spHzLabel, spColor, spClamp } from '../views/measure/bands';
+export { createInterference } from '../views/measure/interference';
 export { runToEnd, runSliced, SLICE_MS } from '../track/driver';

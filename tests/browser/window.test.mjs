@@ -108,7 +108,7 @@ test('the file source without a file waits for audio', async () => {
 });
 
 test('an unregistered or unknown mode selects the Garden', async () => {
-  for (const mode of ['spectrum', 'no-such-view']) {
+  for (const mode of ['constructor', 'no-such-view']) {
     await lab.page.evaluate((m) => {
       const sel = document.getElementById('visualizationMode');
       if (!Array.from(sel.options).some((o) => o.value === m)) sel.add(new Option(m, m));

@@ -1,8 +1,109 @@
-// Harmonograph: the pitch pair's nearby simple ratio drawn as a pendulum curve.
-// Not built yet: the menu lists it, and choosing it shows the Resonance
-// Garden until the view exists.
+// Harmonograph ("harmonograph"): the interval's simple ratio p : q drawn as
+// the figure of two damped pendulums at right angles. An exact ratio holds a
+// closed figure still at its most open pose; a detuned interval rolls it
+// once per acoustic beat (capped at 6 Hz, with faint blur copies above).
+// The curve samples, the roll and the symmetry grid come from the core; the
+// figure is stroked into a cached layer only when the quantised roll or the
+// build changes, so a still figure costs one image copy.
 
-import type { ViewModule } from '../contract';
+import { bindMath } from '../../binding/math';
+import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
+import { begin, centsTxt, hzTxt, layer, newLayer, newSymGrid, strokePieces, TAU } from './raster';
+
+function createHarmonograph(ctx: ViewContext): View {
+  const { S, tables } = ctx;
+  const m = bindMath(ctx.wasm);
+  const hg = m.harmonograph();
+  const L = newLayer();
+  const sym: SymGrid = newSymGrid();
+  let builtVersion = NaN;
+
+  function build(): void {
+    if (S.version === builtVersion) return;
+    builtVersion = S.version;
+    const r = S.ratio;
+    if (r && r.p > 0 && r.q > 0) hg.build(r.p, r.q, NaN);
+    else hg.build(0, 0, m.fold(S.f1, S.f2));
+  }
+
+  /** The subject of the deviation sentence. */
+  function subject(): string {
+    if (S.source === 'file') return 'The two strongest pitches are';
+    const iv = tables.INTERVALS.find((i) => i.id === S.intervalId);
+    if (!iv) return 'The interval is';
+    const name = iv.name.toLowerCase();
+    if (iv.just === null) return `The ${name} is`;
+    return `In ${S.tuning === 'just' ? 'just tuning' : '12-TET'} the ${name} is`;
+  }
+
+  return {
+    caption(): string {
+      const R = S.ratio;
+      if (!R || !(R.p > 0 && R.q > 0)) {
+        return `No simple ratio lies within ±20 cents of ${m.fold(S.f1, S.f2).toFixed(4)}, so the two pendulums never fall into step and the figure never closes.`;
+      }
+      const pq = `${R.p} : ${R.q}`;
+      const head = `Two pendulums tuned ${pq} trace a closed figure.`;
+      const b = S.beatHz;
+      if (!(b > 0.001)) return `${head} The ratio is exact, so nothing beats and the figure holds still.`;
+      const deviation = `${subject()} ${centsTxt(R.c)} cents ${R.c < 0 ? 'narrower' : 'wider'} than ${pq}`;
+      if (b > 6) {
+        return `${head} ${deviation}, so it beats faster than the eye can follow (${hzTxt(b)} Hz): the roll is capped at 6 Hz and faint copies show the blur.`;
+      }
+      return `${head} ${deviation}, so the figure rolls once per beat (${hzTxt(b)} Hz).`;
+    },
+
+    frame(c: CanvasRenderingContext2D, W: number, H: number, _t: number, dt: number): void {
+      if (!(W > 0 && H > 0)) return;
+      build();
+      const reduced = S.reducedMotion;
+      hg.step(m.beatRate(S.beatHz), m.stepDt(dt, reduced), reduced);
+      const st = hg.state();
+      const l = layer(L, W, H);
+      if (l.key !== st.key) {
+        const x = l.x;
+        x.setTransform(1, 0, 0, 1, 0, 0);
+        x.globalAlpha = 1;
+        x.clearRect(0, 0, l.c.width, l.c.height);
+        // Opaque here; the copy below applies the curve's opacity 0.85.
+        x.strokeStyle = tables.PAL.brass;
+        x.lineWidth = (1.2 * W) / 600;
+        x.lineJoin = 'round';
+        strokePieces(x, hg.points(st.drawPhase, W, H));
+        l.key = st.key;
+      }
+      begin(c, W, H, tables.PAL);
+      if (S.beatHz > 6) {
+        // Three copies a quarter of a beat apart suggest the blur of a roll
+        // too fast to follow.
+        c.strokeStyle = tables.PAL.brass;
+        c.lineWidth = 1;
+        c.lineJoin = 'round';
+        c.globalAlpha = 0.28;
+        // One-pixel lines are cheap to stroke whole, and whole strokes keep
+        // each copy's own crossings from doubling up.
+        for (let k = 1; k <= 3; k++) {
+          const pts = hg.points(st.restPhase + st.roll + (k * TAU) / (4 * st.repeat), W, H);
+          c.beginPath();
+          c.moveTo(pts[0], pts[1]);
+          for (let i = 2; i < pts.length; i += 2) c.lineTo(pts[i], pts[i + 1]);
+          c.stroke();
+        }
+      }
+      c.globalAlpha = 0.85;
+      c.drawImage(l.c as CanvasImageSource, 0, 0);
+      c.restore();
+    },
+
+    symmetryGrid(): SymGrid {
+      build();
+      hg.symmetryGrid(sym.data);
+      return sym;
+    },
+
+    geometryScale: (): number => 0.14,
+  };
+}
 
 export const harmonographModule: ViewModule = {
   id: 'harmonograph',
@@ -23,4 +124,5 @@ export const harmonographModule: ViewModule = {
     limits:
       'This drawing emphasizes the estimated pitch pair and ratio rather than the full waveform. The visible speed is adjusted; there are no measured pendulums.',
   },
+  create: createHarmonograph,
 };

@@ -1,8 +1,131 @@
-// Rose mandala: the polar rose of a nearby fraction of the pitch ratio.
-// Not built yet: the menu lists it, and choosing it shows the Resonance
-// Garden until the view exists.
+// Rose mandala ("rose"): the polar rose r = cos(p·θ/q) of the interval's
+// ratio, run until it closes (p petals when p·q is odd, 2p when even). One
+// petal points at the sounding pitch class (C up, 30° clockwise per
+// semitone) and the mandala spins while the interval beats. The core keeps
+// the curve, the turn and the spin; the page strokes the curve into a
+// cached layer, repainted only when the path or the angle moves.
 
-import type { ViewModule } from '../contract';
+import { bindMath } from '../../binding/math';
+import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
+import { begin, layer, newLayer, newSymGrid, rgba, TAU } from './raster';
+
+function createRose(ctx: ViewContext): View {
+  const { S, tables, core } = ctx;
+  const m = bindMath(ctx.wasm);
+  const ro = m.rose();
+  const L = newLayer();
+  const sym: SymGrid = newSymGrid();
+  let builtVersion = NaN;
+  let path: Path2D | null = null;
+  let pathW = NaN;
+  let pathBuilds = 0;
+
+  function build(): void {
+    if (S.version === builtVersion) return;
+    builtVersion = S.version;
+    const r = S.ratio;
+    const changed = r && r.p > 0 && r.q > 0 ? ro.build(r.p, r.q, NaN) : ro.build(0, 0, m.fold(S.f1, S.f2));
+    if (changed) path = null;
+  }
+
+  function pitchClass(): number {
+    const first = S.pcs[0];
+    const pc = first ? first.pc : S.rootMidi % 12;
+    return Number.isFinite(pc) ? pc : 0;
+  }
+
+  /** Petals of the minor second as the lab labels it. */
+  function minorSecondPetals(): number {
+    let p = 16, q = 15;
+    if (!(S.source === 'tones' && S.tuning === 'just')) {
+      const r = core.simplestRatio(Math.pow(2, 1 / 12));
+      if (!r) return 32;
+      p = r.p;
+      q = r.q;
+    }
+    return (p * q) % 2 === 1 ? p : 2 * p;
+  }
+
+  return {
+    caption(): string {
+      build();
+      const { p, q, petals: P, odd, fallback } = ro.state();
+      if (!(p > 0)) return '';
+      const eq = q > 1 ? `cos(${p}θ/${q})` : p > 1 ? `cos ${p}θ` : 'cos θ';
+      const span = odd ? (q > 1 ? `${q}π` : 'π') : `${2 * q}π`;
+      const source = fallback
+        ? `No simple ratio lies within ±20 cents, so the nearest fraction with terms up to 32, ${p}/${q}, gives r = ${eq}`
+        : `The ratio ${p} : ${q} gives the rose r = ${eq}`;
+      const reason = P <= 6
+        ? `Simple ratios close quickly into few petals; a minor 2nd needs ${minorSecondPetals()}.`
+        : P >= 16
+          ? 'A complex ratio needs many turns to close, so the petals crowd into a dense disc.'
+          : 'The more complex the ratio, the longer the curve runs before it closes, and the more petals it draws.';
+      return `${source}: ${p} × ${q} = ${p * q} is ${odd ? 'odd' : 'even'}, so it closes after θ = ${span} with ${P} petal${P === 1 ? '' : 's'}${P === 1 ? ', a circle through the centre' : ''}. ${reason}`;
+    },
+
+    frame(c: CanvasRenderingContext2D, W: number, H: number, _t: number, dt: number): void {
+      if (!(W > 0 && H > 0)) return;
+      const reduced = S.reducedMotion;
+      const h = m.stepDt(dt, reduced);
+      build();
+      if (!path || pathW !== W) {
+        const pts = ro.points();
+        const k = 0.44 * W;
+        path = new Path2D();
+        path.moveTo(pts[0] * k, pts[1] * k);
+        for (let i = 2; i < pts.length; i += 2) path.lineTo(pts[i] * k, pts[i + 1] * k);
+        path.closePath();
+        pathW = W;
+        pathBuilds++;
+      }
+      ro.step(pitchClass(), m.beatRate(S.beatHz), h, reduced);
+      const st = ro.state();
+      const key = pathBuilds * 100000 + Math.floor(st.angle * 10000 + 0.5);
+      const l = layer(L, W, H);
+      if (l.key !== key) {
+        const x = l.x;
+        x.setTransform(1, 0, 0, 1, 0, 0);
+        x.globalAlpha = 1;
+        x.clearRect(0, 0, l.c.width, l.c.height);
+        x.translate(W / 2, H / 2);
+        x.lineJoin = 'round';
+        const sand = rgba(tables.PAL.sand, 1);
+        x.strokeStyle = sand;
+        x.lineWidth = 1;
+        x.globalAlpha = 0.24;
+        x.beginPath();
+        x.arc(0, 0, 0.44 * W, 0, TAU);
+        x.stroke();
+        // The counter-rose, half a petal round, sits between the petals.
+        // Whole-path strokes at their opacity: in Chromium's software canvas
+        // they cost less than opaque pieces composited through a scratch layer.
+        x.rotate(st.angle + Math.PI / st.petals);
+        x.globalAlpha = 0.34;
+        x.stroke(path);
+        x.rotate(-Math.PI / st.petals);
+        x.strokeStyle = tables.PAL.brass;
+        x.lineWidth = (1.4 * W) / 600;
+        x.globalAlpha = 0.9;
+        x.stroke(path);
+        x.setTransform(1, 0, 0, 1, 0, 0);
+        x.globalAlpha = 1;
+        l.key = key;
+      }
+      begin(c, W, H, tables.PAL);
+      c.drawImage(l.c as CanvasImageSource, 0, 0);
+      c.restore();
+    },
+
+    symmetryGrid(): SymGrid {
+      build();
+      ro.symmetryGrid(sym.data);
+      return sym;
+    },
+
+    geometryScale: (): number => 0.14,
+  };
+}
 
 export const roseModule: ViewModule = {
   id: 'rose',
@@ -23,4 +146,5 @@ export const roseModule: ViewModule = {
     limits:
       'When no simple ratio passes the search tolerance, the view uses a nearby fraction with terms up to 32. The petals are an imposed mathematical construction.',
   },
+  create: createRose,
 };

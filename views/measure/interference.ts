@@ -1,8 +1,105 @@
-// Wave Interference: the strongest partials as plane waves crossing a 4 m window.
-// Not built yet: the menu lists it, and choosing it shows the Resonance
-// Garden until the view exists.
+// Wave Interference ("interference"): up to six of the strongest partials
+// as plane waves crossing a 4 m window at 343 m/s, summed: bronze where the
+// field is positive, cyan where negative, pale seams along its zero lines.
+// Directions and phases are assigned design values. Time is the audio
+// position slowed 512×, so a paused source holds the picture still.
+//
+// A per-pixel GPU path draws when WebGL is there; otherwise, or once its
+// context is lost, the core's grid fallback draws the same field, scaled up
+// with smoothing. Both paths see the same waves (the cut-off comes from the
+// tier's grid either way).
 
-import type { ViewModule } from '../contract';
+import { bindInterference, type WvModel } from '../../binding/interference';
+import type { View, ViewContext, ViewModule } from '../contract';
+import { d1Surface, type Surface } from '../wave/d1';
+import { createWiGpu, type WiGpu } from './interference_gpu';
+import { wvCache, wvClearQuality, wvLive, wvQuality, wvVisualQuality } from './wave';
+
+export interface InterferenceOptions {
+  /** Builds the GPU path; null when there is none (the default tries WebGL). */
+  gpu?: () => WiGpu | null;
+}
+
+export function createInterference(ctx: ViewContext, opts: InterferenceOptions = {}): View {
+  const { S } = ctx;
+  const k = bindInterference(ctx.wasm);
+  const cache = wvCache();
+  const quality = wvQuality();
+  const field = k.field();
+  const uniforms = new Float32Array(24);
+  let fieldSerial = -1;
+  let surface: Surface | null = null;
+  let gpu: WiGpu | null = null;
+  let gpuTried = false;
+  let gpuKey = '';
+
+  const live = (tier: number): WvModel => wvLive(S, cache, k.wiPrepare, k.cutoff(k.gridSide(tier)));
+
+  function paintGpu(model: WvModel, t: number, W: number, H: number): boolean {
+    if (!gpu || gpu.lost()) return false;
+    const key = `${cache.serial}|${t}|${W}|${H}`;
+    if (key === gpuKey) return true;  // the preserved image still holds
+    k.gpuWaves(model, t, uniforms);
+    if (!gpu.paint(W, H, uniforms, Math.min(6, model.waves.length), model.sum, model.gain)) return false;
+    gpuKey = key;
+    return true;
+  }
+
+  function paint2d(c: CanvasRenderingContext2D, n: number, t: number, W: number, H: number): void {
+    if (fieldSerial !== cache.serial) {
+      field.setModel(cache.model!);
+      fieldSerial = cache.serial;
+    }
+    let fresh = field.paint(n, t);
+    if (!surface || surface.w !== n) {
+      surface = d1Surface(n, n);
+      fresh = true;
+    }
+    if (fresh) {
+      field.copyPixels(surface.u32);
+      surface.x.putImageData(surface.img, 0, 0);
+    }
+    ctx.d1.d1Begin(c, W, H);
+    c.imageSmoothingEnabled = true;
+    c.imageSmoothingQuality = 'high';
+    c.drawImage(surface.c as CanvasImageSource, 0, 0, W, H);
+  }
+
+  return {
+    symmetryApplicable: false,
+    geometryApplicable: false,
+
+    onEnter(): void {
+      wvClearQuality(quality);
+    },
+
+    caption(): string {
+      const model = live(wvVisualQuality(S, quality));
+      if (!(model.gain > 0)) return 'No audible partials to combine. Play a sound to reveal overlapping waves.';
+      const n = model.waves.length;
+      return `${n} partial${n === 1 ? '' : 's'} cross a designed 4 m wave field. Bronze and cyan show opposite signs; pale seams mark cancellations. Directions and phases are assumed; motion follows audio at 1/512 speed.`;
+    },
+
+    frame(c: CanvasRenderingContext2D, W: number, H: number): void {
+      if (!(W > 0 && H > 0)) return;
+      const tier = wvVisualQuality(S, quality, W, H);
+      const n = k.gridSide(tier);
+      const model = live(tier);
+      const t = Number.isFinite(S.audioTime) ? S.audioTime : 0;
+      if (!gpuTried) {
+        gpuTried = true;
+        gpu = (opts.gpu ?? createWiGpu)();
+      }
+      if (paintGpu(model, t, W, H)) {
+        ctx.d1.d1Begin(c, W, H);
+        c.drawImage(gpu!.canvas as CanvasImageSource, 0, 0);
+        return;
+      }
+      // A lost context falls back within the same frame: no blank picture.
+      paint2d(c, n, t, W, H);
+    },
+  };
+}
 
 export const interferenceModule: ViewModule = {
   id: 'interference',
@@ -21,4 +118,5 @@ export const interferenceModule: ViewModule = {
     limits:
       'Directions θⱼ = jπ(3−√5) and phases φⱼ = jπ/7 are chosen for illustration. This is a designed wave field, not a measured room or plate. Unresolved wavelengths are filtered and the upper 15% of the resolvable range tapers.',
   },
+  create: (ctx) => createInterference(ctx),
 };

@@ -1,8 +1,133 @@
-// Spectral Terrain: the last eight seconds of band powers as receding ridges.
-// Not built yet: the menu lists it, and choosing it shows the Resonance
-// Garden until the view exists.
+// Spectral Terrain ("terrain"): the band spectra observed while the view is
+// open, at most 120 rows over at most eight seconds of audio time, drawn as
+// ridges receding in depth with the newest in front. Rows are recorded only
+// at new audio positions, so a pause holds the landscape still; a seek, a
+// source change or a jump in time starts a fresh history (the core's
+// history decides all of that).
 
-import type { ViewModule } from '../contract';
+import { bindSpectrum } from '../../binding/spectrum';
+import type { View, ViewContext, ViewModule } from '../contract';
+import { spAxis, spColor, spHzLabel, spLiveOf } from './bands';
+
+const MONO = "'IBM Plex Mono', monospace";
+const FREQ_LINES = [20, 100, 1000, 10000, 20000];
+
+function createTerrain(ctx: ViewContext): View {
+  const { S } = ctx;
+  const k = bindSpectrum(ctx.wasm);
+  const spLive = spLiveOf(ctx, k);
+  const history = k.spHistory();
+
+  return {
+    symmetryApplicable: false,
+    geometryApplicable: false,
+
+    onEnter(): void {
+      // The terrain records only while it is open.
+      history.reset();
+    },
+
+    caption(): string {
+      const s = spLive();
+      const rows = history.state().size;
+      if (!s.available) {
+        return rows > 0
+          ? 'Awaiting a new spectral snapshot. Previously observed spectra remain in the history.'
+          : 'No spectral history yet. Play audio to start recording observed spectra while this view is open.';
+      }
+      if (s.silent) {
+        return rows > 1
+          ? 'The current spectral ridge is flat: this frame is silent. Earlier observed spectra remain in the recent history; pause holds them still.'
+          : 'No spectral energy. Play audio to record spectral history; this view records only while open.';
+      }
+      return 'Frequency increases left to right. The front ridge is newest; older measured spectra recede up to eight audio seconds. Pause holds the landscape; seeking starts a fresh history.';
+    },
+
+    frame(c: CanvasRenderingContext2D, W: number, H: number): void {
+      if (!(W > 0 && H > 0)) return;
+      ctx.d1.d1Begin(c, W, H);
+      const snap = spLive();
+      const time = Number.isFinite(S.audioTime) ? Math.max(0, S.audioTime) : 0;
+      const session = Number.isFinite(S.audioSession) ? S.audioSession : 0;
+      // One row per new feature capture, never two for the same record.
+      history.push(snap, time, `${S.source}:${session}`, S.audioRevision);
+
+      const D = Math.min(W, H);
+      const left = 0.085 * W, front = 0.79 * H, width = 0.72 * W, skew = 0.115 * W, rise = 0.41 * H;
+      const height = 0.235 * D;
+      const px = (x: number, z: number) => left + x * width + z * skew;
+      const py = (z: number, y: number) => front - z * rise - y * height;
+
+      c.lineWidth = Math.max(0.65, D / 950);
+      c.strokeStyle = 'rgba(134,164,189,0.10)';
+      c.beginPath();
+      for (const z of [0, 0.2, 0.4, 0.6, 0.8, 1]) {
+        c.moveTo(px(0, z), py(z, 0));
+        c.lineTo(px(1, z), py(z, 0));
+      }
+      for (const f of FREQ_LINES) {
+        const x = spAxis(f);
+        c.moveTo(px(x, 0), py(0, 0));
+        c.lineTo(px(x, 1), py(1, 0));
+      }
+      c.stroke();
+      c.fillStyle = '#aeb8c2';
+      c.font = `${Math.max(9, 0.023 * D)}px ${MONO}`;
+      c.textAlign = 'center';
+      c.textBaseline = 'top';
+      for (const f of FREQ_LINES) c.fillText(spHzLabel(f), px(spAxis(f), 0), front + 0.032 * D);
+
+      const rows = history.rows();
+      const n = rows.count;
+      const seconds = history.state().seconds;
+      const ridge = Math.max(0.75, D / 750);
+      for (let r = 0; r < rows.size; r++) {
+        const z = Math.min(1, Math.max(0, (time - rows.times[r]) / seconds));
+        const fade = 0.28 + 0.72 * (1 - z);
+        const bright = (0.32 + 0.68 * rows.levels[r]) * fade;
+        const base = r * n;
+        c.beginPath();
+        c.moveTo(px(0, z), py(z, 0));
+        for (let j = 0; j < n; j++) {
+          c.lineTo(px(j / (n - 1), z), py(z, rows.heights[base + j]));
+        }
+        c.lineTo(px(1, z), py(z, 0));
+        c.closePath();
+        const g = c.createLinearGradient(0, py(z, 1), 0, py(z, 0));
+        g.addColorStop(0, `rgba(46,93,111,${0.36 * bright})`);
+        g.addColorStop(1, 'rgba(11,15,23,0.94)');
+        c.fillStyle = g;
+        c.fill();
+        c.lineWidth = r === rows.size - 1 ? 1.5 * ridge : ridge;
+        for (let s = 0; s < 3; s++) {
+          const j0 = Math.floor((s * (n - 1)) / 3), j1 = Math.floor(((s + 1) * (n - 1)) / 3);
+          c.beginPath();
+          for (let j = j0; j <= j1; j++) {
+            const x = px(j / (n - 1), z), y = py(z, rows.heights[base + j]);
+            if (j === j0) c.moveTo(x, y);
+            else c.lineTo(x, y);
+          }
+          c.strokeStyle = spColor(s / 2, 0.9 * bright);
+          c.stroke();
+        }
+      }
+
+      c.textBaseline = 'middle';
+      c.textAlign = 'left';
+      c.fillStyle = '#c5b08b';
+      c.font = `${Math.max(9, 0.024 * D)}px ${MONO}`;
+      c.fillText('FREQUENCY · Hz', left, 0.93 * H);
+      c.textAlign = 'right';
+      c.fillStyle = '#9baeba';
+      const span = rows.size >= 2 ? rows.times[rows.size - 1] - rows.times[0] : 0;
+      c.fillText(`${span.toFixed(1)} s window`, 0.91 * W, 0.93 * H);
+      c.textAlign = 'left';
+      c.fillStyle = '#8b9eaf';
+      c.font = `${Math.max(8, 0.021 * D)}px ${MONO}`;
+      c.fillText(!snap.available ? 'AWAITING SPECTRAL DATA' : snap.source === 'analytic' ? 'IDEAL TONE SPECTRA' : 'RECENT SPECTRAL HISTORY', left + skew, 0.22 * H);
+    },
+  };
+}
 
 export const terrainModule: ViewModule = {
   id: 'terrain',
@@ -21,4 +146,5 @@ export const terrainModule: ViewModule = {
     limits:
       '',
   },
+  create: createTerrain,
 };

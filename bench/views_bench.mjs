@@ -1,0 +1,44 @@
+// Frame cost of every built view per quality tier in headless Chromium, on
+// a 900 × 900 surface, for a 12-TET fifth and minor second while the sound
+// plays: the real view objects driven by bench/views_bench_page.ts. The
+// render loop upgrades the tier only while the 95th percentile stays under
+// 7 ms. "interference-2d" is Wave Interference forced onto its grid path.
+//
+//   ONDALEUM_BUILD=<build> node bench/views_bench.mjs [frames] [view,view,…]   (default 200 per tier, all views)
+import { readFile } from 'node:fs/promises';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { build } from 'esbuild';
+import { chromium } from 'playwright-core';
+
+const root = join(dirname(fileURLToPath(import.meta.url)), '..');
+const out = process.env.ONDALEUM_BUILD;
+if (!out) throw new Error('set ONDALEUM_BUILD to the build folder');
+const frames = Number(process.argv[2] ?? 200);
+const only = process.argv[3] ? process.argv[3].split(',') : [];
+
+const bundle = await build({
+  entryPoints: [join(root, 'bench/views_bench_page.ts')], bundle: true, write: false, format: 'iife', target: ['es2022'],
+  absWorkingDir: root, logLevel: 'warning',
+});
+const wasm = await readFile(join(out, 'page/core.wasm'));
+
+const browser = await chromium.launch({
+  executablePath: '/usr/bin/chromium', headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--no-first-run'],
+});
+try {
+  const page = await browser.newPage({ viewport: { width: 1000, height: 1000 } });
+  await page.setContent('<!doctype html><body style="margin:0;background:#000"></body>');
+  await page.addScriptTag({ content: bundle.outputFiles[0].text });
+  const rows = await page.evaluate(async ([b64, n, o]) => {
+    const bytes = Uint8Array.from(atob(b64), (ch) => ch.charCodeAt(0));
+    return window.viewsBench(bytes, n, o);
+  }, [wasm.toString('base64'), frames, only]);
+  const names = ['Low', 'Medium', 'High', 'Ultra'];
+  for (const r of rows) {
+    console.log(`chromium ${r.view.padEnd(15)} ${r.interval.padEnd(3)} ${names[r.tier].padEnd(6)} 900×900  p50 ${r.p50.toFixed(2)} ms  p95 ${r.p95.toFixed(2)} ms  mean ${r.mean.toFixed(2)} ms`);
+  }
+} finally {
+  await browser.close();
+}

@@ -1,0 +1,68 @@
+// Driver of bench/views_bench.mjs inside Chromium: every built view of the
+// lab drawing onto a 900 × 900 canvas, per quality tier, while the sound
+// plays (the audio clock moves and features arrive at 15 Hz), the frame
+// cost measured around the view's frame call as the render loop measures it.
+import { createAppContext } from '../app/context';
+import type { AudioFeatures, State } from '../app/state';
+import { loadCore } from '../binding/core';
+import type { View } from '../views/contract';
+import { VIEW_MODULES } from '../views/index';
+import { createInterference } from '../views/measure/interference';
+
+interface Row { view: string; interval: string; tier: number; p50: number; p95: number; mean: number }
+
+async function run(wasm: Uint8Array, frames: number, only: string[]): Promise<Row[]> {
+  const app = createAppContext(await loadCore(wasm));
+  // The benchmark plays the application's part and writes the state directly.
+  const S = app.store.S as State;
+  const c = app.core;
+  const views: [string, View][] = [];
+  for (const m of VIEW_MODULES) {
+    if (m.create && (!only.length || only.includes(m.id))) views.push([m.id, m.create(app)]);
+  }
+  if (!only.length || only.includes('interference-2d')) views.push(['interference-2d', createInterference(app, { gpu: () => null })]);
+  const canvas = document.createElement('canvas');
+  canvas.width = canvas.height = 900;
+  document.body.append(canvas);
+  const ctx = canvas.getContext('2d')!;
+  const out: Row[] = [];
+  for (const interval of ['P5', 'm2']) {
+    const f1 = c.midiHz(60, 440);
+    const f2 = c.intervalHz(f1, interval, 'tet');
+    S.f1 = f1;
+    S.f2 = f2;
+    S.peaks = c.mergePeaks([...c.tonePartials(f1, 'harm'), ...c.tonePartials(f2, 'harm')]);
+    S.ratio = c.simplestRatio(f2 / f1);
+    S.beatHz = S.ratio ? Math.abs(S.ratio.q * f2 - S.ratio.p * f1) : 0;
+    S.pcs = [{ pc: 0, w: 1 }];
+    S.harmony = 80;
+    S.playing = true;
+    S.version += 1;
+    const features = app.vibe.vfFromPeaks(S.peaks, { gain: 0.12 }) as AudioFeatures;
+    for (const [id, view] of views) {
+      view.onEnter?.();
+      for (let tier = 0; tier < 4; tier++) {
+        S.tier = tier;
+        const ms: number[] = [];
+        for (let i = 0; i < frames + 30; i++) {
+          S.audioTime += 1 / 60;
+          if (i % 4 === 0) {
+            S.audioFeatures = { ...features };
+            S.audioRevision += 1;
+          }
+          const t0 = performance.now();
+          view.frame!(ctx, 900, 900, 0, 1 / 60);
+          const dt = performance.now() - t0;
+          if (i >= 30) ms.push(dt);
+          // Let the canvas flush between frames, as display callbacks do.
+          if (i % 10 === 0) await new Promise((r) => requestAnimationFrame(() => r(null)));
+        }
+        ms.sort((a, b) => a - b);
+        out.push({ view: id, interval, tier, p50: ms[Math.floor(ms.length * 0.5)], p95: ms[Math.floor(ms.length * 0.95)], mean: ms.reduce((a, b) => a + b, 0) / ms.length });
+      }
+    }
+  }
+  return out;
+}
+
+(window as unknown as { viewsBench: typeof run }).viewsBench = run;

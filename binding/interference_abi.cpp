@@ -1,0 +1,84 @@
+// The partial model of Wave Interference and Fourier Orbits, the
+// interference field's 2D fallback and the orbit trail, as exported from
+// core.wasm.
+//
+// A model is an object made by wv_model_new and filled by wv_model_prepare
+// (kind 0: interference, with cut-off and taper; kind 1: orbits). Peaks are
+// interleaved float64 [f0, a0, …]; wv_model_read writes float64
+// [power, sum, rms, gain] then six values per wave [f, a, k, dx, dy, phase].
+// The field's pixels are n × n uint32 RGBA words (R in the low byte), rows
+// from the top. wi_gpu_waves writes 24 float32, four per slot: weight,
+// k·dx, k·dy, phase at the given time. fo_trace writes 2·samples float32.
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "binding/export.hpp"
+#include "views/measure/fourier.hpp"
+#include "views/measure/interference.hpp"
+
+using namespace ondaleum::views::measure;
+
+ONDALEUM_EXPORT WvModel* wv_model_new() { return new WvModel(); }
+ONDALEUM_EXPORT void wv_model_free(WvModel* m) { delete m; }
+
+ONDALEUM_EXPORT int wv_model_prepare(WvModel* m, int kind, const double* peaks, int n, double maxHz, double rms,
+                                     int silent) {
+  std::vector<WvPeak> list;
+  for (int i = 0; peaks && i < n; ++i) list.push_back({peaks[2 * i], peaks[2 * i + 1]});
+  *m = kind == 0 ? wiPrepare(list, maxHz, rms, silent != 0) : foPrepare(list, rms, silent != 0);
+  return static_cast<int>(m->waves.size());
+}
+
+ONDALEUM_EXPORT void wv_model_read(const WvModel* m, double* out) {
+  out[0] = m->power;
+  out[1] = m->sum;
+  out[2] = m->rms;
+  out[3] = m->gain;
+  double* w = out + 4;
+  for (const WvWave& v : m->waves) {
+    w[0] = v.f;
+    w[1] = v.a;
+    w[2] = v.k;
+    w[3] = v.dx;
+    w[4] = v.dy;
+    w[5] = v.phase;
+    w += 6;
+  }
+}
+
+ONDALEUM_EXPORT int wv_grid_side(int tier) { return wvGridSide(tier); }
+ONDALEUM_EXPORT double wv_cutoff(int n) { return wvCutoff(n); }
+
+ONDALEUM_EXPORT WiField* wi_field_new() { return new WiField(); }
+ONDALEUM_EXPORT void wi_field_free(WiField* f) { delete f; }
+ONDALEUM_EXPORT void wi_field_set_model(WiField* f, const WvModel* m) { f->setModel(*m); }
+ONDALEUM_EXPORT int wi_field_paint(WiField* f, int n, double audioTime) { return f->paint(n, audioTime) ? 1 : 0; }
+ONDALEUM_EXPORT int wi_field_side(const WiField* f) { return f->side(); }
+ONDALEUM_EXPORT const std::uint32_t* wi_field_pixels(const WiField* f) { return f->pixels(); }
+
+ONDALEUM_EXPORT void wi_gpu_waves(const WvModel* m, double audioTime, float* out) {
+  std::array<float, 4 * WV_COUNT> u{};
+  wiGpuWaves(*m, audioTime, u);
+  for (std::size_t i = 0; i < u.size(); ++i) out[i] = u[i];
+}
+
+ONDALEUM_EXPORT std::uint32_t wi_gpu_pixel(const WvModel* m, double audioTime, double px, double py, double W,
+                                           double H) {
+  return wiGpuPixel(*m, audioTime, px, py, W, H);
+}
+
+ONDALEUM_EXPORT void fo_point_at(const WvModel* m, double audioTime, double* out) {
+  const FoPoint z = foPointAt(*m, audioTime);
+  out[0] = z.x;
+  out[1] = z.y;
+}
+
+ONDALEUM_EXPORT void fo_trace(const WvModel* m, double audioTime, double duration, int samples, float* out) {
+  const int s = samples < 2 ? 2 : samples;
+  foTrace(*m, audioTime, duration, s, std::span<float>(out, static_cast<std::size_t>(2 * s)));
+}
+
+ONDALEUM_EXPORT int fo_samples(int tier) { return foSamples(tier); }

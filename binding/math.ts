@@ -1,0 +1,171 @@
+// Typed facades over the mathematical views' kernels in core.wasm: the
+// raster helpers, the Harmonograph, the Sunflower and the Rose mandala.
+// Every pointer stays inside this file; see binding/math_abi.cpp for the
+// layouts. Point buffers handed out are views into module memory, valid
+// until the next call into the module.
+
+import type { WasmCore } from './loader';
+
+interface MathAbi {
+  m_fold(f1: number, f2: number): number;
+  m_step_dt(dt: number, reduced: number): number;
+  m_beat_rate(beatHz: number): number;
+  m_splat(grid: number, x: number, y: number, w: number): void;
+  m_raster_line(grid: number, pts: number, n: number, s: number, o: number): void;
+  m_finish(grid: number): void;
+  hg_new(): number;
+  hg_free(h: number): void;
+  hg_build(h: number, p: number, q: number, folded: number): void;
+  hg_step(h: number, b: number, dt: number, reduced: number): void;
+  hg_points(h: number, phase: number, W: number, H: number, out: number): void;
+  hg_symmetry_grid(h: number): number;
+  hg_state(h: number, out: number): void;
+  ph_new(): number;
+  ph_free(p: number): void;
+  ph_layout(p: number, version: number, tier: number, W: number, folded: number, file: number): void;
+  ph_advance(p: number, h: number, reduced: number): void;
+  ph_xs(p: number): number;
+  ph_ys(p: number): number;
+  ph_radii(p: number): number;
+  ph_symmetry_grid(p: number): number;
+  ph_state(p: number, out: number): void;
+  ph_convergents(x: number, maxDen: number, out: number): number;
+  ro_new(): number;
+  ro_free(r: number): void;
+  ro_build(r: number, p: number, q: number, folded: number): number;
+  ro_step(r: number, pc: number, b: number, dt: number, reduced: number): void;
+  ro_points(r: number): number;
+  ro_symmetry_grid(r: number): number;
+  ro_state(r: number, out: number): void;
+}
+
+export const GN = 64;
+export const HG_SAMPLES = 2400;
+
+export interface HgState {
+  builds: number; repeat: number; restPhase: number; roll: number; key: number;
+  drawPhase: number; sEnd: number; quantStep: number; restCopy: number;
+}
+export interface PhState { count: number; alpha: number; growth: number; rotation: number; layouts: number }
+export interface RoState {
+  p: number; q: number; petals: number; odd: boolean; fallback: boolean;
+  pointCount: number; builds: number; angle: number; turn: number; spin: number;
+}
+export interface Convergent { h: number; k: number }
+
+const num = (v: unknown): number => (typeof v === 'number' ? v : NaN);
+
+export function bindMath(w: WasmCore) {
+  const abi = w.exports as unknown as MathAbi;
+
+  const record = (name: string, n: number, fill: (out: number) => void): Float64Array => {
+    const out = w.scratch(name, n * 8);
+    fill(out);
+    return w.f64.slice(out >> 3, (out >> 3) + n);
+  };
+  const grid = (ptr: number, into: Float32Array): Float32Array => {
+    into.set(w.f32.subarray(ptr >> 2, (ptr >> 2) + GN * GN));
+    return into;
+  };
+
+  return {
+    /** The pitch ratio folded into [1, 2]; 1 when f2/f1 is not a finite positive number. */
+    fold: (f1: number, f2: number): number => abi.m_fold(num(f1), num(f2)),
+    stepDt: (dt: number, reducedMotion: boolean): number => abi.m_step_dt(num(dt), reducedMotion ? 1 : 0),
+    beatRate: (beatHz: number): number => abi.m_beat_rate(num(beatHz)),
+
+    /** splat / rasterLine / finish on a 64 × 64 grid held by the caller. */
+    rasterize(g: Float32Array, op: { splat?: [number, number, number][]; line?: { pts: Float32Array; s: number; o: number }; finish?: boolean }): Float32Array {
+      const gp = w.scratch('m-grid', GN * GN * 4);
+      w.put(gp, g);
+      for (const [x, y, ink] of op.splat ?? []) abi.m_splat(gp, x, y, ink);
+      if (op.line) {
+        const pp = w.scratch('m-pts', op.line.pts.byteLength);
+        w.put(pp, op.line.pts);
+        abi.m_raster_line(gp, pp, op.line.pts.length >> 1, op.line.s, op.line.o);
+      }
+      if (op.finish) abi.m_finish(gp);
+      return grid(gp, g);
+    },
+
+    harmonograph() {
+      const h = abi.hg_new();
+      return {
+        build: (p: number, q: number, folded: number): void => abi.hg_build(h, p | 0, q | 0, num(folded)),
+        step: (b: number, dt: number, reducedMotion: boolean): void => abi.hg_step(h, num(b), num(dt), reducedMotion ? 1 : 0),
+        state(): HgState {
+          const r = record('hg-state', 9, (o) => abi.hg_state(h, o));
+          return { builds: r[0], repeat: r[1], restPhase: r[2], roll: r[3], key: r[4], drawPhase: r[5], sEnd: r[6], quantStep: r[7], restCopy: r[8] };
+        },
+        /** The figure at `phase` on W × H: 2400 interleaved points, valid until the next call. */
+        points(phase: number, W: number, H: number): Float32Array {
+          const out = w.scratch('hg-points', HG_SAMPLES * 8);
+          abi.hg_points(h, phase, W, H, out);
+          return w.f32.subarray(out >> 2, (out >> 2) + 2 * HG_SAMPLES);
+        },
+        symmetryGrid: (into: Float32Array): Float32Array => grid(abi.hg_symmetry_grid(h), into),
+        free: (): void => abi.hg_free(h),
+      };
+    },
+
+    phyllotaxis() {
+      const p = abi.ph_new();
+      return {
+        layout: (version: number, tier: number, W: number, folded: number, fileSource: boolean): void =>
+          abi.ph_layout(p, num(version), tier | 0, num(W), num(folded), fileSource ? 1 : 0),
+        advance: (h: number, reducedMotion: boolean): void => abi.ph_advance(p, num(h), reducedMotion ? 1 : 0),
+        state(): PhState {
+          const r = record('ph-state', 5, (o) => abi.ph_state(p, o));
+          return { count: r[0], alpha: r[1], growth: r[2], rotation: r[3], layouts: r[4] };
+        },
+        /** Seed positions (pixels from the centre) and dot radii, valid until the next call. */
+        seeds(): { x: Float32Array; y: Float32Array; r: Float32Array; n: number } {
+          const n = record('ph-state', 5, (o) => abi.ph_state(p, o))[0];
+          const f = w.f32;
+          const x = abi.ph_xs(p) >> 2, y = abi.ph_ys(p) >> 2, r = abi.ph_radii(p) >> 2;
+          return { x: f.subarray(x, x + n), y: f.subarray(y, y + n), r: f.subarray(r, r + n), n };
+        },
+        symmetryGrid: (into: Float32Array): Float32Array => grid(abi.ph_symmetry_grid(p), into),
+        free: (): void => abi.ph_free(p),
+      };
+    },
+
+    /** Continued-fraction convergents h/k of x in [0, 1) with 2 ≤ k ≤ maxDen. */
+    convergents(x: number, maxDen: number): Convergent[] {
+      const out = w.scratch('ph-conv', 24 * 16);
+      const n = abi.ph_convergents(num(x), num(maxDen), out);
+      const f = w.f64;
+      const list: Convergent[] = [];
+      for (let i = 0; i < n; i++) list.push({ h: f[(out >> 3) + 2 * i], k: f[(out >> 3) + 2 * i + 1] });
+      return list;
+    },
+
+    rose() {
+      const r = abi.ro_new();
+      const state = (): RoState => {
+        const v = record('ro-state', 10, (o) => abi.ro_state(r, o));
+        return { p: v[0], q: v[1], petals: v[2], odd: v[3] === 1, fallback: v[4] === 1, pointCount: v[5], builds: v[6], angle: v[7], turn: v[8], spin: v[9] };
+      };
+      return {
+        /** True when the ratio changed. p, q of 0: the fallback fraction of `folded`. */
+        build: (p: number, q: number, folded: number): boolean => abi.ro_build(r, p | 0, q | 0, num(folded)) === 1,
+        step: (pc: number, b: number, dt: number, reducedMotion: boolean): void =>
+          abi.ro_step(r, num(pc), num(b), num(dt), reducedMotion ? 1 : 0),
+        state,
+        /** The unit rose's points, valid until the next call. */
+        points(): Float32Array {
+          const n = state().pointCount;
+          const at = abi.ro_points(r) >> 2;
+          return w.f32.subarray(at, at + 2 * n);
+        },
+        symmetryGrid: (into: Float32Array): Float32Array => grid(abi.ro_symmetry_grid(r), into),
+        free: (): void => abi.ro_free(r),
+      };
+    },
+  };
+}
+
+export type MathKernels = ReturnType<typeof bindMath>;
+export type HarmonographKernel = ReturnType<MathKernels['harmonograph']>;
+export type PhyllotaxisKernel = ReturnType<MathKernels['phyllotaxis']>;
+export type RoseKernel = ReturnType<MathKernels['rose']>;

@@ -1,0 +1,106 @@
+// Spectral bands and the terrain history, as exported from core.wasm.
+//
+// sp_log_bands computes one snapshot into the module's snapshot slot:
+// sp_snapshot_power (count float32 shares), sp_snapshot_edges (count + 1
+// float64), sp_snapshot_centers (count float64) and sp_snapshot_record
+// (float64 [count, source 0 unavailable / 1 measured / 2 analytic,
+// available, silent, gain, strongestHz, strongest]) read it until the next
+// call. Peaks are interleaved float64 [f0, a0, f1, a1, …]. A history is an
+// object made by sp_history_new; sp_history_rows writes its rows oldest
+// first: heights (spHeight of each band, size·count float32), times and
+// levels (size float64 each).
+
+#include <cmath>
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "binding/export.hpp"
+#include "views/measure/bands.hpp"
+#include "views/measure/history.hpp"
+
+using namespace ondaleum::views::measure;
+
+namespace {
+
+SpSnapshot& slot() {
+  static SpSnapshot s;
+  return s;
+}
+
+}  // namespace
+
+ONDALEUM_EXPORT int sp_log_bands(int present, int measured, int availableFalse, int silent, double rmsDb,
+                                 const double* power, int powerLen, double binHz, const double* peaks, int nPeaks,
+                                 double count, double minHz, double maxHz) {
+  SpFeatures f;
+  f.present = present != 0;
+  f.measured = measured != 0;
+  f.availableFalse = availableFalse != 0;
+  f.silent = silent != 0;
+  f.rmsDb = rmsDb;
+  if (power && powerLen > 0) f.power = std::span<const double>(power, static_cast<std::size_t>(powerLen));
+  f.binHz = binHz;
+  std::vector<SpPeak> list;
+  for (int i = 0; peaks && i < nPeaks; ++i) list.push_back({peaks[2 * i], peaks[2 * i + 1]});
+  slot() = spLogBands(f, list, count, minHz, maxHz);
+  return slot().count;
+}
+
+ONDALEUM_EXPORT const float* sp_snapshot_power() { return slot().power.data(); }
+ONDALEUM_EXPORT const double* sp_snapshot_edges() { return slot().edges.data(); }
+ONDALEUM_EXPORT const double* sp_snapshot_centers() { return slot().centers.data(); }
+ONDALEUM_EXPORT void sp_snapshot_record(double* out) {
+  const SpSnapshot& s = slot();
+  out[0] = s.count;
+  out[1] = static_cast<int>(s.source);
+  out[2] = s.available ? 1 : 0;
+  out[3] = s.silent ? 1 : 0;
+  out[4] = s.gain;
+  out[5] = s.strongestHz;
+  out[6] = s.strongest;
+}
+
+ONDALEUM_EXPORT double sp_height(double p) { return spHeight(p); }
+
+ONDALEUM_EXPORT SpHistory* sp_history_new(double count, double capacity, double seconds) {
+  return new SpHistory(count, capacity, seconds);
+}
+ONDALEUM_EXPORT void sp_history_free(SpHistory* h) { delete h; }
+ONDALEUM_EXPORT void sp_history_reset(SpHistory* h) { h->reset(); }
+
+ONDALEUM_EXPORT int sp_history_push(SpHistory* h, const float* power, int count, int available, int silent,
+                                    double gain, double audioTime, const char* key, int keyLen, double revision) {
+  if (!power || count < 0) return 0;
+  const std::string_view k(key ? key : "", key ? static_cast<std::size_t>(keyLen) : 0);
+  return h->push(std::span<const float>(power, static_cast<std::size_t>(count)), available != 0, silent != 0, gain,
+                 audioTime, k, revision)
+             ? 1
+             : 0;
+}
+
+// [count, capacity, seconds, size, start, lastSeenTime, lastSampleTime]
+ONDALEUM_EXPORT void sp_history_state(const SpHistory* h, double* out) {
+  out[0] = h->count();
+  out[1] = h->capacity();
+  out[2] = h->seconds();
+  out[3] = h->size();
+  out[4] = h->start();
+  out[5] = h->lastSeenTime();
+  out[6] = h->lastSampleTime();
+}
+
+ONDALEUM_EXPORT int sp_history_rows(const SpHistory* h, float* heights, double* times, double* levels) {
+  const int n = h->size(), c = h->count();
+  for (int i = 0; i < n; ++i) {
+    const float* row = h->row(i);
+    for (int j = 0; j < c; ++j) heights[static_cast<std::size_t>(i) * c + j] = static_cast<float>(spHeight(row[j]));
+    times[i] = h->rowTime(i);
+    levels[i] = h->rowLevel(i);
+  }
+  return n;
+}
+
+// The raw shares of row i from the oldest, count float32.
+ONDALEUM_EXPORT const float* sp_history_row(const SpHistory* h, int i) { return h->row(i); }
