@@ -169,16 +169,18 @@ test('the explorer: fields, presets, folding and invalid input', async (t) => {
 });
 
 test('the anchors the main page links to land on their sections', async () => {
+  // Under reduced motion the jump is immediate, so where it lands can be read at once.
+  await lab.page.emulateMedia({ reducedMotion: 'reduce' });
   for (const anchor of ['visualization-views', 'calculations', 'whole-track-insight']) {
+    await lab.page.goto('about:blank');
     await openGuide('#' + anchor);
-    const at = await lab.page.evaluate((id) => {
-      const e = document.getElementById(id);
-      const top = e.getBoundingClientRect().top;
-      return { target: document.querySelector(':target')?.id, top, scrolled: scrollY };
-    }, anchor);
+    const at = await lab.page.evaluate((id) => ({
+      target: document.querySelector(':target')?.id, top: document.getElementById(id).getBoundingClientRect().top, scrollY,
+    }), anchor);
     assert.equal(at.target, anchor);
-    assert.ok(at.scrolled > 0 && Math.abs(at.top) < 40, `${anchor} at the top of the window: ${JSON.stringify(at)}`);
+    assert.ok(at.scrollY > 0 && Math.abs(at.top) < 40, `${anchor} at the top of the window: ${JSON.stringify(at)}`);
   }
+  await lab.page.emulateMedia({ reducedMotion: null });
   // And the main page's links point at them.
   await lab.page.goto(lab.url);
   const hrefs = await lab.page.$$eval('a[href^="guide.html"]', (as) => as.map((a) => a.getAttribute('href')));
