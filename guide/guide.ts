@@ -26,6 +26,14 @@ const fragment = (hash: string) => {
 
 window.addEventListener('hashchange', () => reveal(fragment(location.hash)));
 
+// Smooth scrolling starts only once the page has settled: the jump to the
+// address's anchor on opening is aimed before the web fonts reflow the text,
+// and only an instant jump is kept in place across that reflow.
+void Promise.all([
+  document.fonts.ready,
+  new Promise((resolve) => (document.readyState === 'complete' ? resolve(null) : addEventListener('load', resolve, { once: true }))),
+]).then(() => document.documentElement.classList.add('settled'));
+
 // Capture phase: the search is cleared before the browser scrolls to the card.
 document.addEventListener('click', (event) => {
   const link = event.target instanceof Element ? event.target.closest('a[href^="#"]') : null;

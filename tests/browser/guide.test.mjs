@@ -168,17 +168,24 @@ test('the explorer: fields, presets, folding and invalid input', async (t) => {
   }
 });
 
-test('the anchors the main page links to land on their sections', async () => {
-  // Under reduced motion the jump is immediate, so where it lands can be read at once.
-  await lab.page.emulateMedia({ reducedMotion: 'reduce' });
-  for (const anchor of ['visualization-views', 'calculations', 'whole-track-insight']) {
-    await lab.page.goto('about:blank');
-    await openGuide('#' + anchor);
-    const at = await lab.page.evaluate((id) => ({
-      target: document.querySelector(':target')?.id, top: document.getElementById(id).getBoundingClientRect().top, scrollY,
-    }), anchor);
-    assert.equal(at.target, anchor);
-    assert.ok(at.scrollY > 0 && Math.abs(at.top) < 40, `${anchor} at the top of the window: ${JSON.stringify(at)}`);
+test('the anchors the main page links to land on their sections, with and without smooth scrolling', async () => {
+  for (const reducedMotion of ['reduce', 'no-preference']) {
+    await lab.page.emulateMedia({ reducedMotion });
+    for (const anchor of ['visualization-views', 'calculations', 'whole-track-insight', 'clipping']) {
+      await lab.page.goto('about:blank');
+      await openGuide('#' + anchor);
+      // Wait until the scroll has come to rest.
+      await lab.page.evaluate(() => new Promise((resolve) => {
+        let last = -1;
+        const tick = () => (scrollY === last ? resolve() : ((last = scrollY), setTimeout(tick, 250)));
+        tick();
+      }));
+      const at = await lab.page.evaluate((id) => ({
+        target: document.querySelector(':target')?.id, top: document.getElementById(id).getBoundingClientRect().top, scrollY,
+      }), anchor);
+      assert.equal(at.target, anchor);
+      assert.ok(at.scrollY > 0 && Math.abs(at.top) < 40, `${reducedMotion}: ${anchor} at the top of the window: ${JSON.stringify(at)}`);
+    }
   }
   await lab.page.emulateMedia({ reducedMotion: null });
   // And the main page's links point at them.
