@@ -1,4 +1,5 @@
-// Writes screenshots of the main window at three widths, to look at by eye:
+// Writes screenshots of the main window at three widths, and of the whole
+// guide at two, to look at by eye:
 //
 //   node scripts/screenshots.mjs OUT_DIR [build-dir]
 //
@@ -26,6 +27,15 @@ try {
     await lab.page.waitForTimeout(400);
     const path = join(out, `window-${w}x${h}.png`);
     await lab.page.screenshot({ path });
+    console.log(path);
+  }
+  await lab.page.goto(lab.url + 'guide.html');
+  await lab.page.waitForFunction(() => document.documentElement.dataset.explorer === 'ready', null, { timeout: 15000 });
+  for (const [w, h] of [[1440, 960], [640, 900]]) {
+    await lab.page.setViewportSize({ width: w, height: h });
+    await lab.page.waitForTimeout(300);
+    const path = join(out, `guide-${w}.png`);
+    await lab.page.screenshot({ path, fullPage: true });
     console.log(path);
   }
 } finally {
