@@ -90,7 +90,9 @@ export function expandedView(env: ExpandedHost, cfg: ExpandedConfig): { sync(): 
 
   function syncButton(): void {
     button!.setAttribute('aria-expanded', String(open));
-    button!.setAttribute('aria-label', `${open ? 'Close expanded ' : 'Expand '}${cfg.name}`);
+    // The accessible name holds the visible label, so a speech user who says
+    // what they see ("Close view") reaches the button.
+    button!.setAttribute('aria-label', open ? `Close view (expanded ${cfg.name})` : `Expand ${cfg.name}`);
     button!.textContent = open ? 'Close view' : 'Expand';
     if (!open) button!.disabled = !cfg.available();
     else button!.disabled = false;

@@ -12,13 +12,7 @@ const axeSource = await readFile(require.resolve('axe-core/axe.min.js'), 'utf8')
 const WCAG_22_AA = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22a', 'wcag22aa'];
 
 // Single rules waived for single elements, each with its reason.
-const WAIVED = [
-  // Not a false positive: the open state's visible label "Close view" is not
-  // part of its accessible name "Close expanded visualization", so a speech
-  // user saying "Close view" may not reach it. Both texts are the product's
-  // fixed wording; the waiver stays until that wording is changed.
-  { rule: 'label-content-name-mismatch', target: '#expandVisualization' },
-];
+const WAIVED = [];
 
 let lab;
 before(async () => { lab = await openLab(); });
