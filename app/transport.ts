@@ -209,7 +209,8 @@ export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: L
   }
 
   function startFile(at?: number, discontinuous = false): void {
-    const c = audio.context() ?? audio.audio();
+    // Inside the click that wants sound: a suspended context is resumed here.
+    const c = audio.audio();
     const buf = fileBuf;
     if (!c || !buf) return;
     if (S.source === 'tones') {
