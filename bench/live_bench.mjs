@@ -6,30 +6,17 @@
 //   ONDALEUM_BUILD=<build> node bench/live_bench.mjs [frames]   (default 3000)
 import { readFile, writeFile, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { build } from 'esbuild';
-import { chromium } from 'playwright-core';
+import { join } from 'node:path';
+import { benchPage } from './chromium.mjs';
 
-const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const out = process.env.ONDALEUM_BUILD ? join(process.cwd(), process.env.ONDALEUM_BUILD) : null;
 if (!out) throw new Error('set ONDALEUM_BUILD to the build folder');
 const frames = Number(process.argv[2] ?? 3000);
 const pct = (r) => `p50 ${r.p50.toFixed(3)} ms  p95 ${r.p95.toFixed(3)} ms  mean ${r.mean.toFixed(3)} ms`;
 
-const bundle = await build({
-  entryPoints: [join(root, 'bench/live_bench_page.ts')], bundle: true, write: false, format: 'iife', target: ['es2022'],
-  absWorkingDir: root, logLevel: 'warning',
-});
 const wasm = await readFile(join(out, 'page/core.wasm'));
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium', headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--no-first-run'],
-});
+const { browser, page } = await benchPage('live_bench_page.ts');
 try {
-  const page = await browser.newPage();
-  await page.setContent('<!doctype html><body></body>');
-  await page.addScriptTag({ content: bundle.outputFiles[0].text });
   const r = await page.evaluate(async ([b64, n]) => {
     const bytes = Uint8Array.from(atob(b64), (ch) => ch.charCodeAt(0));
     return window.liveBench(bytes, n);

@@ -8,31 +8,18 @@
 //   ONDALEUM_BUILD=<build> node bench/wave_bench.mjs [frames] [views]
 //   (default 300 frames per tier; views a comma list of name prefixes, e.g. garden,chladni)
 import { readFile } from 'node:fs/promises';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { build } from 'esbuild';
-import { chromium } from 'playwright-core';
+import { join } from 'node:path';
+import { benchPage } from './chromium.mjs';
 
-const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const out = process.env.ONDALEUM_BUILD;
 if (!out) throw new Error('set ONDALEUM_BUILD to the build folder');
 const frames = Number(process.argv[2] ?? 300);
 const only = (process.argv[3] ?? '').split(',').filter(Boolean);
 
-const bundle = await build({
-  entryPoints: [join(root, 'bench/wave_bench_page.ts')], bundle: true, write: false, format: 'iife', target: ['es2022'],
-  absWorkingDir: root, logLevel: 'warning',
-});
 const wasm = await readFile(join(out, 'page/core.wasm'));
 
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium', headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--no-first-run'],
-});
+const { browser, page } = await benchPage('wave_bench_page.ts');
 try {
-  const page = await browser.newPage({ viewport: { width: 1000, height: 1000 } });
-  await page.setContent('<!doctype html><body style="margin:0;background:#000"></body>');
-  await page.addScriptTag({ content: bundle.outputFiles[0].text });
   const { rows, renderer } = await page.evaluate(async ([b64, n, o]) => {
     const bytes = Uint8Array.from(atob(b64), (ch) => ch.charCodeAt(0));
     return window.waveBench(bytes, n, o);
