@@ -8,21 +8,14 @@ import type { Owner } from './owner';
 import type { FileTransport } from './transport';
 import { put } from './text';
 
-export function connectImportBar(ctx: AppContext, owner: Owner, lab: Lab, transport: FileTransport): void {
+export function connectImportBar(owner: Owner, lab: Lab, transport: FileTransport): void {
   const $ = (id: string) => document.getElementById(id);
   const picker = $('file') as HTMLInputElement | null;
   const bar = $('trDrop');
 
-  function toFileSource(): void {
-    if (ctx.S.source === 'file') return;
-    const radio = $('src-file') as HTMLInputElement | null;
-    if (radio) radio.checked = true;
-    lab.setSource('file');
-  }
-
   function load(file: File | null | undefined): void {
     if (!file) return;
-    toFileSource();
+    lab.toFileSource();
     transport.loadFile(file);
   }
 

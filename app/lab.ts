@@ -116,6 +116,14 @@ export function createLab(ctx: AppContext, audio: Audio, page: LabPage = documen
     syncPlay();
   }
 
+  /** Selects the file source as its radio button would, unless it is current. */
+  function toFileSource(): void {
+    if (S.source === 'file') return;
+    const radio = page.el('src-file') as HTMLInputElement | null;
+    if (radio) radio.checked = true;
+    setSource('file');
+  }
+
   /** Brings both play buttons, `S.playing` and the track panel's play state up to date. */
   function syncPlay(): void {
     const tones = audio.tonesSounding();
@@ -146,7 +154,7 @@ export function createLab(ctx: AppContext, audio: Audio, page: LabPage = documen
     }
   }
 
-  return { analyse, forgetSound, setSource, syncPlay, togglePlay };
+  return { analyse, forgetSound, setSource, toFileSource, syncPlay, togglePlay };
 }
 
 export type Lab = ReturnType<typeof createLab>;

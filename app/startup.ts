@@ -58,7 +58,7 @@ export function boot(app: App): void {
   const score = $('score');
   if (score) score.style.fontVariantNumeric = 'proportional-nums';
   connectControls(ctx, owner, lab, selection);
-  connectImportBar(ctx, owner, lab, app.transport);
+  connectImportBar(owner, lab, app.transport);
 
   for (const id of ['plate', 'overlay']) {
     const c = $(id);

@@ -213,11 +213,7 @@ export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: L
     const c = audio.audio();
     const buf = fileBuf;
     if (!c || !buf) return;
-    if (S.source === 'tones') {
-      const radio = $('src-file') as HTMLInputElement | null;
-      if (radio) radio.checked = true;
-      lab.setSource('file');
-    }
+    lab.toFileSource();
     const target = at === undefined ? resumeAt : at;
     if (discontinuous || Math.abs(target - position()) > 0.05) bumpSession();
     dropSource();

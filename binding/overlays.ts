@@ -44,6 +44,19 @@ interface OverlaysAbi {
 
 export function bindOverlays(w: WasmCore) {
   const abi = w.exports as unknown as OverlaysAbi;
+
+  // Pitch classes as float64 pairs [pc, w] in a reused buffer; a missing
+  // class is NaN and a missing weight 0, which the core skips.
+  const putPcs = (pcs: readonly { pc: number; w: number }[]): number => {
+    const ptr = w.scratch('pcs', Math.max(16, pcs.length * 16));
+    const f64 = w.f64;
+    pcs.forEach((p, i) => {
+      f64[(ptr >> 3) + 2 * i] = typeof p?.pc === 'number' ? p.pc : NaN;
+      f64[(ptr >> 3) + 2 * i + 1] = typeof p?.w === 'number' ? p.w : 0;
+    });
+    return ptr;
+  };
+
   return {
     /** The symmetry of a grid; C1 with corr 0 for a grid that cannot be classified. */
     classifySymmetry(grid: SymGrid | null | undefined): SymmetryRecord {
@@ -80,15 +93,10 @@ export function bindOverlays(w: WasmCore) {
      * figure "Snap to symmetry" picks for rotation order n.
      */
     overlayPlan(figure: number, W: number, H: number, g: number, pcs: readonly { pc: number; w: number }[]): OverlayPlan {
-      const inPtr = w.scratch('ov-pcs', Math.max(16, pcs.length * 16));
-      let f64 = w.f64;
-      pcs.forEach((p, i) => {
-        f64[(inPtr >> 3) + 2 * i] = typeof p?.pc === 'number' ? p.pc : NaN;
-        f64[(inPtr >> 3) + 2 * i + 1] = typeof p?.w === 'number' ? p.w : 0;
-      });
+      const inPtr = putPcs(pcs);
       const out = w.scratch('ov-plan', 820 * 8);
       abi.ov_plan(figure, W, H, g, inPtr, pcs.length, out);
-      f64 = w.f64;
+      const f64 = w.f64;
       const b = out >> 3;
       const [nc, ns, ng, nd] = [f64[b + 2], f64[b + 3], f64[b + 4], f64[b + 5]];
       let at = b + 6;
@@ -98,13 +106,7 @@ export function bindOverlays(w: WasmCore) {
 
     /** The pitch clock's reading of the sounding pitch classes. */
     clockReading(pcs: readonly { pc: number; w: number }[]): ClockReading {
-      const ptr = w.scratch('cls-pcs', Math.max(16, pcs.length * 16));
-      const f64 = w.f64;
-      pcs.forEach((p, i) => {
-        f64[(ptr >> 3) + 2 * i] = typeof p?.pc === 'number' ? p.pc : NaN;
-        f64[(ptr >> 3) + 2 * i + 1] = typeof p?.w === 'number' ? p.w : 0;
-      });
-      const len = abi.cls_clock(ptr, pcs.length);
+      const len = abi.cls_clock(putPcs(pcs), pcs.length);
       return JSON.parse(w.text(abi.cls_text_ptr(), len)) as ClockReading;
     },
 
