@@ -151,3 +151,17 @@ test('the playhead marks the current section; a dimmed result ignores clicks and
   assert.equal(now.resumes + now.pauses, before.resumes + before.pauses);
   await set({ state: 'ready' });
 });
+
+test('three minutes of music: silent seconds read as silence', async () => {
+  info = await stage.mount('music');
+  assert.ok(info.silent.length > 0, 'the synthesised gap has no silent second');
+  const k = info.silent[0];
+  assert.equal(await timeline().getAttribute('aria-valuemax'), '180');
+  const p = await xOf(timeline(), k + 0.5);
+  await page.mouse.move(p.x, p.y + 60);
+  assert.equal(await tipText('trTimeline'), `Silent · 1:${String(k - 60).padStart(2, '0')}`);
+  await focusAt(k + 0.5);
+  assert.equal(await valueText(), `1:${String(k - 60).padStart(2, '0')} of 3:00, silent, no clipping`);
+  assert.ok(await page.evaluate(() => window.charts.colours('trSpec')) > 20);
+  assert.deepEqual(stage.errors, []);
+});

@@ -33,21 +33,21 @@ function fourSections(): Float32Array {
   return x;
 }
 
-/** Three minutes of chords every 6 s with a plucked melody, a few drum hits and two silent seconds at 1:30. */
+/** Three minutes of chords every 6 s with a plucked melody, a few drum hits and four silent seconds at 1:28. */
 function music(): Float32Array {
   const x = new Float32Array(180 * RATE);
   const prog = [[48, 55, 64, 67], [45, 52, 60, 64], [41, 48, 57, 60], [43, 50, 59, 62], [40, 47, 55, 64], [41, 53, 57, 63]];
   for (let k = 0; k < 30; k++) {
     const at = k * 6;
-    if (at >= 90 && at < 92) continue;
+    if (at >= 88 && at < 92) continue;
     const c = prog[(k + (k >= 15 ? 2 : 0)) % prog.length];
-    chord(x, at, Math.min(at + 6, at >= 84 && at < 90 ? 90 : 180), c.map(hz), 0.25);
+    chord(x, at, Math.min(at + 6, at >= 84 && at < 88 ? 88 : 180), c.map(hz), 0.25);
   }
   let seed = 7;
   const rnd = () => ((seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff);
   for (let b = 0; b < 360; b++) {
     const at = b * 0.5;
-    if (at >= 90 && at < 92) continue;
+    if (at >= 88 && at < 92) continue;
     const note = hz(72 + [0, 2, 4, 7, 9, 12][Math.floor(rnd() * 6)]);
     for (let i = 0; i < 0.45 * RATE; i++) {
       const t = i / RATE;
@@ -55,7 +55,7 @@ function music(): Float32Array {
     }
     if (b % 4 === 0) for (let i = 0; i < 0.08 * RATE; i++) x[Math.floor(at * RATE) + i] += 0.2 * (rnd() * 2 - 1) * Math.exp(-50 * i / RATE);
   }
-  for (let i = 90 * RATE; i < 92 * RATE; i++) x[i] = 0;
+  for (let i = 88 * RATE; i < 92 * RATE; i++) x[i] = 0;
   return x;
 }
 
@@ -119,6 +119,7 @@ async function mount(wasmBytes: Uint8Array, signal: 'sections' | 'music', why = 
   return {
     duration: r!.duration, T: r!.T, starts: r!.sections.map((s) => s.start),
     clips: r!.clips.ranges.length, ms: r!.ms,
+    silent: [...r!.sec.harmony].flatMap((h, k) => (Number.isFinite(h) ? [] : [k])),
   };
 }
 
