@@ -55,6 +55,8 @@ function plotOf(figure: HTMLElement): ChartDom {
   cursor.setAttribute('aria-hidden', 'true');
   // The tooltip repeats what the slider's value text and the live region say.
   tip.setAttribute('aria-hidden', 'true');
+  // Nothing to point at until the chart is drawn.
+  head.hidden = true;
   cursor.hidden = true;
   tip.hidden = true;
   tip.append(tipLead, tipRest);

@@ -1,14 +1,16 @@
 // Screenshots of the track charts on real scans, to look at by eye:
 //
-//   ONDALEUM_BUILD=build node tests/browser/track_charts_shots.mjs OUT_DIR
+//   node scripts/track_charts_shots.mjs build OUT_DIR
 //
 // The 20-second four-section signal and three minutes of synthesised music,
 // each at 1440 and 640 wide, with the playhead placed and a tooltip showing.
 import { mkdir } from 'node:fs/promises';
 import { join, resolve } from 'node:path';
-import { openStage } from './track_charts_stage.mjs';
 
-const out = resolve(process.argv[2] ?? 'shots');
+const [buildArg = 'build', outArg = 'shots'] = process.argv.slice(2);
+process.env.ONDALEUM_BUILD ??= resolve(buildArg);
+const out = resolve(outArg);
+const { openStage } = await import('../tests/browser/track_charts_stage.mjs');
 await mkdir(out, { recursive: true });
 for (const width of [1440, 640]) {
   for (const signal of ['sections', 'music']) {
