@@ -92,7 +92,14 @@ export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
   function later(): void {
     if (pending) return;
     pending = true;
-    owner.frame(redraw);
+    owner.frame(() => {
+      try {
+        redraw();
+      } catch (err) {
+        pending = false;
+        host.warn(`the charts could not be drawn: ${err instanceof Error ? err.message : String(err)}`);
+      }
+    });
   }
 
   function retheme(): void {
