@@ -6,6 +6,7 @@
 // Long buffers are rendered in the page instead of shipped as files.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { cpus, loadavg } from 'node:os';
 import { openLab } from './harness.mjs';
 
 let lab;
@@ -32,12 +33,11 @@ const waitState = (state, timeout = 60000) =>
   lab.page.waitForFunction((s) => window.ondaleum.track.state() === s, state, { timeout, polling: 100 });
 
 /**
- * Renders `seconds` of `channels`-channel audio at 48 kHz into window.rendered
- * (a chord whose level steps each 20 s, so sections exist), then, in a task
- * of its own, loads it like a file.
+ * Renders `seconds` of `channels`-channel audio at 48 kHz into window.rendered:
+ * a chord whose level steps every 20 s, so that sections exist.
  */
-async function load(seconds, { channels = 2, label = 'rendered' } = {}) {
-  await lab.page.evaluate(([seconds, channels]) => {
+function render(seconds, channels = 2) {
+  return lab.page.evaluate(([seconds, channels]) => {
     const rate = 48000;
     const length = Math.round(seconds * rate);
     const buf = new AudioBuffer({ length, numberOfChannels: channels, sampleRate: rate });
@@ -57,7 +57,15 @@ async function load(seconds, { channels = 2, label = 'rendered' } = {}) {
     }
     window.rendered = buf;
   }, [seconds, channels]);
-  return lab.page.evaluate((label) => window.ondaleum.track.useBuffer(window.rendered, label), label);
+}
+
+/** Loads window.rendered like a file, in a task of its own. */
+const useRendered = (label = 'rendered') =>
+  lab.page.evaluate((label) => window.ondaleum.track.useBuffer(window.rendered, label), label);
+
+async function load(seconds, { channels = 2, label = 'rendered' } = {}) {
+  await render(seconds, channels);
+  return useRendered(label);
 }
 
 /** The trace of the load whose "decoded" came last, and the time span to its "done". */
@@ -123,9 +131,12 @@ test('the example track end to end, as a user clicks it, on the worker', async (
     expand: document.getElementById('expandAnalysis').disabled,
     source: window.ondaleum.S.source,
     playing: window.ondaleum.transport.playing,
+    rate: window.ondaleum.audio.context.sampleRate,
   }));
+  const label = `Example · 0:20 · ${Math.round(page.rate / 100) / 10} kHz`;
+  assert.equal(r.duration, 20);
   assert.deepEqual(page, {
-    name: 'Example · 0:20 · 48 kHz', fname: 'Example · 0:20 · 48 kHz', integ: 'Distorted',
+    name: label, fname: label, integ: 'Distorted', rate: page.rate,
     out: true, busy: false, empty: false, expand: false, source: 'file', playing: true,
   });
   assertScanOrder((await lastLoad()).events, 'example');
@@ -142,7 +153,7 @@ test('the example track end to end, as a user clicks it, on the worker', async (
   await lab.page.waitForFunction(() => !document.getElementById('analysisDialog').open);
 });
 
-test('a 600 s stereo buffer is scanned; 600.01 s is refused with the ten-minute message', async () => {
+test('a 600 s stereo buffer is scanned with the page thread free; 600.01 s is refused with the ten-minute message', async (t) => {
   assert.equal(await load(600.01, { channels: 1 }), true);
   const refused = await panel();
   assert.equal(refused.state, 'error');
@@ -154,17 +165,35 @@ test('a 600 s stereo buffer is scanned; 600.01 s is refused with the ten-minute 
   for (const silent of [false, true]) {
     const what = silent ? 'fallback' : 'worker';
     await lab.page.evaluate((s) => window.ondaleum.track.setWorker(s ? 'silent' : 'normal'), silent);
-    await load(600);
+    await render(600);
+    await lab.browser.startTracing(lab.page, { categories: ['toplevel', 'disabled-by-default-devtools.timeline', '__metadata', 'blink.user_timing'] });
+    await lab.page.evaluate(() => performance.mark('scan-from'));
+    await useRendered();
     assert.equal((await panel()).state, 'scanning', what);
     await waitState('ready', 120000);
+    await lab.page.evaluate(() => performance.mark('scan-to'));
+    const trace = JSON.parse((await lab.browser.stopTracing()).toString()).traceEvents;
     assert.equal((await panel()).path, silent ? 'local' : 'worker');
     const { events } = await lastLoad();
     assertScanOrder(events, what);
-    const decoded = events[0].t;
-    const done = events.at(-1).t;
-    const long = await lab.page.evaluate(([a, b]) => window.longTasks.filter((t) => t.start < b && t.start + t.duration > a), [decoded, done]);
-    assert.deepEqual(long.filter((t) => t.duration > 50), [], `${what}: no task over 50 ms between decoded and done`);
     assert.equal((await summary()).duration, 600);
+
+    // What the long-task observer saw is wall time, which a machine busy
+    // with other work stretches; the trace's thread time is the page
+    // thread's own work. Both must stay under 50 ms, the first only when the
+    // machine has a core to spare.
+    const [decoded, done] = [events[0].t, events.at(-1).t];
+    const long = await lab.page.evaluate(([a, b]) => window.longTasks.filter((t) => t.start < b && t.start + t.duration > a), [decoded, done]);
+    const mark = (name) => trace.find((e) => e.name === name && e.cat.includes('blink.user_timing'));
+    const [from, to] = [mark('scan-from'), mark('scan-to')];
+    const main = trace.find((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain' && e.pid === from.pid);
+    const heavy = trace.filter((e) => e.ph === 'X' && e.name === 'ThreadControllerImpl::RunTask' && e.pid === main.pid
+      && e.tid === main.tid && e.ts < to.ts && e.ts + e.dur > from.ts && e.tdur > 50000)
+      .map((e) => ({ wall: Math.round(e.dur / 1000), cpu: Math.round(e.tdur / 1000) }));
+    assert.deepEqual(heavy, [], `${what}: page-thread work over 50 ms between decoded and done`);
+    const busy = loadavg()[0] > cpus().length;
+    if (!busy) assert.deepEqual(long.filter((t) => t.duration > 50), [], `${what}: no long task over 50 ms`);
+    else t.diagnostic(`${what}: machine busy (load ${loadavg()[0].toFixed(1)}); long tasks by wall time: ${JSON.stringify(long)}`);
   }
   await lab.page.evaluate(() => window.ondaleum.track.setWorker('normal'));
 });
