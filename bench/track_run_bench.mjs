@@ -79,7 +79,7 @@ try {
   const med = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
   const d = med(times.direct);
   const line = (name, a, target) => console.log(
-    `${name.padEnd(44)} median ${med(a).toFixed(0).padStart(6)} ms  (${a.map((x) => x.toFixed(0)).join(', ')})`
+    `${name.padEnd(50)} median ${med(a).toFixed(0).padStart(6)} ms  (${a.map((x) => x.toFixed(0)).join(', ')})`
     + (target ? `  ${(med(a) / d).toFixed(2)} × direct, target ≤ ${target} ×` : ''));
   console.log(`whole-track scan of 600 s 48 kHz stereo in headless Chromium, ${rounds} rounds, decoded → done:`);
   line('direct through the facade (page thread)', times.direct);
