@@ -141,6 +141,12 @@ test('the example track end to end, as a user clicks it, on the worker', async (
   });
   assertScanOrder((await lastLoad()).events, 'example');
 
+  // "View track analysis" opens the report and takes the keyboard there.
+  await lab.page.click('#trLink');
+  await lab.page.waitForFunction(() => document.activeElement?.matches('#analysis > summary'));
+  assert.equal(await lab.page.evaluate(() => document.getElementById('trLink').getAttribute('href')), '#analysis');
+  await lab.page.evaluate(() => { document.getElementById('analysis').open = false; });
+
   // The expanded view lifts the real panel, report open, into the dialog.
   await lab.page.click('#expandAnalysis');
   const inDialog = await lab.page.evaluate(() => ({
