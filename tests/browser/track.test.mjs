@@ -6,7 +6,9 @@
 // Long buffers are rendered in the page instead of shipped as files.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
 import { cpus, loadavg } from 'node:os';
+import { join } from 'node:path';
 import { openLab } from './harness.mjs';
 
 let lab;
@@ -248,4 +250,49 @@ test('a worker that never answers: the same scan runs locally after 3 s with the
   assert.deepEqual(after.filter((e) => e.id === cancelled), []);
   assert.equal((await summary()).duration, 5);
   assert.deepEqual(lab.consoleErrors, []);
+});
+
+/** A 16-bit mono PCM WAV at `rate`: a 440 Hz tone, hard-clipped from `clipAt` s on. */
+function clippedWav(rate, seconds, clipAt) {
+  const n = Math.round(rate * seconds);
+  const b = Buffer.alloc(44 + 2 * n);
+  b.write('RIFF', 0, 'latin1'); b.writeUInt32LE(36 + 2 * n, 4); b.write('WAVEfmt ', 8, 'latin1');
+  b.writeUInt32LE(16, 16); b.writeUInt16LE(1, 20); b.writeUInt16LE(1, 22); b.writeUInt32LE(rate, 24);
+  b.writeUInt32LE(rate * 2, 28); b.writeUInt16LE(2, 32); b.writeUInt16LE(16, 34); b.write('data', 36, 'latin1');
+  b.writeUInt32LE(2 * n, 40);
+  for (let i = 0; i < n; i++) {
+    const v = Math.sin(2 * Math.PI * 440 * i / rate) * (i / rate >= clipAt ? 3 : 0.5);
+    b.writeInt16LE(Math.round(Math.max(-1, Math.min(1, v)) * 32767), 44 + 2 * i);
+  }
+  return b;
+}
+
+test('a WAV at another rate than the engine\'s is scanned at its own rate; an MP3 is flagged lossy for the application only', async () => {
+  const engine = await lab.page.evaluate(() => window.ondaleum.audio.context?.sampleRate ?? 0);
+  const rate = engine === 48000 ? 44100 : 48000;
+  await lab.page.setInputFiles('#file', { name: 'clipped.wav', mimeType: 'audio/wav', buffer: clippedWav(rate, 4, 2) });
+  await lab.page.waitForFunction((r) => {
+    const res = window.ondaleum.track.result();
+    return window.ondaleum.track.state() === 'ready' && res?.rate === r;
+  }, rate, { timeout: 30000 });
+  const wav = await lab.page.evaluate(() => {
+    const r = window.ondaleum.track.result();
+    return { why: r.why, lossless: r.lossless, passages: r.clips.ranges.map((p) => p.start), app: window.ondaleum.S.integrity };
+  });
+  assert.equal(wav.why, '');
+  assert.equal(wav.lossless, true);
+  assert.equal(wav.passages.length, 1);
+  assert.ok(Math.abs(wav.passages[0] - 2) < 0.01, `clipping found at ${wav.passages[0]} s`);
+  assert.ok(!wav.app.flags.some((f) => /unreliable/.test(f.text)));
+
+  const mp3 = await readFile(join(import.meta.dirname, 'fixtures', 'two-tones.mp3'));
+  await lab.page.setInputFiles('#file', { name: 'two-tones.mp3', mimeType: 'audio/mpeg', buffer: mp3 });
+  await lab.page.waitForFunction(() => window.ondaleum.track.state() === 'ready' && window.ondaleum.track.result()?.why === 'lossy',
+    null, { timeout: 30000 });
+  const lossy = await lab.page.evaluate(() => ({
+    result: window.ondaleum.track.result().integ.flags.map((f) => f.text),
+    app: window.ondaleum.S.integrity.flags.map((f) => f.text),
+  }));
+  assert.ok(lossy.app.includes('lossy file: exact clip check unreliable'));
+  assert.ok(!lossy.result.includes('lossy file: exact clip check unreliable'));
 });
