@@ -27,6 +27,7 @@ import { bindOverlays } from '../binding/overlays';
 import { createPitchClock } from '../overlays/clock';
 import { createChart } from '../overlays/chart';
 import { createOverlay } from '../overlays/overlay';
+import { createTrack, type Track } from '../track/panel/install';
 
 export interface App {
   readonly ctx: AppContext;
@@ -37,6 +38,8 @@ export interface App {
   readonly loop: Loop;
   /** The file source's operations (`APP` of the track panel). */
   readonly transport: FileTransport;
+  /** The track panel; its hooks are installed at the end of start-up. */
+  readonly track: Track;
 }
 
 function byId<T extends HTMLElement>(id: string, kind: { new (): T }): T | null {
@@ -77,6 +80,8 @@ function installDiagnostics(app: App): void {
       const buf = t.buffer();
       return { loaded: !!buf, duration: buf ? buf.duration : 0, position: t.position(), playing: t.playing() };
     },
+    /** The track panel: state(), result() and the scan's trace. */
+    get track() { return app.track.diagnostics; },
     provided: (name: string) => ctx.hooks.provided(name),
   });
   Object.defineProperty(window, 'ondaleum', { value: handle, configurable: false, writable: false, enumerable: false });
@@ -114,7 +119,8 @@ function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): A
   });
   ctx.hooks.install('charts', { clock: () => clock.render(ctx.S.pcs), chart: chart.render, marker: chart.marker });
   ctx.owner.adopt(wireState(ctx, readouts, loop));
-  return { ctx, audio, lab, readouts, selection, loop, transport };
+  const track = createTrack(ctx, audio, lab, transport);
+  return { ctx, audio, lab, readouts, selection, loop, transport, track };
 }
 
 let started: Promise<App> | null = null;

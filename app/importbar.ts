@@ -1,12 +1,12 @@
 // The import bar and the page as a drop target: "Upload audio" opens the
 // file picker, a file dropped anywhere on the page is loaded, and either
 // switches to the file source so the user sees and hears what they chose.
+// The example button and the report link belong to the track panel.
 
 import type { AppContext } from './context';
 import type { Lab } from './lab';
 import type { Owner } from './owner';
 import type { FileTransport } from './transport';
-import { put } from './text';
 
 export function connectImportBar(owner: Owner, lab: Lab, transport: FileTransport): void {
   const $ = (id: string) => document.getElementById(id);
@@ -22,23 +22,6 @@ export function connectImportBar(owner: Owner, lab: Lab, transport: FileTranspor
   const pick = $('trPick');
   if (pick && picker) owner.listen(pick, 'click', () => picker.click());
   if (picker) owner.listen(picker, 'change', () => load(picker.files?.[0]));
-
-  // The example track is rendered by the whole-track analysis; until that
-  // exists, say so instead of doing nothing.
-  const demo = $('trDemo');
-  if (demo) {
-    owner.listen(demo, 'click', () => {
-      put($('trName'), 'The example track is not available in this version. Upload a recording to analyse it.');
-    });
-  }
-
-  // "View track analysis" also takes the keyboard there.
-  const link = $('trLink');
-  if (link) {
-    owner.listen(link, 'click', () => {
-      owner.timeout(() => ($('tr-h') as HTMLElement | null)?.focus({ preventScroll: true }), 0);
-    });
-  }
 
   const hasFiles = (e: DragEvent) => Array.from(e.dataTransfer?.types ?? []).includes('Files');
   owner.listen(document, 'dragover', (e) => {

@@ -90,4 +90,6 @@ export function boot(app: App): void {
   selection.selectMode(S.mode);
   readouts.readouts();
   loop.kick();
+  // Only now may the file transport tell the track panel about files.
+  app.track.install();
 }

@@ -1,0 +1,43 @@
+// The example track in the real window (WebKitGTK under Xvfb, through
+// WebDriver): clicked as a person clicks it, scanned on the worker the page
+// starts from its own blob: program under the window's content security
+// policy, and shown as a finished result.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { colours, openWindow } from './webdriver.mjs';
+
+const shots = process.env.ONDALEUM_SCREENSHOTS;  // a folder to keep the screenshots in, for looking at
+
+let lab;
+before(async () => {
+  lab = await openWindow({ sound: false });
+  await lab.waitFor(() => window.ondaleum && document.getElementById('kvInt').textContent !== '–', 'the page to start', 30000);
+});
+after(() => lab?.close());
+
+test('the example track runs end to end on the worker in the window', async () => {
+  await lab.click('#trDemo');
+  await lab.waitFor(() => ['ready', 'error'].includes(window.ondaleum.track.state()), 'the example to be analysed', 60000);
+  const got = await lab.script(() => {
+    const t = window.ondaleum.track;
+    const r = t.result();
+    return {
+      state: t.state(),
+      stage: document.getElementById('trStage').textContent,
+      path: t.path(),
+      warnings: t.log().messages,
+      starts: r && r.sections.map((s) => s.start),
+      pcs: r && r.sections.map((s) => [...s.pcs].sort((a, b) => a - b)),
+      passages: r && r.clips.ranges.map((p) => Math.floor(p.start)),
+      level: r && r.integ.level,
+    };
+  });
+  assert.deepEqual(got, {
+    state: 'ready', stage: got.stage, path: 'worker', warnings: [],
+    starts: [0, 5, 10, 15], pcs: [[0, 7], [0, 4, 7], [0, 1, 2], [0, 7]], passages: [15], level: 'Distorted',
+  });
+  const png = await lab.shot('#trackPanel');
+  if (shots) (await import('node:fs')).writeFileSync(join(shots, 'track-example.png'), png);
+  assert.ok(colours(png) > 50, 'the panel shows its result');
+});

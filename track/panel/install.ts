@@ -1,0 +1,118 @@
+// Puts the track panel together on the page: the controller over the file
+// transport, the scan on a worker of its own (or in page-thread slices), and
+// the two displays of a finished result.
+
+import { bindTrack } from '../../binding/track';
+import type { AppContext } from '../../app/context';
+import type { Audio } from '../../app/audio';
+import type { Lab } from '../../app/lab';
+import type { FileTransport } from '../../app/transport';
+import { createLogger } from '../../app/log';
+import { coreModule } from '../../app/wasm';
+import { tgRun, type RunEnv, type WorkerLike } from '../run';
+import { copyChannels, taskScheduler } from '../tasks';
+import { startScanWorker } from '../worker-source';
+import { createTrackPanel, type PanelParts } from './controller';
+import type { ChartsPart, PanelHost, PanelPart, ReportPart } from './contract';
+import { demoBuffer } from './demo';
+
+const quiet = (): PanelPart => ({ show() {}, reset() {}, playstate() {}, ended() {}, redraw() {} });
+
+// The displays: the charts (timeline, spectrogram, seeking) and the report
+// (insight, verdict, gallery, table). Until they are built the panel runs
+// with displays that show nothing.
+function displays(_host: PanelHost): PanelParts {
+  const charts: ChartsPart = { ...quiet(), seekPlay() {} };
+  const report: ReportPart = { ...quiet(), markSection() {} };
+  return { charts, report };
+}
+
+/** Decodes a file's bytes at its own rate: a context at that rate does not resample. */
+async function redecode(file: File, rate: number): Promise<AudioBuffer | null> {
+  if (typeof OfflineAudioContext !== 'function') return null;
+  const bytes = await file.arrayBuffer();
+  return new OfflineAudioContext(1, 1, rate).decodeAudioData(bytes);
+}
+
+export function createTrack(ctx: AppContext, audio: Audio, lab: Lab, transport: FileTransport) {
+  const log = createLogger('Ondaleum track:');
+  const later = taskScheduler();
+  const now = () => performance.now();
+  const { TG_SCAN, TG_CAP, tgScan } = bindTrack(ctx.wasm);
+  let module: WebAssembly.Module | null = null;
+  coreModule().then((m) => { module = m; }, log.warn);
+  // Test aid: 'silent' starts workers that never answer, 'absent' none at all.
+  let workerMode: 'normal' | 'silent' | 'absent' = 'normal';
+
+  const runEnv: RunEnv = {
+    startWorker: () => {
+      if (!module) throw new Error('no compiled module to send');
+      if (workerMode === 'absent') throw new Error('no worker (test setting)');
+      return startScanWorker(workerMode === 'silent') as unknown as WorkerLike;
+    },
+    module: () => module,
+    localScan: tgScan,
+    slices: { now, later },
+    setTimer: (cb, ms) => setTimeout(cb, ms),
+    clearTimer: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
+    warn: log.warn,
+  };
+
+  const panel = createTrackPanel({
+    ctx,
+    el: (id) => document.getElementById(id),
+    run: (req, chansOf, onMsg, onPath) => tgRun(runEnv, req, chansOf, onMsg, onPath),
+    scan: TG_SCAN,
+    cap: TG_CAP,
+    a4: () => ctx.S.a4,
+    source: () => ctx.S.source,
+    redecode,
+    demoBuffer: (rate) => demoBuffer(rate),
+    copyChannels: (buf) => copyChannels(buf, later),
+    setTimer: (cb, ms) => setTimeout(cb, ms),
+    clearTimer: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
+    frame: (cb) => requestAnimationFrame(() => cb()),
+    warn: log.warn,
+    now,
+    listen: (target, type, fn) => { ctx.owner.listen(target, type, fn); },
+  }, {
+    useBuffer: (buf, label, info) => transport.useBuffer(buf, label, info),
+    setIntegrity: (integ, buf) => { transport.setIntegrity(integ, buf ?? undefined); },
+    seek: transport.seek,
+    position: transport.position,
+    playing: transport.playing,
+    pause: transport.pause,
+    startFile: () => transport.startFile(),
+    ensureAudio: () => audio.audio(),
+    toFileSource: () => lab.toFileSource(),
+  }, displays);
+
+  return {
+    panel,
+    /** Installs the five hooks; the application calls them from then on. */
+    install: () => ctx.hooks.install('track', panel.hooks),
+    /** For the diagnostics handle: a copy of what the panel shows, and test aids. */
+    diagnostics: Object.freeze({
+      state: () => panel.state(),
+      result: () => {
+        const r = panel.result();
+        return r ? structuredClone(r) : null;
+      },
+      path: () => panel.path(),
+      trace: () => panel.trace(),
+      log: () => log.messages(),
+      /** Loads a buffer rendered in the page as the current file, as the example does. */
+      useBuffer: (buf: AudioBuffer, label = 'Rendered buffer') =>
+        transport.useBuffer(buf, label, { nativeRate: buf.sampleRate, lossless: true }),
+      /**
+       * Exercises the fallback: later scans start a worker that never
+       * answers ('silent') or cannot start one ('absent'); 'normal' undoes it.
+       */
+      setWorker: (mode: 'normal' | 'silent' | 'absent') => {
+        workerMode = mode === 'silent' || mode === 'absent' ? mode : 'normal';
+      },
+    }),
+  };
+}
+
+export type Track = ReturnType<typeof createTrack>;

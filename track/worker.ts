@@ -1,0 +1,24 @@
+// The scan worker's program. It is bundled into the page as text and started
+// from a blob: URL (track/worker-source.ts), so there is no second file to
+// serve. It instantiates the page's compiled core.wasm, which it receives
+// with the scan, and answers "ping" before anything else.
+
+import { loadCore } from '../binding/loader';
+import { bindTrack } from '../binding/track';
+import { workerLoop, type WorkerReply } from './run';
+
+interface WorkerScope {
+  onmessage: ((e: MessageEvent) => void) | null;
+  postMessage(message: unknown, transfer?: Transferable[]): void;
+}
+
+const scope = self as unknown as WorkerScope;
+
+const handle = workerLoop(
+  (m: WorkerReply, transfer?: Transferable[]) => scope.postMessage(m, transfer ?? []),
+  async (module) => bindTrack(await loadCore(module)).tgScan,
+);
+
+scope.onmessage = (e) => {
+  void handle(e.data);
+};
