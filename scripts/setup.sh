@@ -14,6 +14,8 @@ PACKAGES=(
   # MP3 in -good, Ogg Vorbis in -base) and plays through PulseAudio; the
   # desktop test listens on a PulseAudio null sink.
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio pulseaudio pulseaudio-utils
+  # The desktop tests drive the window through WebDriver.
+  webkit2gtk-driver
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
