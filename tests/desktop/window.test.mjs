@@ -90,7 +90,7 @@ test('a file of each format given to the file input decodes and is heard', async
     await lab.click('#fplay');
     const peak = await rec.hear();
     assert.ok(peak > 1000, `${name}: peak ${peak} on the sink`);
-    if ((await transport()).playing) await lab.click('#fplay');
+    await until(async () => !(await transport()).playing, `${name} to end`, (seconds + 3) * 1000);
   }
   if (shots) await lab.screenshot(join(shots, 'file.png'));
   await lab.click('#src-tones');
@@ -117,9 +117,13 @@ test('an outside link goes to the default application and the page stays', async
   assert.equal(await lab.text('#kvInt'), 'Perfect 5th · C4–G4');
 });
 
-test('the user guide link opens the guide in the window', async () => {
+test('the user guide opens in the window, and its link back opens the lab', async () => {
   await lab.click('footer a[href="guide.html"]');
   await until(async () => /\/guide\.html$/.test(await lab.url()), 'the guide', 10000);
-  assert.deepEqual(lab.opened().filter((u) => u.includes('guide')), []);
+  assert.equal(await lab.text('h1'), 'Ondaleum Lab guide');
+  assert.equal(lab.opened().length, 2, 'the guide is not handed to the default application');
   if (shots) await lab.screenshot(join(shots, 'guide.png'));
+  await lab.click('a.open-lab');
+  await lab.waitFor(() => window.ondaleum && document.getElementById('kvInt').textContent === 'Perfect 5th · C4–G4',
+    'the lab again', 30000);
 });
