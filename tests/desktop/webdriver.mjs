@@ -4,9 +4,9 @@
 // plain HTTP from Node's fetch; nothing is downloaded.
 //
 //   const lab = await openWindow();            // or openWindow({ sound: false })
+//   const rec = lab.record();                  // the null sink, from now on
 //   await lab.click('#play');
-//   const rec = lab.record();                  // the null sink, from now
-//   ...; const peak = await rec.stop();        // its loudest sample
+//   const peak = await rec.hear();             // its loudest sample, once one is loud
 //   assert.equal(await lab.text('#kvInt'), 'Perfect 5th · C4–G4');
 //   await lab.setFiles('#file', ['/tmp/x.wav']);
 //   await lab.script(() => window.ondaleum.transport);
@@ -67,6 +67,7 @@ export async function startDesktop({ sound = true } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'ondaleum-desktop-'));
   chmodSync(dir, 0o700);
   const children = [];
+  process.once('exit', () => children.forEach((c) => c.kill()));
   const display = await startXvfb(children);
   const env = {
     ...process.env, DISPLAY: display, HOME: dir, XDG_RUNTIME_DIR: dir,
@@ -155,7 +156,9 @@ export async function openSession(desktop, { args = ['--automation'], binary = e
     { env: desktop.env, detached: true, stdio: ['ignore', 'ignore', 'pipe'] });
   let driverLog = '';
   driver.stderr.on('data', (b) => { driverLog += b; });
+  // The driver, its bus and the program it starts are one process group.
   const kill = () => { try { process.kill(-driver.pid, 'SIGTERM'); } catch { /* already gone */ } };
+  process.once('exit', kill);
   const base = `http://127.0.0.1:${port}`;
 
   async function call(method, path, body) {
@@ -274,11 +277,6 @@ export async function openWindow({ sound = true } = {}) {
       desktop.stop();
     },
   });
-}
-
-/** The PNG's width and height, from its header. */
-export function pngSize(png) {
-  return { width: png.readUInt32BE(16), height: png.readUInt32BE(20) };
 }
 
 /** The process id of the program's window titled Ondaleum, once it shows. */
