@@ -14,6 +14,9 @@ PACKAGES=(
   # MP3 in -good, Ogg Vorbis in -base) and plays through PulseAudio; the
   # desktop test listens on a PulseAudio null sink.
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio pulseaudio pulseaudio-utils
+  # The desktop tests drive the window through WebDriver and look at the
+  # program's listening sockets with ss.
+  webkit2gtk-driver iproute2
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "shell/automation.hpp"
 #include "shell/navigation.hpp"
 #include "shell/responder.hpp"
 #include "shell/save_dialog.hpp"
@@ -96,7 +97,8 @@ void openWithSystem(std::string_view url) {
   if (!g_app_info_launch_default_for_uri(u.c_str(), nullptr, &error)) g_clear_error(&error);
 }
 
-bool runMainWindow(const AppContext& context, int& argc, char**& argv, std::string& error) {
+bool runMainWindow(const AppContext& context, const WindowOptions& options, int& argc, char**& argv,
+                   std::string& error) {
   GError* initError = nullptr;
   if (!gtk_init_with_args(&argc, &argv, nullptr, nullptr, nullptr, &initError)) {
     if (!g_getenv("DISPLAY") && !g_getenv("WAYLAND_DISPLAY")) {
@@ -113,6 +115,7 @@ bool runMainWindow(const AppContext& context, int& argc, char**& argv, std::stri
   g_set_prgname("ondaleum");
   g_set_application_name(std::string(context.identity.productName).c_str());
 
+  closeInspectorServers(options.automation);
   WebKitWebContext* web = webkit_web_context_new();
   const std::string scheme(kAppScheme);
   webkit_web_context_register_uri_scheme(web, scheme.c_str(), serveScheme, const_cast<AssetTable*>(context.assets),
@@ -124,7 +127,9 @@ bool runMainWindow(const AppContext& context, int& argc, char**& argv, std::stri
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager",
-                                            content, nullptr));
+                                            content, "is-controlled-by-automation", gboolean(options.automation),
+                                            nullptr));
+  if (options.automation) allowAutomation(web, WEBKIT_WEB_VIEW(view), context.identity);
   webkit_user_content_manager_register_script_message_handler(content, kSaveHandler);
   for (const Extension& ext : context.extensions) {
     if (ext.name == "opener") {
@@ -168,6 +173,11 @@ bool runMainWindow(const AppContext& context, int& argc, char**& argv, std::stri
   g_object_unref(css);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  // A session's "Close Window" closes the view; with one window, that ends
+  // the program as closing the window by hand does.
+  if (options.automation) {
+    g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
+  }
 
   const std::string start = scheme + "://app/" + std::string(w.content);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), start.c_str());
@@ -181,6 +191,7 @@ bool runMainWindow(const AppContext& context, int& argc, char**& argv, std::stri
 }  // namespace ondaleum::shell
 
 extern "C" __attribute__((visibility("default"))) bool ondaleum_run_main_window(
-    const ondaleum::shell::AppContext* context, int* argc, char*** argv, std::string* error) {
-  return ondaleum::shell::runMainWindow(*context, *argc, *argv, *error);
+    const ondaleum::shell::AppContext* context, const ondaleum::shell::WindowOptions* options, int* argc,
+    char*** argv, std::string* error) {
+  return ondaleum::shell::runMainWindow(*context, *options, *argc, *argv, *error);
 }

@@ -5,10 +5,17 @@
 
 namespace ondaleum::shell {
 
+struct WindowOptions {
+  // Only when asked for on the command line may a WebDriver session drive
+  // the window (see shell/automation.hpp).
+  bool automation = false;
+};
+
 // Opens the main window on the embedded main page and runs the GTK event loop
 // until the window closes. Returns false with `error` set if there is no
 // display to open the window on.
-bool runMainWindow(const AppContext& context, int& argc, char**& argv, std::string& error);
+bool runMainWindow(const AppContext& context, const WindowOptions& options, int& argc, char**& argv,
+                   std::string& error);
 
 // Hands a URL to the user's default application without waiting for it.
 // Failures (no handler, launch error) are dropped: the page is never told.
@@ -16,7 +23,8 @@ void openWithSystem(std::string_view url);
 
 // The module's entry point, looked up by name when the executable loads
 // the window module (see kRunWindowSymbol).
-using RunWindowFn = bool (*)(const AppContext* context, int* argc, char*** argv, std::string* error);
+using RunWindowFn = bool (*)(const AppContext* context, const WindowOptions* options, int* argc, char*** argv,
+                             std::string* error);
 inline constexpr const char* kRunWindowSymbol = "ondaleum_run_main_window";
 inline constexpr const char* kWindowModule = "ondaleum-window.so";
 

@@ -47,6 +47,8 @@ int fail(std::string_view why) {
 
 void usage() {
   std::cout << "Usage: ondaleum            open the lab window\n"
+               "       ondaleum --automation\n"
+               "                           open the lab window for a WebDriver session (WebKitWebDriver starts it)\n"
                "       ondaleum --serve [PORT]\n"
                "                           serve the lab on http://127.0.0.1:PORT/ (default 8377; 0 picks one)\n"
                "       ondaleum analyze [options] FILE...\n"
@@ -89,7 +91,11 @@ int main(int argc, char** argv) {
     }
     return serveLoopback(*built.context.assets, static_cast<std::uint16_t>(port)) == 0 ? 0 : kStartFailure;
   }
-  if (!first.empty()) {
+  WindowOptions options;
+  if (first == "--automation" && argc == 2) {
+    options.automation = true;
+    argc = 1;  // GTK would refuse an option it does not know
+  } else if (!first.empty()) {
     usage();
     return 2;
   }
@@ -97,6 +103,6 @@ int main(int argc, char** argv) {
   std::string error;
   const RunWindowFn runWindow = loadWindow(error);
   if (runWindow == nullptr) return fail(error);
-  if (!runWindow(&built.context, &argc, &argv, &error)) return fail(error);
+  if (!runWindow(&built.context, &options, &argc, &argv, &error)) return fail(error);
   return 0;
 }

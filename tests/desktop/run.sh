@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The real window under Xvfb: its title, its minimum size, and that it shows
-# the page; files of each format picked through the web view's own file
-# chooser decode and play (heard on a PulseAudio null sink). Also: without a
+# The real window under Xvfb, as the window manager and the user's file
+# chooser see it: its title, its minimum size, that it shows the page, and a
+# file picked through the web view's own GTK file chooser plays (heard on a
+# PulseAudio null sink). A WebDriver session cannot reach that chooser; what
+# acts on the page is in the *.test.mjs beside this script. Also: without a
 # display the program says why and exits 101.
 set -euo pipefail
 exe=${1:?usage: run.sh path/to/ondaleum}
 out=$(mktemp -d)
-fixtures=$(cd "$(dirname "$0")/../browser/fixtures" && pwd)
 trap 'kill $(jobs -p) 2>/dev/null || true; pulseaudio --kill 2>/dev/null || true; rm -rf "$out"' EXIT
 pass=0; fail=0
 check() { if eval "$2"; then pass=$((pass+1)); echo "ok - $1"; else fail=$((fail+1)); echo "not ok - $1"; fi; }
@@ -91,11 +92,8 @@ if [ -n "$win" ]; then
       b.write("data",36);b.writeUInt32LE(2*n,40);
       for(let i=0;i<n;i++)b.writeInt16LE(Math.round(12000*Math.sin(2*Math.PI*440*i/rate)),44+2*i);
       require("fs").writeFileSync(process.argv[1],b)' "$out/tone.wav"
-    cp "$fixtures/two-tones.mp3" "$fixtures/two-tones.flac" "$fixtures/two-tones.ogg" "$out/"
-    for f in tone.wav two-tones.mp3 two-tones.flac two-tones.ogg; do
-      peak=$(heard "$out/$f")
-      check "$f decodes and plays in the window (peak ${peak:-0} on the sink)" '[ "${peak:-0}" -gt 1000 ]'
-    done
+    peak=$(heard "$out/tone.wav")
+    check "a WAV picked through the file chooser plays (peak ${peak:-0} on the sink)" '[ "${peak:-0}" -gt 1000 ]'
   else
     fail=$((fail+1)); echo "not ok - no PulseAudio server for the sound checks"
   fi
