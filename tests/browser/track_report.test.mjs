@@ -5,7 +5,8 @@
 // opened report at 1440 and 640 px go to <build>/screenshots/.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
+import { mkdir, readFile } from 'node:fs/promises';
+import { createRequire } from 'node:module';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'esbuild';
@@ -13,6 +14,7 @@ import { chromium } from 'playwright-core';
 import { CHROMIUM_ARGS, startServer } from './harness.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '../..');
+const require = createRequire(import.meta.url);
 const shots = join(process.env.ONDALEUM_BUILD ?? '.', 'screenshots');
 
 test('the report of a scanned track: verdict, chips, insight, stills and table', async () => {
@@ -42,7 +44,7 @@ test('the report of a scanned track: verdict, chips, insight, stills and table',
       return {
         pills: [...v.querySelectorAll('.pill')].map((p) => p.textContent),
         hero: v.querySelector('.verdict-hero').textContent,
-        blocks: [...v.querySelectorAll('.verdict-block h4')].map((h) => h.textContent),
+        blocks: [...v.querySelectorAll('.verdict-block h3')].map((h) => h.textContent),
         chips: [...v.querySelectorAll('button.chip')].map((b) => ({ text: b.textContent, label: b.getAttribute('aria-label') })),
         closing: v.lastElementChild.textContent,
       };
@@ -157,6 +159,22 @@ test('the report of a scanned track: verdict, chips, insight, stills and table',
     assert.equal(table.rows[3][5], '0');
     assert.notEqual(table.rows[16][5], '0');
     assert.deepEqual(table.numeric, [true, true, false, false, false, true]);
+
+    // The opened report passes the WCAG 2.2 A and AA rules, but one: the
+    // chips and section cards carry accessible labels of their own that say
+    // what activating them does ("Play from 0:11: harmony 26, …") rather
+    // than repeating their figures, so their visible text is not part of
+    // their name.
+    await page.evaluate(await readFile(require.resolve('axe-core/axe.min.js'), 'utf8'));
+    const violations = await page.evaluate(async () => {
+      const tags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22a', 'wcag22aa'];
+      const res = await window.axe.run('#trackPanel', {
+        runOnly: { type: 'tag', values: tags }, rules: { 'label-content-name-mismatch': { enabled: false } },
+        resultTypes: ['violations'],
+      });
+      return res.violations.map((v) => `${v.id}: ${v.help} — ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+    });
+    assert.deepEqual(violations, []);
 
     await mkdir(shots, { recursive: true });
     for (const width of [1440, 640]) {

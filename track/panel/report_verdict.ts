@@ -30,7 +30,7 @@ function chips(list: readonly ChipWords[], seekPlay: (t: number) => void): HTMLE
 
 function block(title: string, ...content: HTMLElement[]): HTMLElement {
   const b = el('div', 'verdict-block');
-  b.append(el('h4', 'small-label', title), ...content);
+  b.append(el('h3', 'small-label', title), ...content);
   return b;
 }
 
