@@ -118,3 +118,19 @@ test('the text facade: times, notes and gallery cards', () => {
     label: 'Section D, 0:15 to 0:20, silent, no plate resonance. Play from 0:15.',
   });
 });
+
+test('a silent track is worded as silent, with nothing invented', () => {
+  const w = scan({ rate, lossless: true, chans: [new Float32Array(3 * rate)] }).words;
+  const { verdict, insight, rows } = w.report;
+  assert.deepEqual(verdict.harmony, { icon: '○', label: 'Silent', tone: 'muted' });
+  assert.equal(verdict.hero, '–');
+  assert.equal(verdict.heroText, '/ 100 track harmony · nothing above −50 dBFS to score');
+  assert.equal(verdict.sharesNote, '');
+  assert.deepEqual([...verdict.tensest, ...verdict.calmest], []);
+  assert.deepEqual([insight.harmonyScore, insight.harmonyLabel, insight.feelings],
+    ['–', 'No sounding audio to score', 'No feeling estimate for silence.']);
+  assert.equal(insight.scope, 'Your track · Calculated from the complete recording, including passages you skip.');
+  assert.deepEqual(rows, [0, 1, 2].map((k) => [`0:0${k}`, '–', 'Silent', '–', '–', '0']));
+  assert.ok(w.seconds.every((s) => s.harmony === '–' && s.band === '' && s.pair === '' && s.iv === ''));
+  assert.ok(w.sections.every((s) => s.band === 'Silent' && s.harmony === '–'));
+});
