@@ -7,6 +7,7 @@ import { bindChladni } from '../../binding/chladni';
 import { bindOverlays, type SymmetryRecord } from '../../binding/overlays';
 import { bindTrackText, type CardPlate } from '../../binding/track_text';
 import type { Section, TrackResult } from '../../binding/track';
+import { put } from '../../app/text';
 import type { PanelHost } from './contract';
 import { el } from './report_dom';
 import { drawStill, stillSide, STILL_G } from './report_still';
@@ -52,7 +53,7 @@ export function createGallery(host: PanelHost) {
     const plate: CardPlate = card.blank ? { drawn: true, blank: true }
       : card.sym ? { drawn: true, blank: false, sym: card.sym.label } : { drawn: false };
     const w = text.cardText(result.sections[card.i], card.i, plate);
-    if (card.sm.textContent !== w.caption) card.sm.textContent = w.caption;
+    put(card.sm, w.caption);
     card.bt.setAttribute('aria-label', w.label);
   }
 

@@ -4,6 +4,7 @@
 // (at once when the result is ready, or as soon as it arrives).
 
 import type { InsightWords } from '../../binding/track_words';
+import { put } from '../../app/text';
 import type { PanelHost } from './contract';
 
 /** Spoken when playback finishes before the scan does. */
@@ -11,23 +12,33 @@ const PREPARING = 'Playback finished. Preparing the whole-track result.';
 /** Where the block's top comes to rest in the expanded dialog's panel, px. */
 const DIALOG_TOP_GAP = 40;
 
-const FIELDS: readonly (keyof InsightWords)[] = [
-  'harmonyScore', 'harmonyLabel', 'energyScore', 'energyLabel', 'integrityLabel', 'integrityNote', 'responseLabel',
-  'feelings', 'responseReason',
-];
-const EVIDENCE: readonly (keyof InsightWords)[] = ['rms', 'centroid', 'bass', 'flux', 'shares', 'coverage', 'caution'];
+/** Element id of each text of the insight words. */
+const IDS: Readonly<Record<keyof InsightWords, string>> = {
+  status: 'trackInsightStatus',
+  scope: 'trackInsightScope',
+  harmonyScore: 'trackHarmonyScore',
+  harmonyLabel: 'trackHarmonyLabel',
+  energyScore: 'trackEnergyScore',
+  energyLabel: 'trackEnergyLabel',
+  integrityLabel: 'trackIntegrityLabel',
+  integrityNote: 'trackIntegrityNote',
+  responseLabel: 'trackResponseLabel',
+  feelings: 'trackFeelings',
+  responseReason: 'trackResponseReason',
+  rms: 'trackInsightRms',
+  centroid: 'trackInsightCentroid',
+  bass: 'trackInsightBass',
+  flux: 'trackInsightFlux',
+  shares: 'trackInsightShares',
+  coverage: 'trackInsightCoverage',
+  caution: 'trackInsightCaution',
+};
 
-const idOf = (key: keyof InsightWords): string =>
-  EVIDENCE.includes(key) ? `trackInsight${key[0].toUpperCase()}${key.slice(1)}` : `track${key[0].toUpperCase()}${key.slice(1)}`;
-
-function put(id: string, text: string): void {
-  const e = document.getElementById(id);
-  if (e && e.textContent !== text) e.textContent = text;
-}
+const putText = (id: string, text: string) => put(document.getElementById(id), text);
 
 export function createInsight(host: PanelHost) {
   const block = () => document.getElementById('trackInsight') as HTMLDetailsElement | null;
-  const announce = (text: string) => put('trackInsightAnnouncement', text);
+  const announce = (text: string) => putText('trackInsightAnnouncement', text);
   let finished = false;
 
   const reduceMotion = () => typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches;
@@ -37,9 +48,7 @@ export function createInsight(host: PanelHost) {
     const b = block();
     if (!w || !b) return;
     const t = finished ? w.insightFinished : w.insight;
-    put('trackInsightStatus', t.status);
-    put('trackInsightScope', t.scope);
-    for (const k of [...FIELDS, ...EVIDENCE]) put(idOf(k), t[k]);
+    for (const k of Object.keys(IDS) as (keyof InsightWords)[]) putText(IDS[k], t[k]);
     b.dataset.completed = String(finished);
   }
 
