@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "analyze/report.hpp"
+#include "track/report.hpp"
 #include "track/insight.hpp"
 
 namespace ondaleum::analyze {
@@ -58,14 +58,14 @@ FileReport analyzeFile(const std::string& path, double a4, bool csv) {
     ScanOutcome scanned = scanAudio(std::move(decoded.audio), a4);
     if (scanned.result) {
       out.ok = true;
-      const FileFacts facts{path, format, lossless ? "" : "lossy"};
-      out.text = csv ? reportCsv(path, *scanned.result) : reportJson(facts, *scanned.result) + "\n";
+      const track::FileFacts facts{path, format, lossless ? "" : "lossy"};
+      out.text = csv ? track::reportCsv(path, *scanned.result) : track::reportJson(facts, *scanned.result) + "\n";
       return out;
     }
     out.problem = "Could not analyse " + path + ": " + scanned.error;
     error = scanned.error;
   }
-  out.text = csv ? errorCsv(path, error) : errorJson(path, error) + "\n";
+  out.text = csv ? track::errorCsv(path, error) : track::errorJson(path, error) + "\n";
   return out;
 }
 

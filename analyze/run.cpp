@@ -9,7 +9,7 @@
 
 #include "analyze/analyze.hpp"
 #include "analyze/options.hpp"
-#include "analyze/report.hpp"
+#include "track/report.hpp"
 
 namespace ondaleum::analyze {
 namespace {
@@ -71,7 +71,7 @@ int runAnalyze(std::span<const std::string_view> args, const RunEnvironment& env
     });
   }
 
-  if (o.csv) env.out << csvHeader() << std::flush;
+  if (o.csv) env.out << track::csvHeader() << std::flush;
   bool anyFailed = false;
   bool shown = false;
   std::size_t drawn = 0;

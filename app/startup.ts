@@ -6,6 +6,7 @@ import type { App } from './engine';
 import { connectControls, fillMenus, syncRadios } from './controls';
 import { expandedView } from './dialogs';
 import { connectImportBar } from './importbar';
+import { connectSaveImage } from './snapshot';
 
 const $ = (id: string) => document.getElementById(id);
 
@@ -59,6 +60,7 @@ export function boot(app: App): void {
   if (score) score.style.fontVariantNumeric = 'proportional-nums';
   connectControls(ctx, owner, lab, selection);
   connectImportBar(owner, lab, app.transport);
+  connectSaveImage(app);
 
   for (const id of ['plate', 'overlay']) {
     const c = $(id);

@@ -54,6 +54,8 @@ export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: L
 
   let decodeSeq = 0;
   let fileBuf: AudioBuffer | null = null;
+  /** The loaded recording's name: its file name, else its label. */
+  let recordingName = '';
   let fileInteg: Integrity | null = null;
   let integPending = false;
   let fileSrc: AudioBufferSourceNode | null = null;
@@ -136,6 +138,7 @@ export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: L
     live.notHeard();
     bumpSession();
     setButton(true);
+    recordingName = info?.file?.name || text;
     put($('fname'), text);
     lab.syncPlay();
     // Set before the hook: the track analysis may deliver from inside it.
@@ -281,6 +284,8 @@ export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: L
     dropSource,
     fileDone,
     clearPicker,
+    /** The loaded recording's name ('' without one). */
+    label: (): string => (fileBuf ? recordingName : ''),
     /** The buffer that is loaded, if any. */
     buffer: (): AudioBuffer | null => fileBuf,
   };

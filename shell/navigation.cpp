@@ -27,7 +27,17 @@ Navigation guardNavigation(std::string_view url, const std::function<void(std::s
     return Navigation::Deny;
   }
   if (scheme == kAppScheme || scheme == "about") return Navigation::Allow;
+  if (isPageBlob(url)) return Navigation::Download;
   return Navigation::Deny;
+}
+
+bool isPageBlob(std::string_view url) {
+  if (urlScheme(url) != "blob") return false;
+  const std::string_view inner = url.substr(url.find(':') + 1);
+  // The origin is compared exactly: blobs of any other origin, or an opaque
+  // one ("blob:null/…"), are not the page's own.
+  const std::string origin = std::string(kAppScheme) + "://app/";
+  return urlScheme(inner) == kAppScheme && inner.substr(0, origin.size()) == origin;
 }
 
 bool mayOpenExternally(std::string_view url) {

@@ -8,6 +8,7 @@
 
 #include "shell/navigation.hpp"
 #include "shell/responder.hpp"
+#include "shell/save_dialog.hpp"
 
 namespace ondaleum::shell {
 namespace {
@@ -77,7 +78,9 @@ gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
     webkit_web_view_load_uri(view, uri);
     return TRUE;
   }
-  if (verdict == Navigation::Allow) {
+  if (verdict == Navigation::Download) {
+    webkit_policy_decision_download(decision);
+  } else if (verdict == Navigation::Allow) {
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);
@@ -117,10 +120,12 @@ bool runMainWindow(const AppContext& context, int& argc, char**& argv, std::stri
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  watchDownloads(web);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager",
                                             content, nullptr));
+  webkit_user_content_manager_register_script_message_handler(content, kSaveHandler);
   for (const Extension& ext : context.extensions) {
     if (ext.name == "opener") {
       const std::string script(ext.initScript);

@@ -1,4 +1,4 @@
-#include "analyze/report.hpp"
+#include "track/report.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,14 @@
 
 namespace ondaleum::analyze {
 namespace {
+
+using track::csvField;
+using track::csvHeader;
+using track::errorCsv;
+using track::errorJson;
+using track::reportCsv;
+using track::reportJson;
+using track::tableCsv;
 
 using testing::TempDir;
 
@@ -54,6 +62,16 @@ TEST(Report, ExampleTrackGivesFourSectionsDistortedAndThePassageAt015) {
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 20);
   EXPECT_EQ(csv.substr(0, 17), "example.wav,0:00,");
   EXPECT_NE(csv.substr(0, csv.find('\n')).find(",Harmonious,"), std::string::npos);
+
+  // The panel's table: its own header, then the same cells without the file.
+  const std::string table = tableCsv(r);
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 21);
+  EXPECT_EQ(table.substr(0, table.find('\n')),
+            "Time,Harmony,Band,Pitches / interval,Roughest pair (share),Clipped samples");
+  const std::string firstRow = csv.substr(0, csv.find('\n'));
+  const std::size_t afterHeader = table.find('\n') + 1;
+  EXPECT_EQ("example.wav," + table.substr(afterHeader, table.find('\n', afterHeader) - afterHeader) + ",",
+            firstRow);
 }
 
 TEST(Report, CsvFieldsAreQuotedOnlyWhenNeeded) {

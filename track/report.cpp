@@ -1,11 +1,13 @@
-#include "analyze/report.hpp"
+#include "track/report.hpp"
+
+#include <iterator>
 
 #include "core/json_text.hpp"
 #include "track/insight.hpp"
 #include "track/result_json.hpp"
 #include "vibe/summary_json.hpp"
 
-namespace ondaleum::analyze {
+namespace ondaleum::track {
 
 using core::jsonKey;
 using core::jsonNumber;
@@ -15,7 +17,7 @@ namespace {
 
 // Second s's entries of a 4-per-second list, up to the first −1 class.
 template <typename T>
-void perSecondLists(std::string& o, const track::TrackResult& r, const std::vector<T>& v) {
+void perSecondLists(std::string& o, const TrackResult& r, const std::vector<T>& v) {
   o += '[';
   const std::size_t T_ = r.sec.harmony.size();
   for (std::size_t s = 0; s < T_; ++s) {
@@ -32,7 +34,7 @@ void perSecondLists(std::string& o, const track::TrackResult& r, const std::vect
 
 }  // namespace
 
-std::string reportJson(const FileFacts& facts, const track::TrackResult& r) {
+std::string reportJson(const FileFacts& facts, const TrackResult& r) {
   std::string o = "{";
   jsonKey(o, "file");
   jsonString(o, facts.file);
@@ -53,7 +55,7 @@ std::string reportJson(const FileFacts& facts, const track::TrackResult& r) {
   jsonKey(o, "monoLoss");
   jsonNumber(o, r.monoLoss);
   jsonKey(o, "integrity");
-  track::integrityJson(o, r.integ);
+  integrityJson(o, r.integ);
   jsonKey(o, "clipped");
   o += '{';
   jsonKey(o, "truncated");
@@ -62,28 +64,28 @@ std::string reportJson(const FileFacts& facts, const track::TrackResult& r) {
   o += '[';
   for (std::size_t i = 0; i < r.clips.ranges.size(); ++i) {
     if (i) o += ',';
-    track::clipRangeJson(o, r.clips.ranges[i]);
+    clipRangeJson(o, r.clips.ranges[i]);
   }
   o += "]}";
   jsonKey(o, "insight");
   vibe::trackSummaryJson(o, r.insight);
   jsonKey(o, "texts");
-  track::insightTextsJson(o, track::insightTexts(r, facts.file));
+  insightTextsJson(o, insightTexts(r, facts.file));
   jsonKey(o, "verdict");
-  track::verdictJson(o, track::verdict(r, facts.why));
+  verdictJson(o, verdict(r, facts.why));
   jsonKey(o, "sections");
   o += '[';
   for (std::size_t i = 0; i < r.sections.size(); ++i) {
-    const track::Section& s = r.sections[i];
+    const Section& s = r.sections[i];
     if (i) o += ',';
     o += '{';
-    track::sectionFields(o, s);
+    sectionFields(o, s);
     jsonKey(o, "letter");
-    jsonString(o, track::letter(i));
+    jsonString(o, letter(i));
     jsonKey(o, "band");
-    jsonString(o, track::sectionBand(s));
+    jsonString(o, sectionBand(s));
     jsonKey(o, "notes");
-    jsonString(o, track::sectionNotes(s, r.a4));
+    jsonString(o, sectionNotes(s, r.a4));
     o += '}';
   }
   o += ']';
@@ -92,11 +94,11 @@ std::string reportJson(const FileFacts& facts, const track::TrackResult& r) {
   jsonKey(o, "T");
   jsonNumber(o, static_cast<double>(r.T));
   jsonKey(o, "harmony");
-  track::jsonArray(o, r.sec.harmony);
+  jsonArray(o, r.sec.harmony);
   jsonKey(o, "rough");
-  track::jsonArray(o, r.sec.rough);
+  jsonArray(o, r.sec.rough);
   jsonKey(o, "rmsDb");
-  track::jsonArray(o, r.sec.rmsDb);
+  jsonArray(o, r.sec.rmsDb);
   jsonKey(o, "pcs");
   perSecondLists(o, r, r.sec.pc);
   jsonKey(o, "pf");
@@ -104,15 +106,15 @@ std::string reportJson(const FileFacts& facts, const track::TrackResult& r) {
   jsonKey(o, "pw");
   perSecondLists(o, r, r.sec.pw);
   jsonKey(o, "rLo");
-  track::jsonArray(o, r.sec.rLo);
+  jsonArray(o, r.sec.rLo);
   jsonKey(o, "rHi");
-  track::jsonArray(o, r.sec.rHi);
+  jsonArray(o, r.sec.rHi);
   jsonKey(o, "rShare");
-  track::jsonArray(o, r.sec.rShare);
+  jsonArray(o, r.sec.rShare);
   jsonKey(o, "clip");
-  track::jsonArray(o, r.sec.clip);
+  jsonArray(o, r.sec.clip);
   jsonKey(o, "run");
-  track::jsonArray(o, r.sec.run);
+  jsonArray(o, r.sec.run);
   o += '}';
   jsonKey(o, "ms");
   jsonNumber(o, r.ms);
@@ -142,15 +144,15 @@ std::string csvField(std::string_view s) {
 
 std::string csvHeader() {
   std::string h = "file";
-  for (const std::string_view c : track::TABLE_COLUMNS) h += "," + csvField(c);
+  for (const std::string_view c : TABLE_COLUMNS) h += "," + csvField(c);
   return h + ",Error\n";
 }
 
-std::string reportCsv(std::string_view file, const track::TrackResult& r) {
+std::string reportCsv(std::string_view file, const TrackResult& r) {
   std::string out;
   const std::string name = csvField(file);
   for (std::size_t k = 0; k < r.sec.harmony.size(); ++k) {
-    const track::TableRow row = track::tableRow(r, k, true);
+    const TableRow row = tableRow(r, k, true);
     out += name;
     for (const std::string* cell : {&row.time, &row.harmony, &row.band, &row.pitches, &row.pair, &row.clipped}) {
       out += ',';
@@ -161,8 +163,28 @@ std::string reportCsv(std::string_view file, const track::TrackResult& r) {
   return out;
 }
 
+std::string tableCsv(const TrackResult& r) {
+  std::string out;
+  for (std::size_t c = 0; c < std::size(TABLE_COLUMNS); ++c) {
+    if (c) out += ',';
+    out += csvField(TABLE_COLUMNS[c]);
+  }
+  out += '\n';
+  for (std::size_t k = 0; k < r.sec.harmony.size(); ++k) {
+    const TableRow row = tableRow(r, k, true);
+    bool first = true;
+    for (const std::string* cell : {&row.time, &row.harmony, &row.band, &row.pitches, &row.pair, &row.clipped}) {
+      if (!first) out += ',';
+      first = false;
+      out += csvField(*cell);
+    }
+    out += '\n';
+  }
+  return out;
+}
+
 std::string errorCsv(std::string_view file, std::string_view error) {
   return csvField(file) + ",,,,,,," + csvField(error) + "\n";
 }
 
-}  // namespace ondaleum::analyze
+}  // namespace ondaleum::track

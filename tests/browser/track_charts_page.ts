@@ -1,0 +1,145 @@
+// Inside Chromium for track_charts.test.mjs: scans a synthesised signal with
+// the real scan, mounts the charts on it with a fake panel host, and lets the
+// test drive pointer and keyboard. The words record and text builders here
+// are a small stand-in for the core's, enough to tell which words go where.
+import { createAppContext } from '../../app/context';
+import { loadCore } from '../../binding/core';
+import { bindTrack, type TrackResult } from '../../binding/track';
+import { createCharts } from '../../track/panel/charts';
+import type { ChartsPart, PanelHost, PanelState, TrackText, TrackWords } from '../../track/panel/contract';
+
+const RATE = 22050;
+
+/** Sum of harmonic tones (1/n amplitudes, six partials) at the given frequencies. */
+function chord(out: Float32Array, from: number, to: number, freqs: number[], amp: number): void {
+  for (let i = Math.floor(from * RATE); i < Math.min(out.length, to * RATE); i++) {
+    const t = i / RATE;
+    let v = 0;
+    for (const f of freqs) for (let n = 1; n <= 6; n++) v += Math.sin(2 * Math.PI * f * n * t) / n;
+    out[i] += (amp * v) / freqs.length;
+  }
+}
+
+const hz = (m: number) => 440 * Math.pow(2, (m - 69) / 12);
+
+/** Four five-second sections: a fifth, a tritone, a semitone cluster, a loud major triad clipped at ±1. */
+function fourSections(): Float32Array {
+  const x = new Float32Array(20 * RATE);
+  chord(x, 0, 5, [hz(60), hz(67)], 0.4);
+  chord(x, 5, 10, [hz(60), hz(66)], 0.4);
+  chord(x, 10, 15, [hz(60), hz(61), hz(62)], 0.4);
+  chord(x, 15, 20, [hz(60), hz(64), hz(67)], 1.6);
+  for (let i = 0; i < x.length; i++) x[i] = Math.max(-1, Math.min(1, x[i]));
+  return x;
+}
+
+/** Three minutes of chords every 6 s with a plucked melody, a few drum hits and four silent seconds at 1:28. */
+function music(): Float32Array {
+  const x = new Float32Array(180 * RATE);
+  const prog = [[48, 55, 64, 67], [45, 52, 60, 64], [41, 48, 57, 60], [43, 50, 59, 62], [40, 47, 55, 64], [41, 53, 57, 63]];
+  for (let k = 0; k < 30; k++) {
+    const at = k * 6;
+    if (at >= 88 && at < 92) continue;
+    const c = prog[(k + (k >= 15 ? 2 : 0)) % prog.length];
+    chord(x, at, Math.min(at + 6, at >= 84 && at < 88 ? 88 : 180), c.map(hz), 0.25);
+  }
+  let seed = 7;
+  const rnd = () => ((seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff);
+  for (let b = 0; b < 360; b++) {
+    const at = b * 0.5;
+    if (at >= 88 && at < 92) continue;
+    const note = hz(72 + [0, 2, 4, 7, 9, 12][Math.floor(rnd() * 6)]);
+    for (let i = 0; i < 0.45 * RATE; i++) {
+      const t = i / RATE;
+      x[Math.floor(at * RATE) + i] += 0.15 * Math.exp(-6 * t) * Math.sin(2 * Math.PI * note * t);
+    }
+    if (b % 4 === 0) for (let i = 0; i < 0.08 * RATE; i++) x[Math.floor(at * RATE) + i] += 0.2 * (rnd() * 2 - 1) * Math.exp(-50 * i / RATE);
+  }
+  for (let i = 88 * RATE; i < 92 * RATE; i++) x[i] = 0;
+  return x;
+}
+
+const BANDS: [number, string][] = [[70, 'Harmonious'], [40, 'Balanced tension'], [-Infinity, 'Tense / dissonant']];
+const band = (h: number) => BANDS.find(([lo]) => h >= lo)![1];
+
+function mmss(t: number, how: 'floor' | 'round' | 'ceil' = 'floor'): string {
+  const s = Math.max(0, how === 'round' ? Math.round(t + 1e-6) : how === 'ceil' ? Math.ceil(t - 1e-6) : Math.floor(t + 1e-6));
+  return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, '0')}`;
+}
+
+function wordsFor(r: TrackResult, names: readonly string[], noteOf: (f: number) => string): TrackWords {
+  const seconds = Array.from({ length: r.T }, (_, k) => {
+    const h = r.sec.harmony[k];
+    const ok = Number.isFinite(h);
+    const pcs = [...r.sec.pc.subarray(4 * k, 4 * k + 4)].filter((p) => p >= 0);
+    return {
+      time: mmss(k), harmony: ok ? String(Math.round(h)) : '–', band: ok ? band(h) : '',
+      iv: pcs.map((p) => names[p]).join(' '), pair: r.sec.rShare[k] > 0 ? 'C4–C♯4 minor 2nd' : '',
+      share: `${Math.round(100 * r.sec.rShare[k])}\u00a0%`, clipped: String(r.sec.clip[k]),
+    };
+  });
+  const sections = r.sections.map((s, i) => ({
+    letter: String.fromCharCode(65 + i), start: mmss(s.start),
+    notes: s.pcs.map((p, j) => (s.pf[j] > 0 ? noteOf(s.pf[j]) : names[p])).join(' · '),
+    band: Number.isFinite(s.harmony) ? band(s.harmony) : 'Silent',
+    harmony: Number.isFinite(s.harmony) ? String(Math.round(s.harmony)) : '–',
+  }));
+  return { seconds, sections, report: null };
+}
+
+let charts: ChartsPart | null = null;
+const record = { seeks: [] as number[], marks: [] as number[], pauses: 0, resumes: 0 };
+let pos = 0;
+let playing = false;
+let state: PanelState = 'ready';
+let result: TrackResult | null = null;
+
+async function mount(wasmBytes: Uint8Array, signal: 'sections' | 'music', why = '') {
+  const wasm = await loadCore(wasmBytes);
+  const ctx = createAppContext(wasm);
+  const text: TrackText = { mmss, noteOf: (f, a4) => ctx.core.noteName(Math.round(69 + 12 * Math.log2(f / a4))) };
+  ctx.hooks.install('transport', { seek: (t: number) => { record.seeks.push(t); pos = t; } });
+  const host: PanelHost = {
+    ctx, state: () => state, result: () => result, info: () => null,
+    seekPlay: (t) => charts!.seekPlay(t), markSection: (i) => record.marks.push(i),
+    position: () => pos, playing: () => playing,
+    pause: () => { record.pauses++; playing = false; }, resume: () => { record.resumes++; playing = true; },
+    warn: () => {},
+  };
+  charts = createCharts(host, text);
+  const { tgScan } = bindTrack(wasm);
+  const x = signal === 'sections' ? fourSections() : music();
+  let r: TrackResult | null = null;
+  for (const step of tgScan({ rate: RATE, lossless: true, chans: [x] })) {
+    if ('message' in step && step.message.type === 'done') r = step.message.r;
+    if ('message' in step && step.message.type === 'error') throw new Error(step.message.message);
+  }
+  result = Object.assign(r!, { why, words: wordsFor(r!, ctx.tables.NOTE, (f) => text.noteOf(f, r!.a4)) });
+  charts.show(result, { label: signal === 'sections' ? 'four sections.wav' : 'music.wav', nativeRate: RATE, lossless: true });
+  return {
+    duration: r!.duration, T: r!.T, starts: r!.sections.map((s) => s.start),
+    clips: r!.clips.ranges.length, ms: r!.ms,
+    silent: [...r!.sec.harmony].flatMap((h, k) => (Number.isFinite(h) ? [] : [k])),
+  };
+}
+
+/** How many distinct colours a chart's backing store holds: a blank chart has one or two. */
+function colours(id: string): number {
+  const c = document.querySelector(`#${id} canvas`) as HTMLCanvasElement;
+  if (!c.width) return 0;
+  const d = c.getContext('2d')!.getImageData(0, 0, c.width, c.height).data;
+  const seen = new Set<number>();
+  for (let i = 0; i < d.length; i += 4 * 7) seen.add((d[i] << 24) | (d[i + 1] << 16) | (d[i + 2] << 8) | d[i + 3]);
+  return seen.size;
+}
+
+const api = {
+  mount, colours, record,
+  set(o: { pos?: number; playing?: boolean; state?: PanelState }) {
+    if (o.pos !== undefined) pos = o.pos;
+    if (o.playing !== undefined) playing = o.playing;
+    if (o.state !== undefined) state = o.state;
+  },
+  playstate: (on: boolean) => charts!.playstate(on),
+};
+(window as unknown as { charts: typeof api }).charts = api;
