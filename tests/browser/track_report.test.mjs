@@ -179,8 +179,9 @@ test('the report of a scanned track: verdict, chips, insight, stills and table',
     await mkdir(shots, { recursive: true });
     for (const width of [1440, 640]) {
       await page.setViewportSize({ width, height: 960 });
-      await page.evaluate(() => window.lab.report.redraw());
+      await page.evaluate(() => { window.lab.report.redraw(); window.lab.charts.redraw(); });
       await page.waitForFunction(() => window.lab.report.gallery.idle(), null, { timeout: 10000 });
+      await page.waitForTimeout(300);
       await page.locator('#trackPanel').screenshot({ path: join(shots, `track-report-${width}.png`) });
     }
     assert.deepEqual(await page.evaluate(() => window.lab.warnings), []);

@@ -5,6 +5,8 @@ import { loadCore } from '../../binding/core';
 import { bindTrack, type TrackResult } from '../../binding/track';
 import { createAppContext } from '../../app/context';
 import { createReport } from '../../track/panel/report';
+import { createCharts } from '../../track/panel/charts';
+import { bindTrackText } from '../../binding/track_text';
 import type { PanelHost, PanelState } from '../../track/panel/contract';
 // A plain module shared with the Node tests.
 import { fourSections } from '../fixtures/four_sections.mjs';
@@ -31,14 +33,17 @@ async function mount() {
     warn: (m) => { warnings.push(m); },
   };
   const report = createReport(host);
+  // The charts beside it, so the panel looks as it does in the lab.
+  const charts = createCharts(host, bindTrackText(wasm));
   // What the controller does around the report on entering "ready".
   const panel = document.getElementById('trackPanel')!;
   panel.dataset.state = 'ready';
   for (const id of ['trOut']) document.getElementById(id)!.hidden = false;
   for (const id of ['timelineEmpty']) document.getElementById(id)!.hidden = true;
   report.show(r!, info);
+  charts.show(r!, info);
   return {
-    report, seeks, warnings, r: r!,
+    report, charts, seeks, warnings, r: r!,
     setState(s: PanelState) { state = s; },
     setPosition(t: number) { position = t; },
   };
