@@ -23,6 +23,9 @@ interface ChladniAbi {
   chladni_caption_info(tier: number, out: number): void;
   chladni_still_field(peaks: number, n: number, G: number): number;
   chladni_still_data(): number;
+  chladni_still_layers(E: number, G: number, half: number, seed: number): number;
+  chladni_still_heat(): number;
+  chladni_still_sand(): number;
 }
 
 /** A plate mode number pair and its frequency in Hz. */
@@ -113,6 +116,23 @@ export function bindChladni(w: WasmCore) {
       const side = abi.chladni_still_field(ptr, n, num(G, NaN));
       const at = abi.chladni_still_data() >> 2;
       return w.f32.slice(at, at + side * side);
+    },
+
+    /**
+     * The heat (G × G) and sand (half × half) layers of a predicted still of
+     * field E, grains seeded with `seed`; null for a plate without energy.
+     * New arrays the caller owns.
+     */
+    chladniStillLayers(E: Float32Array, G: number, half: number, seed: number): { heat: Uint32Array; sand: Uint32Array } | null {
+      const g = Number.isFinite(G) ? Math.floor(G) : 0;
+      const cells = g >= 2 && E.length >= g * g ? g * g : 0;
+      const ptr = w.scratch('still-E', cells * 4);
+      if (cells) w.put(ptr, E.subarray(0, cells));
+      const h = Math.max(0, Math.floor(half) || 0);
+      if (!abi.chladni_still_layers(ptr, cells ? g : 0, h, seed | 0)) return null;
+      const heat = abi.chladni_still_heat() >> 2;
+      const sand = abi.chladni_still_sand() >> 2;
+      return { heat: w.u32.slice(heat, heat + cells), sand: w.u32.slice(sand, sand + h * h) };
     },
   };
 }

@@ -18,6 +18,7 @@
 #include "binding/export.hpp"
 #include "binding/wave_plate.hpp"
 #include "views/wave/chladni.hpp"
+#include "views/wave/chladni_still.hpp"
 #include "views/wave/d1_grid.hpp"
 
 namespace ondaleum::binding {
@@ -55,6 +56,11 @@ std::array<float, D1_SYM_CELLS>& symmetry() {
 
 std::vector<float>& still() {
   static std::vector<float> s;
+  return s;
+}
+
+StillLayers& stillLayers() {
+  static StillLayers s;
   return s;
 }
 
@@ -115,3 +121,14 @@ ONDALEUM_EXPORT int chladni_still_field(const double* peaks, int n, double G) {
 }
 
 ONDALEUM_EXPORT const float* chladni_still_data() { return still().data(); }
+
+// The layers of a predicted still of E (G × G float32) with a sand layer of
+// half × half pixels, grains seeded with `seed`: 1 when drawn, 0 for a plate
+// without energy. The layers stay valid until the next call.
+ONDALEUM_EXPORT int chladni_still_layers(const float* E, int G, int half, std::uint32_t seed) {
+  const std::size_t cells = E != nullptr && G >= 2 ? static_cast<std::size_t>(G) * static_cast<std::size_t>(G) : 0;
+  stillLayers() = chladniStillLayers(std::span<const float>(E, cells), G, half, seed);
+  return stillLayers().blank ? 0 : 1;
+}
+ONDALEUM_EXPORT const std::uint32_t* chladni_still_heat() { return stillLayers().heat.data(); }
+ONDALEUM_EXPORT const std::uint32_t* chladni_still_sand() { return stillLayers().sand.data(); }

@@ -10,6 +10,9 @@
 
 import { WasmCore } from './loader';
 import type { Integrity } from './core';
+import type { ResultWords } from './track_words';
+
+export type { ResultWords } from './track_words';
 
 /** Frame size, spectrogram rows and band (Hz), outline bins. */
 export interface ScanConstants { N: number; rows: number; fmin: number; fmax: number; envBins: number }
@@ -57,9 +60,15 @@ export interface ScanRequest {
   fmin?: number;
   fmax?: number;
   envBins?: number;
+  /** The track's name, as the words of the result give it ("" for "Your track"). */
+  label?: string;
+  /** Why the clip check is not exact: "" (it is), "lossy" or "resampled". */
+  why?: ClipWhy;
   /** Channel samples, all of one length. Copied into the module at the start. */
   chans?: Float32Array[];
 }
+
+export type ClipWhy = '' | 'lossy' | 'resampled';
 
 export type ScanStage = 'mix' | 'frames' | 'summary';
 
@@ -128,6 +137,8 @@ export interface TrackResult {
   sections: Section[];
   spec: { rows: number; cols: number; fpc: number; fmin: number; fmax: number; u8: Uint8Array; hiU8: number; span: number };
   ms: number;
+  /** Every text the panel shows for this result, worded by the core. */
+  words: ResultWords;
   /** Added by the panel on receipt. */
   why?: string;
 }
@@ -153,6 +164,7 @@ interface TrackAbi {
   tg_scan_error(h: number): number;
   tg_scan_integrity_json(h: number): number;
   tg_scan_result_json(h: number, ms: number): number;
+  tg_scan_words_json(h: number, why: number, label: number, labelLength: number): number;
   tg_scan_array(h: number, id: number): number;
   tg_scan_array_count(h: number, id: number): number;
   tg_scan_free(h: number): void;
@@ -202,7 +214,15 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
   const u8 = (h: number, id: Arr) => copy(h, id, (b, p, n) => new Uint8Array(b, p, n).slice());
   const i8 = (h: number, id: Arr) => copy(h, id, (b, p, n) => new Int8Array(b, p, n).slice());
 
-  function result(h: number, ms: number): { r: TrackResult; transfer: ArrayBuffer[] } {
+  // After the result's JSON: that call sets the time the words give.
+  function words(h: number, q: ScanRequest): ResultWords {
+    const label = WasmCore.utf8(typeof q.label === 'string' ? q.label : '');
+    const ptr = w.scratch('tg-label', label.length);
+    w.put(ptr, label);
+    return json(abi.tg_scan_words_json(h, q.why === 'lossy' ? 1 : q.why === 'resampled' ? 2 : 0, ptr, label.length));
+  }
+
+  function result(h: number, ms: number, q: ScanRequest): { r: TrackResult; transfer: ArrayBuffer[] } {
     const o = json(abi.tg_scan_result_json(h, ms));
     const sections: Section[] = o.sections.map((s: any) => ({
       start: s.start,
@@ -229,6 +249,7 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
       sections,
       spec: { ...o.spec, u8: u8(h, Arr.U8) },
       ms: o.ms,
+      words: words(h, q),
     };
     const transfer: ArrayBuffer[] = [
       r.env.lo, r.env.hi, r.clips.at, r.clips.len, r.clips.ch, ...Object.values(r.sec), r.spec.u8,
@@ -279,7 +300,7 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
             yield { message: { type: 'error', id, message: err }, transfer: [] };
             return;
           }
-          const { r, transfer } = result(h, now() - start);
+          const { r, transfer } = result(h, now() - start, q);
           yield { message: { type: 'done', id, r }, transfer };
           return;
         }

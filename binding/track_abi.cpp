@@ -178,20 +178,15 @@ ONDALEUM_EXPORT int tg_scan_result_json(Handle* h, double ms) {
   return textResult(resultJson(h->scan->result()));
 }
 
-// The finished scan in words, as JSON {texts, verdict}: the insight block's
-// texts and the verdict (without its "Scanned in" sentence). why: 0 the clip
-// check was exact, 1 "lossy", 2 "resampled"; label: the track's name as
-// UTF-8 (may be empty); finished: playback has finished.
-ONDALEUM_EXPORT int tg_scan_words_json(Handle* h, int why, const char* label, std::uint32_t labelLength,
-                                       int finished) {
-  const track::TrackResult& r = h->scan->result();
+// The finished scan in words (track::wordsJson), computed here beside the
+// scan so the worker and the page thread word a result alike. why: 0 the
+// clip check was exact, 1 "lossy", 2 "resampled"; label: the track's name
+// as UTF-8 (may be empty). Call after tg_scan_result_json, which sets the
+// scan time its "Scanned in" note gives.
+ONDALEUM_EXPORT int tg_scan_words_json(Handle* h, int why, const char* label, std::uint32_t labelLength) {
   const std::string_view name = label != nullptr ? std::string_view(label, labelLength) : std::string_view();
-  std::string o = "{\"texts\":";
-  track::insightTextsJson(o, track::insightTexts(r, name, finished != 0));
-  o += ",\"verdict\":";
-  track::verdictJson(o, track::verdict(r, why == 1 ? "lossy" : why == 2 ? "resampled" : ""));
-  o += '}';
-  return textResult(std::move(o));
+  return textResult(track::wordsJson(h->scan->result(), name, why == 1 ? "lossy" : why == 2 ? "resampled" : "",
+                                     "in your browser"));
 }
 
 ONDALEUM_EXPORT const void* tg_scan_array(Handle* h, int id) { return arrayOf(h->scan->result(), id).data; }

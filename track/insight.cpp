@@ -451,6 +451,43 @@ Verdict verdict(const TrackResult& r, std::string_view why) {
   return v;
 }
 
+std::string finishedAnnouncement(const TrackResult& r) {
+  const vibe::TrackSummary& v = r.insight;
+  std::string s = "Playback finished. The whole-track result is open below the timeline. ";
+  s += v.harmonyScore && std::isfinite(*v.harmonyScore) ? "Overall harmony " + roundText(*v.harmonyScore) + " of 100."
+                                                         : "No overall harmony score.";
+  s += " ";
+  s += v.score ? "Acoustic energy " + std::to_string(*v.score) + " of 100." : "Acoustic energy is unavailable.";
+  return s;
+}
+
+CardText cardText(const Section& s, std::size_t i, std::string_view plate) {
+  std::vector<double> pf(s.pf.begin(), s.pf.end());
+  std::string names;
+  for (const PitchEntry& e : byPitch(s.pcs, pf)) {
+    if (!names.empty()) names += " ";
+    names += pcName(e.pc);
+  }
+  const bool silent = std::isnan(s.harmony);
+  const std::string from = mmss(s.start), to = mmss(s.end, Mmss::Ceil);
+  CardText t;
+  t.title = letter(i) + " · " + from + "–" + to;
+  t.caption = silent ? "Silent" : "Harmony " + roundText(s.harmony);
+  if (!names.empty()) t.caption += " · " + names;
+  t.label = "Section " + letter(i) + ", " + from + " to " + to + ", " +
+            (silent ? std::string("silent") : "harmony " + roundText(s.harmony));
+  if (!names.empty()) t.label += ", notes " + names;
+  if (plate == "blank") {
+    t.caption += " · No plate resonance here";
+    t.label += ", no plate resonance";
+  } else if (!plate.empty()) {
+    t.caption += " · " + std::string(plate) + " symmetry";
+    t.label += ", symmetry " + std::string(plate);
+  }
+  t.label += ". Play from " + from + ".";
+  return t;
+}
+
 std::string scannedNote(double ms, std::string_view where) {
   return "Scanned in " + core::toFixed(ms / 1000, 1) + " s, " + std::string(where) + ".";
 }

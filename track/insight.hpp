@@ -126,6 +126,18 @@ struct Verdict {
 };
 Verdict verdict(const TrackResult& r, std::string_view why);
 
+// What is announced when playback of the track reached its natural end and
+// the insight block opens.
+std::string finishedAnnouncement(const TrackResult& r);
+
+// The gallery card of section i: its title, caption and accessible label.
+// What the still showed is known only once it is drawn: plate is "" before
+// that, "blank" for a plate with no energy, else the symmetry label ("D4").
+struct CardText {
+  std::string title, caption, label;
+};
+CardText cardText(const Section& s, std::size_t i, std::string_view plate);
+
 // VERDICT_METHOD's closing "Scanned in 1.2 s, <where>." (the page says
 // "in your browser").
 std::string scannedNote(double ms, std::string_view where);

@@ -1,5 +1,8 @@
 #include "track/result_json.hpp"
 
+#include <cmath>
+#include <initializer_list>
+#include <iterator>
 #include <utility>
 
 #include "vibe/summary_json.hpp"
@@ -226,6 +229,75 @@ void verdictJson(std::string& o, const Verdict& v) {
   jsonKey(o, "method");
   jsonString(o, v.method);
   o += '}';
+}
+
+namespace {
+
+void stringFields(std::string& o, std::initializer_list<std::pair<const char*, const std::string*>> fields) {
+  o += '{';
+  for (const auto& [key, value] : fields) {
+    jsonKey(o, key);
+    jsonString(o, *value);
+  }
+  o += '}';
+}
+
+}  // namespace
+
+std::string wordsJson(const TrackResult& r, std::string_view label, std::string_view why, std::string_view where) {
+  const std::size_t T = r.sec.harmony.size();
+  std::string o = "{\"seconds\":[";
+  for (std::size_t k = 0; k < T; ++k) {
+    const SecondText d = describe(r, k);
+    const std::string time = mmss(static_cast<double>(k));
+    const std::string harmony = d.ok ? num(d.h) : "–";
+    const std::string share = d.pair.empty() ? "" : pct(d.share);
+    const std::string clipped = group(d.clip);
+    if (k) o += ',';
+    stringFields(o, {{"time", &time}, {"harmony", &harmony}, {"band", &d.band}, {"iv", &d.iv}, {"pair", &d.pair},
+                     {"share", &share}, {"clipped", &clipped}});
+  }
+  o += "],\"sections\":[";
+  for (std::size_t i = 0; i < r.sections.size(); ++i) {
+    const Section& s = r.sections[i];
+    const std::string L = letter(i), start = mmss(s.start), notes = sectionNotes(s, r.a4), band = sectionBand(s);
+    const std::string harmony = std::isnan(s.harmony) ? "–" : num(s.harmony);
+    if (i) o += ',';
+    stringFields(o, {{"letter", &L}, {"start", &start}, {"notes", &notes}, {"band", &band}, {"harmony", &harmony}});
+  }
+  o += "],\"report\":{";
+  jsonKey(o, "insight");
+  insightTextsJson(o, insightTexts(r, label, false));
+  jsonKey(o, "insightFinished");
+  insightTextsJson(o, insightTexts(r, label, true));
+  jsonKey(o, "announcement");
+  jsonString(o, finishedAnnouncement(r));
+  jsonKey(o, "verdict");
+  verdictJson(o, verdict(r, why));
+  jsonKey(o, "closing");
+  jsonString(o, std::string(VERDICT_METHOD) + " " + scannedNote(r.ms, where));
+  jsonKey(o, "columns");
+  o += '[';
+  for (std::size_t c = 0; c < std::size(TABLE_COLUMNS); ++c) {
+    if (c) o += ',';
+    jsonString(o, TABLE_COLUMNS[c]);
+  }
+  o += ']';
+  jsonKey(o, "rows");
+  o += '[';
+  for (std::size_t k = 0; k < T; ++k) {
+    const TableRow row = tableRow(r, k);
+    if (k) o += ',';
+    o += '[';
+    const std::string* cells[] = {&row.time, &row.harmony, &row.band, &row.pitches, &row.pair, &row.clipped};
+    for (std::size_t c = 0; c < std::size(cells); ++c) {
+      if (c) o += ',';
+      jsonString(o, *cells[c]);
+    }
+    o += ']';
+  }
+  o += "]}}";
+  return o;
 }
 
 }  // namespace ondaleum::track

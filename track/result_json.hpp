@@ -49,4 +49,14 @@ void insightTextsJson(std::string& out, const InsightTexts& t);
 // {icon, label, tone}, a chip {text, label, at}.
 void verdictJson(std::string& out, const Verdict& v);
 
+// The words of a finished scan, everything the track panel shows as text:
+// {seconds: [{time, harmony, band, iv, pair, share, clipped}],
+//  sections: [{letter, start, notes, band, harmony}],
+//  report: {insight, insightFinished (insightTextsJson), announcement,
+//           verdict (verdictJson), closing (the method note
+//           and where and how fast the scan ran), columns, rows: [[6 cells]]}}.
+// label: the track's name; why: "", "lossy" or "resampled"; where: the
+// place named in the "Scanned in" note.
+std::string wordsJson(const TrackResult& r, std::string_view label, std::string_view why, std::string_view where);
+
 }  // namespace ondaleum::track

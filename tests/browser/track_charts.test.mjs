@@ -91,12 +91,12 @@ test('the timeline is a keyboard slider with spoken values', async () => {
   }
   // The spoken value names harmony and clipping; the last section is the clipped one.
   await focusAt(17);
-  assert.match(await valueText(), /^0:17 of 0:20, harmony \d+, (harmonious|balanced tension|tense \/ dissonant), \d+ clipped samples$/);
+  assert.match(await valueText(), /^0:17 of 0:20, harmony \d+, (harmonious|balanced tension|tense \/ dissonant), [\d\u00a0]+ clipped samples$/);
   await focusAt(2);
   assert.match(await valueText(), /^0:02 of 0:20, harmony \d+, harmonious, no clipping$/);
   // The tooltip follows the cursor and is announced once the keys rest.
   const tip = await tipText('trTimeline');
-  assert.match(tip, /^\d+ harmony · Harmonious · 0:02 · [CG] [CG]$/);
+  assert.equal(tip.replace(/^\d+/, '#'), '# harmony · Harmonious · 0:02 · C–G (P5 3:2)');
   await page.waitForTimeout(800);
   assert.equal(await page.locator('#trTimeline [aria-live]').textContent(), tip);
 });
@@ -120,7 +120,7 @@ test('tooltips read out the moment under the pointer', async () => {
   await timeline().evaluate((e) => e.blur());
   const d = await xOf(timeline(), 17.5);
   await page.mouse.move(d.x, d.y + 60);
-  assert.match(await tipText('trTimeline'), /^\d+ harmony · [A-Za-z /]+ · 0:17 · .* · ✕ \d+ clipped samples$/);
+  assert.match(await tipText('trTimeline'), /^\d+ harmony · [A-Za-z /]+ · 0:17 · .* · ✕ [\d\u00a0]+ clipped samples$/);
   // Over the spectrogram: the note and cents under the pointer, its frequency, time, level and the second's notes.
   const s = await xOf(spec(), 2.5);
   await page.mouse.move(s.x, s.y + 60);

@@ -1,12 +1,13 @@
 // Inside Chromium for track_charts.test.mjs: scans a synthesised signal with
 // the real scan, mounts the charts on it with a fake panel host, and lets the
-// test drive pointer and keyboard. The words record and text builders here
-// are a small stand-in for the core's, enough to tell which words go where.
+// test drive pointer and keyboard. The words and text builders are the
+// core's: the result's words record and the text facade.
 import { createAppContext } from '../../app/context';
 import { loadCore } from '../../binding/core';
 import { bindTrack, type TrackResult } from '../../binding/track';
+import { bindTrackText } from '../../binding/track_text';
 import { createCharts } from '../../track/panel/charts';
-import type { ChartsPart, PanelHost, PanelState, TrackText, TrackWords } from '../../track/panel/contract';
+import type { ChartsPart, PanelHost, PanelState } from '../../track/panel/contract';
 
 const RATE = 22050;
 
@@ -59,34 +60,6 @@ function music(): Float32Array {
   return x;
 }
 
-const BANDS: [number, string][] = [[70, 'Harmonious'], [40, 'Balanced tension'], [-Infinity, 'Tense / dissonant']];
-const band = (h: number) => BANDS.find(([lo]) => h >= lo)![1];
-
-function mmss(t: number, how: 'floor' | 'round' | 'ceil' = 'floor'): string {
-  const s = Math.max(0, how === 'round' ? Math.round(t + 1e-6) : how === 'ceil' ? Math.ceil(t - 1e-6) : Math.floor(t + 1e-6));
-  return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, '0')}`;
-}
-
-function wordsFor(r: TrackResult, names: readonly string[], noteOf: (f: number) => string): TrackWords {
-  const seconds = Array.from({ length: r.T }, (_, k) => {
-    const h = r.sec.harmony[k];
-    const ok = Number.isFinite(h);
-    const pcs = [...r.sec.pc.subarray(4 * k, 4 * k + 4)].filter((p) => p >= 0);
-    return {
-      time: mmss(k), harmony: ok ? String(Math.round(h)) : '–', band: ok ? band(h) : '',
-      iv: pcs.map((p) => names[p]).join(' '), pair: r.sec.rShare[k] > 0 ? 'C4–C♯4 minor 2nd' : '',
-      share: `${Math.round(100 * r.sec.rShare[k])}\u00a0%`, clipped: String(r.sec.clip[k]),
-    };
-  });
-  const sections = r.sections.map((s, i) => ({
-    letter: String.fromCharCode(65 + i), start: mmss(s.start),
-    notes: s.pcs.map((p, j) => (s.pf[j] > 0 ? noteOf(s.pf[j]) : names[p])).join(' · '),
-    band: Number.isFinite(s.harmony) ? band(s.harmony) : 'Silent',
-    harmony: Number.isFinite(s.harmony) ? String(Math.round(s.harmony)) : '–',
-  }));
-  return { seconds, sections, report: null };
-}
-
 let charts: ChartsPart | null = null;
 const record = { seeks: [] as number[], marks: [] as number[], pauses: 0, resumes: 0 };
 let pos = 0;
@@ -97,7 +70,7 @@ let result: TrackResult | null = null;
 async function mount(wasmBytes: Uint8Array, signal: 'sections' | 'music', why = '') {
   const wasm = await loadCore(wasmBytes);
   const ctx = createAppContext(wasm);
-  const text: TrackText = { mmss, noteOf: (f, a4) => ctx.core.noteName(Math.round(69 + 12 * Math.log2(f / a4))) };
+  const text = bindTrackText(wasm);
   ctx.hooks.install('transport', { seek: (t: number) => { record.seeks.push(t); pos = t; } });
   const host: PanelHost = {
     ctx, state: () => state, result: () => result, info: () => null,
@@ -110,12 +83,13 @@ async function mount(wasmBytes: Uint8Array, signal: 'sections' | 'music', why = 
   const { tgScan } = bindTrack(wasm);
   const x = signal === 'sections' ? fourSections() : music();
   let r: TrackResult | null = null;
-  for (const step of tgScan({ rate: RATE, lossless: true, chans: [x] })) {
+  const label = signal === 'sections' ? 'four sections.wav' : 'music.wav';
+  for (const step of tgScan({ rate: RATE, lossless: true, chans: [x], label })) {
     if ('message' in step && step.message.type === 'done') r = step.message.r;
     if ('message' in step && step.message.type === 'error') throw new Error(step.message.message);
   }
-  result = Object.assign(r!, { why, words: wordsFor(r!, ctx.tables.NOTE, (f) => text.noteOf(f, r!.a4)) });
-  charts.show(result, { label: signal === 'sections' ? 'four sections.wav' : 'music.wav', nativeRate: RATE, lossless: true });
+  result = Object.assign(r!, { why });
+  charts.show(result, { label, nativeRate: RATE, lossless: true });
   return {
     duration: r!.duration, T: r!.T, starts: r!.sections.map((s) => s.start),
     clips: r!.clips.ranges.length, ms: r!.ms,

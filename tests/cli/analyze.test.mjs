@@ -77,14 +77,7 @@ function pageScan(chans, rate) {
   for (const step of track.tgScan({ type: 'scan', id: 1, rate, a4: 440, lossless: true, chans })) {
     if (step.message?.type === 'done') done = step.message.r;
   }
-  const x = wasm.exports;
-  const h = x.tg_scan_new(1, rate, 440, 1, 8192, 256, 40, 9000, 4096, chans.length, chans[0].length, 0);
-  chans.forEach((c, i) => wasm.f32.set(c, x.tg_scan_channel(h, i) >> 2));
-  while (x.tg_scan_advance(h) & 1);
-  const len = x.tg_scan_words_json(h, 0, 0, 0, 0);  // before the pointer: the call replaces the text
-  const words = JSON.parse(wasm.text(x.tg_text_ptr(), len), revive);
-  x.tg_scan_free(h);
-  return { r: done, words };
+  return { r: done, words: done.words };
 }
 
 function close(want, got, what) {
@@ -128,12 +121,19 @@ test('the numbers, sections, integrity and verdict of a WAV and a FLAC are the p
       rec.sections.map((s) => ({ start: s.start, end: s.end, harmony: s.harmony, pcs: s.pcs, pf: s.pf, f: s.f, a: s.a })),
       r.sections.map((s) => ({ ...s, pf: [...s.pf], f: [...s.f], a: [...s.a] })));
     assert.deepEqual(rec.sections.map((s) => s.letter), r.sections.map((_, i) => 'ABCDEFGHIJKL'[i]));
-    alike(rec.verdict, words.verdict, 'verdict');
-    alike({ ...rec.texts, scope: '' }, { ...words.texts, scope: '' }, 'texts');
+    alike(rec.verdict, words.report.verdict, 'verdict');
+    alike({ ...rec.texts, scope: '' }, { ...words.report.insight, scope: '' }, 'texts');
+    assert.deepEqual(rec.sections.map((s) => [s.letter, s.notes, s.band]), words.sections.map((s) => [s.letter, s.notes, s.band]));
     assert.equal(rec.texts.scope, `${rec.file} · Calculated from the complete recording, including passages you skip.`);
   }
   assert.equal(run.records[0].integrity.level, 'Distorted');
   assert.ok(run.records[0].clipped.ranges.length > 0);
+
+  // The table the page builds is the CSV's, figures ungrouped.
+  const csv = analyze(['--csv', join(dir, 'music.wav')]);
+  assert.equal(csv.status, 0, csv.stderr);
+  const rows = csv.records.slice(1).map((line) => line.split(',').slice(1, 7));
+  assert.deepEqual(rows, words.report.rows.map((row) => [...row.slice(0, 5), row[5].replaceAll('\u00a0', '')]));
 });
 
 test('bad inputs: one line each on standard error, an error record in place, exit status 1', () => {

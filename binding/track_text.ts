@@ -1,0 +1,47 @@
+// Typed facade over the track panel's text builders in core.wasm
+// (binding/track_text_abi.cpp), for the texts that depend on a time, a
+// frequency or a drawn still and so cannot come with the result's words.
+
+import { WasmCore } from './loader';
+import type { Section } from './track';
+import type { TrackText } from '../track/panel/contract';
+
+interface TrackTextAbi {
+  tt_text_ptr(): number;
+  tt_mmss(t: number, how: number): number;
+  tt_note_of(f: number, a4: number): number;
+  tt_card_json(i: number, start: number, end: number, harmony: number, pcs: number, pf: number, n: number,
+    plate: number, plateLength: number): number;
+}
+
+/** A gallery card's words. */
+export interface CardWords { title: string; caption: string; label: string }
+
+/** What a still showed: not drawn yet, no plate energy, or its symmetry label ("D4"). */
+export type CardPlate = { drawn: false } | { drawn: true; blank: true } | { drawn: true; blank: false; sym: string };
+
+const HOW = { floor: 0, round: 1, ceil: 2 } as const;
+
+export function bindTrackText(w: WasmCore): TrackText & { cardText(s: Section, i: number, plate: CardPlate): CardWords } {
+  const abi = w.exports as unknown as TrackTextAbi;
+  const text = (len: number): string => w.text(abi.tt_text_ptr(), len);
+  const put = (name: string, bytes: Uint8Array): number => {
+    const ptr = w.scratch(name, bytes.length);
+    w.put(ptr, bytes);
+    return ptr;
+  };
+  return {
+    mmss: (t, how = 'floor') => text(abi.tt_mmss(typeof t === 'number' ? t : NaN, HOW[how] ?? 0)),
+    noteOf: (f, a4) => text(abi.tt_note_of(f, a4)),
+    cardText(s, i, plate) {
+      const n = Math.min(12, s.pcs.length, s.pf.length);
+      const pcs = put('tt-pcs', new Uint8Array(Int32Array.from(s.pcs.slice(0, n)).buffer));
+      const pf = put('tt-pf', new Uint8Array(Float32Array.from(s.pf.subarray(0, n)).buffer));
+      const word = WasmCore.utf8(!plate.drawn ? '' : plate.blank ? 'blank' : plate.sym);
+      const at = put('tt-plate', word);
+      return JSON.parse(text(abi.tt_card_json(i, s.start, s.end, s.harmony, pcs, pf, n, at, word.length)));
+    },
+  };
+}
+
+export type TrackTextFacade = ReturnType<typeof bindTrackText>;

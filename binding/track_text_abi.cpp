@@ -1,0 +1,60 @@
+// The track panel's text builders for values the words record cannot hold
+// in advance: any time of the playhead or a tooltip, any frequency, and a
+// gallery card once its still shows what the plate did. Stateless; each
+// call leaves its UTF-8 text in one module-owned buffer, returns the byte
+// length, and tt_text_ptr() gives the address until the next call.
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "binding/export.hpp"
+#include "core/json_text.hpp"
+#include "track/insight.hpp"
+
+namespace {
+
+std::string g_text;
+
+int textResult(std::string s) {
+  g_text = std::move(s);
+  return static_cast<int>(g_text.size());
+}
+
+}  // namespace
+
+ONDALEUM_EXPORT const char* tt_text_ptr() { return g_text.c_str(); }
+
+// how: 0 floor, 1 round, 2 ceil.
+ONDALEUM_EXPORT int tt_mmss(double t, int how) {
+  using ondaleum::track::Mmss;
+  return textResult(ondaleum::track::mmss(t, how == 1 ? Mmss::Round : how == 2 ? Mmss::Ceil : Mmss::Floor));
+}
+
+ONDALEUM_EXPORT int tt_note_of(double f, double a4) { return textResult(ondaleum::track::noteOf(f, a4)); }
+
+// Card i of a section given by its numbers: pcs as int32 and pf as float32,
+// n entries each; plate as in track::cardText. JSON {title, caption, label}.
+ONDALEUM_EXPORT int tt_card_json(std::uint32_t i, double start, double end, double harmony, const std::int32_t* pcs,
+                                 const float* pf, std::uint32_t n, const char* plate, std::uint32_t plateLength) {
+  ondaleum::track::Section s;
+  s.start = static_cast<int>(start);
+  s.end = end;
+  s.harmony = harmony;
+  for (std::uint32_t k = 0; k < n && k < 12; ++k) {
+    s.pcs.push_back(pcs[k]);
+    s.pf.push_back(pf[k]);
+  }
+  const ondaleum::track::CardText t =
+      ondaleum::track::cardText(s, i, plate != nullptr ? std::string_view(plate, plateLength) : std::string_view());
+  std::string o = "{";
+  ondaleum::core::jsonKey(o, "title");
+  ondaleum::core::jsonString(o, t.title);
+  ondaleum::core::jsonKey(o, "caption");
+  ondaleum::core::jsonString(o, t.caption);
+  ondaleum::core::jsonKey(o, "label");
+  ondaleum::core::jsonString(o, t.label);
+  o += '}';
+  return textResult(std::move(o));
+}

@@ -1,0 +1,72 @@
+// The words of a finished scan as the core writes them (track::wordsJson,
+// binding/track_abi.cpp): every text the track panel shows for a result.
+// `seconds` and `sections` are the shared part the charts read; `report`
+// holds the insight, the verdict and the per-second table.
+
+import type { SecondWords, SectionWords } from '../track/panel/contract';
+
+/** The overall sound insight block, keyed by element id without "track". */
+export interface InsightWords {
+  status: string;
+  scope: string;
+  harmonyScore: string;
+  harmonyLabel: string;
+  energyScore: string;
+  energyLabel: string;
+  integrityLabel: string;
+  integrityNote: string;
+  responseLabel: string;
+  feelings: string;
+  responseReason: string;
+  rms: string;
+  centroid: string;
+  bass: string;
+  flux: string;
+  shares: string;
+  coverage: string;
+  caution: string;
+}
+
+export interface PillWords { icon: string; label: string; tone: string }
+/** A button that plays from `at` seconds, with its accessible label. */
+export interface ChipWords { text: string; label: string; at: number }
+
+export interface VerdictWords {
+  harmony: PillWords;
+  integrity: PillWords;
+  /** Loudness-weighted track harmony (NaN when nothing is scored). */
+  mean: number;
+  scored: number;
+  hero: string;
+  heroText: string;
+  sharesNote: string;
+  momentsNote: string;
+  tensest: ChipWords[];
+  calmest: ChipWords[];
+  integrityNotes: string[];
+  exactness: string;
+  clipped: ChipWords[];
+  moreClipped: string;
+  cancellation: string;
+  method: string;
+}
+
+export interface ReportWords {
+  /** While playback has not finished, and after it has. */
+  insight: InsightWords;
+  insightFinished: InsightWords;
+  /** Spoken when finished playback opens the insight. */
+  announcement: string;
+  verdict: VerdictWords;
+  /** The verdict's closing note: its method and "Scanned in 0.4 s, in your browser." */
+  closing: string;
+  columns: string[];
+  /** One row of `columns.length` cells per second. */
+  rows: string[][];
+}
+
+export interface ResultWords {
+  seconds: SecondWords[];
+  sections: SectionWords[];
+  report: ReportWords;
+}

@@ -1,0 +1,16 @@
+// Element building for the report's parts: every text given is set as text,
+// never parsed as markup.
+
+export function el<K extends keyof HTMLElementTagNameMap>(
+  tag: K, className = '', text = '',
+): HTMLElementTagNameMap[K] {
+  const e = document.createElement(tag);
+  if (className) e.className = className;
+  if (text) e.textContent = text;
+  return e;
+}
+
+/** A note paragraph, or nothing for an empty text. */
+export function note(text: string, className = 'note'): HTMLElement[] {
+  return text ? [el('p', className, text)] : [];
+}
