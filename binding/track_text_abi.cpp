@@ -32,6 +32,8 @@ ONDALEUM_EXPORT int tt_mmss(double t, int how) {
   return textResult(ondaleum::track::mmss(t, how == 1 ? Mmss::Round : how == 2 ? Mmss::Ceil : Mmss::Floor));
 }
 
+ONDALEUM_EXPORT int tt_khz(double rate) { return textResult(ondaleum::track::khz(rate)); }
+
 ONDALEUM_EXPORT int tt_note_of(double f, double a4) { return textResult(ondaleum::track::noteOf(f, a4)); }
 
 // Card i of a section given by its numbers: pcs as int32 and pf as float32,

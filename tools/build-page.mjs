@@ -35,7 +35,7 @@ const bundleText = {
 
 const common = {
   bundle: true,
-  minify: true,
+  minify: !process.env.ONDALEUM_KEEP_NAMES,
   target: ['es2022'],
   legalComments: 'none',
   logLevel: 'warning',

@@ -4,11 +4,14 @@
 // fresh decode at the file's own rate, and the example track's flow.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 
 const build = process.env.ONDALEUM_BUILD;
 if (!build) throw new Error('set ONDALEUM_BUILD to the build folder');
 const { createTrackPanel, TEXT, INTEGRITY_BACKSTOP_MS } = await import(join(build, 'node/track.mjs'));
+const { loadCore, bindTrackText } = await import(join(build, 'node/core.mjs'));
+const text = bindTrackText(await loadCore(await readFile(join(build, 'page/core.wasm'))));
 
 function fakeElement(id) {
   const attrs = {};
@@ -40,6 +43,7 @@ function setup({ audio = { sampleRate: 48000 } } = {}) {
   const redecodes = [];
   const env = {
     ctx: {},
+    text,
     el: (id) => els[id] ?? null,
     run(req, chansOf, onMsg, onPath) {
       const r = { req, chansOf, onMsg, onPath, cancelled: false, cancel() { this.cancelled = true; } };
@@ -120,7 +124,7 @@ test('a scan from decoded to ready: texts, visibility, the integrity hand-over a
 test('the ten-minute limit and empty buffers: refused with their message, integrity left to the application', () => {
   const cases = [
     [buffer(600), true, 'Checking for clipping…'],
-    [buffer(600.01), false, TEXT.tooLong(600.01)],
+    [buffer(600.01), false, TEXT.tooLong('10:00')],
     [buffer(0), false, 'This file holds no audio samples.'],
   ];
   for (const [b, promised, stage] of cases) {
@@ -129,7 +133,7 @@ test('the ten-minute limit and empty buffers: refused with their message, integr
     assert.equal(t.els.trStage.textContent, stage);
     assert.equal(t.panel.state(), promised ? 'scanning' : 'error');
   }
-  assert.match(TEXT.tooLong(600.01), /^This track is 10:00 long\. Whole-track analysis covers up to 10 minutes;/);
+  assert.match(TEXT.tooLong(text.mmss(600.01)), /^This track is 10:00 long\. Whole-track analysis covers up to 10 minutes;/);
 });
 
 test('a newer load wins: the old scan is cancelled, its late messages ignored, its result dimmed until replaced', async () => {

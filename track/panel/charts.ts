@@ -13,6 +13,7 @@ import { wordsOf, type ChartScene, type WordedResult } from './chart_scene';
 import { sliderText, tipLine, tipSpec, tipTimeline, type Tip } from './chart_tips';
 import type { ChartsPart, PanelHost, PanelInfo, TrackText } from './contract';
 import { createSpecImage, drawSpectrogram, type Pitch } from './spectrogram';
+import { taskScheduler } from '../tasks';
 import { drawTimeline } from './timeline';
 
 /** Keyboard announcements come at most this often (ms). */
@@ -29,7 +30,8 @@ export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
   const names = ctx.tables.NOTE;
   const tl = buildTimeline(document.getElementById('trTimeline') as HTMLElement);
   const sp = buildSpec(document.getElementById('trSpec') as HTMLElement);
-  const specImage = createSpecImage();
+  // later() is declared below; the image asks for a redraw once it is whole.
+  const specImage = createSpecImage(taskScheduler(), () => later());
 
   let R: WordedResult | null = null;
   let colours: ChartColours | null = null;
@@ -353,7 +355,9 @@ export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
     const s = tl.surface;
     s.setAttribute('aria-valuemax', String(roundHalfUp(r.duration)));
     sp.surface.setAttribute('aria-label', specLabel(r, info));
-    redraw();
+    // In a frame of its own: the result arrives in a task that already laid
+    // out the report.
+    later();
   }
 
   function specLabel(r: TrackResult, info: PanelInfo): string {

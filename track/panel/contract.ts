@@ -109,4 +109,6 @@ export interface TrackWords {
 export interface TrackText {
   mmss(t: number, how?: 'floor' | 'round' | 'ceil'): string;
   noteOf(f: number, a4: number): string;
+  /** rate/1000 with one decimal, a trailing ".0" dropped: "44.1", "48". */
+  khz(rate: number): string;
 }

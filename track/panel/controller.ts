@@ -6,12 +6,11 @@
 // The displays (charts, report) only lay out a finished result.
 
 import type { Integrity } from '../../binding/core';
-import type { ScanConstants, ScanMessage, ScanRequest, ScanStage, TrackResult } from '../../binding/track';
+import type { ClipWhy, ScanConstants, ScanMessage, ScanRequest, ScanStage, TrackResult } from '../../binding/track';
 import type { AppContext } from '../../app/context';
-import { clockText, khzText } from '../../app/transport';
 import { put, show } from '../../app/text';
 import type { ChannelSupplier, RunPath, ScanRun } from '../run';
-import type { ChartsPart, PanelHost, PanelInfo, PanelState, ReportPart } from './contract';
+import type { ChartsPart, PanelHost, PanelInfo, PanelState, ReportPart, TrackText } from './contract';
 
 /** The file transport's operations the panel uses (`APP`). */
 export interface PanelApp {
@@ -38,6 +37,8 @@ export interface PanelParts {
 /** What the controller needs from the page; tests pass stand-ins. */
 export interface PanelEnv {
   ctx: AppContext;
+  /** The core's text builders. */
+  text: TrackText;
   el(id: string): HTMLElement | null;
   /** Starts a scan (track/run.ts `tgRun` over the page's worker and core). */
   run(req: ScanRequest, chansOf: ChannelSupplier, onMsg: (m: ScanMessage) => void, onPath: (p: RunPath) => void): ScanRun;
@@ -81,15 +82,16 @@ export const TEXT = {
   noWebAudioDemo: 'This browser has no Web Audio, so the example cannot play here.',
   rendering: 'Rendering the example track…',
   exampleName: 'Example track',
-  tooLong: (duration: number) =>
-    `This track is ${clockText(duration + 1e-6)} long. Whole-track analysis covers up to 10 minutes; ` +
+  /** length: mmss of the duration. */
+  tooLong: (length: string) =>
+    `This track is ${length} long. Whole-track analysis covers up to 10 minutes; ` +
     'live patterns and the signal-integrity check are still available for this file.',
   undecodable: (name: string) => `Could not decode ${name || 'the file'}. WAV, MP3, FLAC and OGG usually work.`,
-  redecoding: (rate: number) => `Decoding again at the file's own ${khzText(rate)} kHz for the clip check…`,
+  redecoding: (khz: string) => `Decoding again at the file's own ${khz} kHz for the clip check…`,
   stopped: (message: string) => `The analysis stopped: ${message}`,
   notDrawn: (message: string) => `The results could not be drawn: ${message}`,
   demoFailed: (message: string) => `The example could not be rendered: ${message}`,
-  demoLabel: (rate: number) => `Example · 0:20 · ${khzText(rate)} kHz`,
+  demoLabel: (khz: string) => `Example · 0:20 · ${khz} kHz`,
 } as const;
 
 const WHY_FLAG: Readonly<Record<string, string>> = {
@@ -123,7 +125,7 @@ export function createTrackPanel(env: PanelEnv, app: PanelApp, makeParts: (host:
   let run: ScanRun | null = null;
   let buf: AudioBuffer | null = null;
   let info: PanelInfo | null = null;
-  let why = '';
+  let why: ClipWhy = '';
   let integDone = false;
   let integTimer: unknown = null;
   let demoSeq = 0;
@@ -260,7 +262,7 @@ export function createTrackPanel(env: PanelEnv, app: PanelApp, makeParts: (host:
     // A decoder resamples to the engine's rate, and resampling smooths flat
     // tops away: the clip check needs the samples at the file's own rate.
     if (exact && inf.nativeRate > 0 && inf.file && Math.abs(inf.nativeRate - b.sampleRate) > 0.5) {
-      stage(TEXT.redecoding(inf.nativeRate));
+      stage(TEXT.redecoding(env.text.khz(inf.nativeRate)));
       progress(null);
       let fresh: AudioBuffer | null = null;
       try {
@@ -278,7 +280,7 @@ export function createTrackPanel(env: PanelEnv, app: PanelApp, makeParts: (host:
       stage(TEXT.checking);
       progress(0);
     }
-    const req: ScanRequest & { label: string; why: string } = {
+    const req: ScanRequest = {
       type: 'scan', id, rate: src.sampleRate, a4: env.a4(), lossless: exact, ...env.scan, label: inf.label, why,
     };
     const chansOf = (): Promise<Float32Array[]> => {
@@ -337,7 +339,7 @@ export function createTrackPanel(env: PanelEnv, app: PanelApp, makeParts: (host:
     }
     if (b.duration > env.cap) {
       R = null;
-      setState('error', TEXT.tooLong(b.duration));
+      setState('error', TEXT.tooLong(env.text.mmss(b.duration)));
       return false;
     }
     progress(0);
@@ -411,7 +413,8 @@ export function createTrackPanel(env: PanelEnv, app: PanelApp, makeParts: (host:
     }
     rendering.then((b) => {
       if (seq !== demoSeq) return; // a file picked meanwhile wins
-      if (app.useBuffer(b, TEXT.demoLabel(rate), { label: TEXT.demoLabel(rate), demo: true, lossless: true, nativeRate: rate })) {
+      const label = TEXT.demoLabel(env.text.khz(rate));
+      if (app.useBuffer(b, label, { label, demo: true, lossless: true, nativeRate: rate })) {
         app.seek(0);
       }
     }, fail);

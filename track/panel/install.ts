@@ -3,6 +3,7 @@
 // the two displays of a finished result.
 
 import { bindTrack } from '../../binding/track';
+import { bindTrackText } from '../../binding/track_text';
 import type { AppContext } from '../../app/context';
 import type { Audio } from '../../app/audio';
 import type { Lab } from '../../app/lab';
@@ -13,18 +14,15 @@ import { tgRun, type RunEnv, type WorkerLike } from '../run';
 import { copyChannels, taskScheduler } from '../tasks';
 import { startScanWorker } from '../worker-source';
 import { createTrackPanel, type PanelParts } from './controller';
-import type { ChartsPart, PanelHost, PanelPart, ReportPart } from './contract';
+import { createCharts } from './charts';
+import type { PanelHost, TrackText } from './contract';
+import { createReport } from './report';
 import { demoBuffer } from './demo';
 
-const quiet = (): PanelPart => ({ show() {}, reset() {}, playstate() {}, ended() {}, redraw() {} });
-
 // The displays: the charts (timeline, spectrogram, seeking) and the report
-// (insight, verdict, gallery, table). Until they are built the panel runs
-// with displays that show nothing.
-function displays(_host: PanelHost): PanelParts {
-  const charts: ChartsPart = { ...quiet(), seekPlay() {} };
-  const report: ReportPart = { ...quiet(), markSection() {} };
-  return { charts, report };
+// (insight, verdict, gallery, table).
+function displays(text: TrackText) {
+  return (host: PanelHost): PanelParts => ({ charts: createCharts(host, text), report: createReport(host) });
 }
 
 /** Decodes a file's bytes at its own rate: a context at that rate does not resample. */
@@ -39,6 +37,7 @@ export function createTrack(ctx: AppContext, audio: Audio, lab: Lab, transport: 
   const later = taskScheduler();
   const now = () => performance.now();
   const { TG_SCAN, TG_CAP, tgScan } = bindTrack(ctx.wasm);
+  const text = bindTrackText(ctx.wasm);
   let module: WebAssembly.Module | null = null;
   coreModule().then((m) => { module = m; }, log.warn);
   // Test aid: 'silent' starts workers that never answer, 'absent' none at all.
@@ -60,6 +59,7 @@ export function createTrack(ctx: AppContext, audio: Audio, lab: Lab, transport: 
 
   const panel = createTrackPanel({
     ctx,
+    text,
     el: (id) => document.getElementById(id),
     run: (req, chansOf, onMsg, onPath) => tgRun(runEnv, req, chansOf, onMsg, onPath),
     scan: TG_SCAN,
@@ -85,7 +85,7 @@ export function createTrack(ctx: AppContext, audio: Audio, lab: Lab, transport: 
     startFile: () => transport.startFile(),
     ensureAudio: () => audio.audio(),
     toFileSource: () => lab.toFileSource(),
-  }, displays);
+  }, displays(text));
 
   return {
     panel,

@@ -17,32 +17,84 @@ export interface Pitch {
 type Surface = HTMLCanvasElement | OffscreenCanvas;
 
 /** One pixel per cell of the spectrogram (row 0 = fmax at the top), coloured through the ramp. */
-export function rasterise(r: TrackResult, stops: readonly string[]): Surface | null {
+/** Page-thread time one step of colouring the image may take, ms. */
+const RASTER_STEP_MS = 6;
+
+/**
+ * Colours the spectrogram's cells into an image, a few rows per step: a
+ * ten-minute track has millions of cells, and colouring them in one task
+ * would hold the page thread for longer than a frame. `step()` returns the
+ * finished surface, or null while rows remain (and after a failure).
+ */
+export function rasterise(r: TrackResult, stops: readonly string[], now: () => number = () => performance.now()) {
   const { cols, rows, u8, hiU8 } = r.spec;
-  if (!(cols > 0 && rows > 0) || u8.length < cols * rows) return null;
-  const surface: Surface = typeof OffscreenCanvas === 'function'
-    ? new OffscreenCanvas(cols, rows)
-    : Object.assign(document.createElement('canvas'), { width: cols, height: rows });
-  const g = surface.getContext('2d') as CanvasRenderingContext2D | null;
-  if (!g) return null;
-  const img = g.createImageData(cols, rows);
-  const table = rampTable(stops, hiU8);
-  // u8 is laid out row by row: index = row * cols + col, as the image is.
-  const words = new Uint32Array(img.data.buffer, img.data.byteOffset, cols * rows);
-  for (let i = 0; i < cols * rows; i++) words[i] = table[u8[i]];
-  g.putImageData(img, 0, 0);
-  return surface;
+  let surface: Surface | null = null;
+  let g: CanvasRenderingContext2D | null = null;
+  let img: ImageData | null = null;
+  let words: Uint32Array | null = null;
+  let table: Uint32Array | null = null;
+  let row = 0;
+  let failed = !(cols > 0 && rows > 0) || u8.length < cols * rows;
+  return {
+    /** No image can come of this result (no cells, or no drawing surface). */
+    failed: () => failed,
+    step(): Surface | null {
+      if (failed) return null;
+      if (!surface) {
+        surface = typeof OffscreenCanvas === 'function'
+          ? new OffscreenCanvas(cols, rows)
+          : Object.assign(document.createElement('canvas'), { width: cols, height: rows });
+        g = surface.getContext('2d') as CanvasRenderingContext2D | null;
+        if (!g) {
+          failed = true;
+          return null;
+        }
+        img = g.createImageData(cols, rows);
+        table = rampTable(stops, hiU8);
+        // u8 is laid out row by row: index = row * cols + col, as the image is.
+        words = new Uint32Array(img.data.buffer, img.data.byteOffset, cols * rows);
+      }
+      const t0 = now();
+      const from = row;
+      while (row < rows) {
+        const base = row * cols;
+        for (let i = base; i < base + cols; i++) words![i] = table![u8[i]];
+        row++;
+        if (now() - t0 >= RASTER_STEP_MS) break;
+      }
+      g!.putImageData(img!, 0, 0, 0, from, cols, row - from);
+      return row >= rows ? surface : null;
+    },
+  };
 }
 
-/** Keeps the image of the last result and theme. */
-export function createSpecImage() {
+/**
+ * Keeps the image of the last result and theme. A new one is coloured in
+ * steps of their own tasks (`later`); `ready` is called once it is whole, so
+ * the chart can be drawn again with it. Until then there is no image.
+ */
+export function createSpecImage(later: (cb: () => void) => void, ready: () => void) {
   let key: { r: TrackResult; dark: boolean; surface: string } | null = null;
   let image: Surface | null = null;
+  let job = 0;
   return (s: ChartScene): Surface | null => {
     const { r, colours: c } = s;
     if (!key || key.r !== r || key.dark !== c.dark || key.surface !== c.surface) {
       key = { r, dark: c.dark, surface: c.surface };
-      image = rasterise(r, c.ramp);
+      image = null;
+      const mine = ++job;
+      const raster = rasterise(r, c.ramp);
+      const step = (): void => {
+        if (mine !== job || raster.failed()) return;
+        const done = raster.step();
+        if (done) {
+          image = done;
+          ready();
+        } else if (!raster.failed()) {
+          later(step);
+        }
+      };
+      later(step);
     }
     return image;
   };
