@@ -64,11 +64,17 @@ export interface ScanRequest {
   label?: string;
   /** Why the clip check is not exact: "" (it is), "lossy" or "resampled". */
   why?: ClipWhy;
+  /** The file's name and format, as the saved record names them. */
+  file?: string;
+  format?: string;
   /** Channel samples, all of one length. Copied into the module at the start. */
   chans?: Float32Array[];
 }
 
 export type ClipWhy = '' | 'lossy' | 'resampled';
+
+/** The result as files: the JSON Lines record `ondaleum analyze` prints for the file, and the table as CSV. */
+export interface ResultFiles { record: string; table: string }
 
 export type ScanStage = 'mix' | 'frames' | 'summary';
 
@@ -139,6 +145,8 @@ export interface TrackResult {
   ms: number;
   /** Every text the panel shows for this result, worded by the core. */
   words: ResultWords;
+  /** What a user may save of it. */
+  files: ResultFiles;
   /** Added by the panel on receipt. */
   why?: string;
 }
@@ -165,6 +173,8 @@ interface TrackAbi {
   tg_scan_integrity_json(h: number): number;
   tg_scan_result_json(h: number, ms: number): number;
   tg_scan_words_json(h: number, why: number, label: number, labelLength: number): number;
+  tg_scan_record_json(h: number, file: number, fileLength: number, format: number, formatLength: number, why: number): number;
+  tg_scan_table_csv(h: number): number;
   tg_scan_array(h: number, id: number): number;
   tg_scan_array_count(h: number, id: number): number;
   tg_scan_free(h: number): void;
@@ -222,6 +232,22 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
     return json(abi.tg_scan_words_json(h, q.why === 'lossy' ? 1 : q.why === 'resampled' ? 2 : 0, ptr, label.length));
   }
 
+  /** The files a user may save: the command line's record of this file, and the table. */
+  function files(h: number, q: ScanRequest): ResultFiles {
+    const name = WasmCore.utf8(typeof q.file === 'string' ? q.file : '');
+    const format = WasmCore.utf8(typeof q.format === 'string' ? q.format : '');
+    const at = w.scratch('tg-file', name.length + format.length);
+    w.put(at, name);
+    w.put(at + name.length, format);
+    const why = q.why === 'lossy' ? 1 : q.why === 'resampled' ? 2 : 0;
+    // The call first: it replaces the text the pointer then points at.
+    const recordLength = abi.tg_scan_record_json(h, at, name.length, at + name.length, format.length, why);
+    const record = w.text(abi.tg_text_ptr(), recordLength);
+    const tableLength = abi.tg_scan_table_csv(h);
+    const table = w.text(abi.tg_text_ptr(), tableLength);
+    return { record: `${record}\n`, table };
+  }
+
   function result(h: number, ms: number, q: ScanRequest): { r: TrackResult; transfer: ArrayBuffer[] } {
     const o = json(abi.tg_scan_result_json(h, ms));
     const sections: Section[] = o.sections.map((s: any) => ({
@@ -250,6 +276,7 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
       spec: { ...o.spec, u8: u8(h, Arr.U8) },
       ms: o.ms,
       words: words(h, q),
+      files: files(h, q),
     };
     const transfer: ArrayBuffer[] = [
       r.env.lo, r.env.hi, r.clips.at, r.clips.len, r.clips.ch, ...Object.values(r.sec), r.spec.u8,

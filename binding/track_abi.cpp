@@ -26,6 +26,7 @@
 
 #include "binding/export.hpp"
 #include "track/insight.hpp"
+#include "track/report.hpp"
 #include "track/result_json.hpp"
 #include "track/scan.hpp"
 
@@ -188,6 +189,19 @@ ONDALEUM_EXPORT int tg_scan_words_json(Handle* h, int why, const char* label, st
   return textResult(track::wordsJson(h->scan->result(), name, why == 1 ? "lossy" : why == 2 ? "resampled" : "",
                                      "in your browser"));
 }
+
+// The finished scan as the files the panel saves: the record `ondaleum
+// analyze` prints for a file (file and format as the page names them; why as
+// for tg_scan_words_json), and the per-second table as CSV.
+ONDALEUM_EXPORT int tg_scan_record_json(Handle* h, const char* file, std::uint32_t fileLength, const char* format,
+                                        std::uint32_t formatLength, int why) {
+  const auto view = [](const char* p, std::uint32_t n) { return p != nullptr ? std::string_view(p, n) : std::string_view(); };
+  const track::FileFacts facts{view(file, fileLength), view(format, formatLength),
+                               why == 1 ? "lossy" : why == 2 ? "resampled" : ""};
+  return textResult(track::reportJson(facts, h->scan->result()));
+}
+
+ONDALEUM_EXPORT int tg_scan_table_csv(Handle* h) { return textResult(track::tableCsv(h->scan->result())); }
 
 ONDALEUM_EXPORT const void* tg_scan_array(Handle* h, int id) { return arrayOf(h->scan->result(), id).data; }
 ONDALEUM_EXPORT std::uint32_t tg_scan_array_count(Handle* h, int id) {

@@ -1,7 +1,11 @@
-// Keeping results: the stage saved as a PNG through the browser's download.
+// Keeping results through the browser's download: the stage as a PNG, the
+// track's table as CSV and its analysis as the command line's JSON record.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
+import { execFileSync } from 'node:child_process';
+import { mkdtemp, readFile, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { openLab } from './harness.mjs';
 
 let lab;
@@ -42,4 +46,101 @@ test('"Save image" downloads the stage at its drawing size, named after the sour
   assert.ok(picture.colours > 8, `a drawn picture, not a blank one (${picture.colours} colours)`);
   await page.waitForFunction(() => document.getElementById('saveImageStatus').textContent.startsWith('Downloading'));
   assert.equal(await page.textContent('#saveImageStatus'), 'Downloading “Interval Lab · Chladni sand.png”.');
+});
+
+/** Deep equality, numbers to a relative 1e-9. */
+function same(a, b, path) {
+  if (typeof a === 'number' && typeof b === 'number') {
+    assert.ok(Math.abs(a - b) <= 1e-9 * Math.max(1, Math.abs(a), Math.abs(b)), `${path}: ${a} vs ${b}`);
+  } else if (a && b && typeof a === 'object' && typeof b === 'object') {
+    assert.deepEqual(Object.keys(a), Object.keys(b), path);
+    for (const k of Object.keys(a)) same(a[k], b[k], `${path}.${k}`);
+  } else {
+    assert.equal(a, b, path);
+  }
+}
+
+/** Waits for the track panel to show a result. */
+const ready = (page) => page.waitForFunction(() => window.ondaleum.track.state() === 'ready', null, { timeout: 120000 });
+
+async function saved(page, button) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+  return { name: download.suggestedFilename(), text: await readFile(await download.path(), 'utf8') };
+}
+
+test('"Save values (CSV)" of the example track holds the table the panel shows', async () => {
+  const { page } = lab;
+  await page.click('#trDemo');
+  await ready(page);
+  const csv = await saved(page, '#trSaveCsv');
+  assert.equal(csv.name, 'Example track · values per second.csv');
+  const lines = csv.text.trimEnd().split('\n');
+  assert.equal(lines[0], 'Time,Harmony,Band,Pitches / interval,Roughest pair (share),Clipped samples');
+  assert.equal(lines.length, 21);
+
+  await page.evaluate(() => {
+    document.getElementById('analysis').open = true;
+    document.getElementById('trValues').open = true;
+  });
+  await page.waitForFunction(() => document.querySelectorAll('#trTable tbody tr').length === 20);
+  const table = await page.$$eval('#trTable tbody tr', (rows) =>
+    rows.map((r) => [...r.cells].map((c) => c.textContent.replace(/\u00a0/g, ''))));
+  const parse = (line) => [...line.matchAll(/("([^"]|"")*"|[^,]*)(,|$)/g)].slice(0, 6)
+    .map((m) => m[1].replace(/^"|"$/g, '').replace(/""/g, '"'));
+  const plain = (rows) => rows.map((cells) => cells.map((c) => c.replace(/\u00a0/g, '')));
+  assert.deepEqual(plain(lines.slice(1).map(parse)), table);
+  assert.match(await page.textContent('#trSaveStatus'), /^Downloading “Example track · values per second\.csv”\.$/);
+});
+
+test('"Save analysis (JSON)" is the record `ondaleum analyze` prints for the same samples', async () => {
+  const { page } = lab;
+  const seconds = 6;
+  const rate = 48000;
+  const samples = await page.evaluate(([seconds, rate]) => {
+    const buf = new AudioBuffer({ length: seconds * rate, numberOfChannels: 2, sampleRate: rate });
+    for (let c = 0; c < 2; c++) {
+      const x = buf.getChannelData(c);
+      for (let i = 0; i < x.length; i++) {
+        const t = i / rate;
+        x[i] = 0.3 * Math.sin(2 * Math.PI * 261.63 * t) + 0.2 * Math.sin(2 * Math.PI * (c ? 392 : 329.63) * t);
+      }
+    }
+    window.savedBuffer = buf;
+    window.ondaleum.track.useBuffer(buf, 'chord');
+    const b64 = (a) => btoa(String.fromCharCode(...new Uint8Array(a.buffer)));
+    const out = [];
+    for (let c = 0; c < 2; c++) {
+      const x = buf.getChannelData(c);
+      const parts = [];
+      for (let s = 0; s < x.length; s += 8192) parts.push(b64(x.slice(s, s + 8192)));
+      out.push(parts);
+    }
+    return out;
+  }, [seconds, rate]);
+  await ready(page);
+  const json = await saved(page, '#trSaveJson');
+  assert.ok(json.text.endsWith('}\n') && json.text.indexOf('\n') === json.text.length - 1, 'one JSON line');
+
+  // The same samples as a 32-bit float WAV, analysed by the command line.
+  const chans = samples.map((parts) => new Float32Array(Buffer.concat(parts.map((p) => Buffer.from(p, 'base64'))).buffer.slice(0)));
+  const n = chans[0].length;
+  const data = Buffer.alloc(n * 8);
+  for (let i = 0; i < n; i++) { data.writeFloatLE(chans[0][i], 8 * i); data.writeFloatLE(chans[1][i], 8 * i + 4); }
+  const head = Buffer.alloc(44);
+  head.write('RIFF', 0); head.writeUInt32LE(36 + data.length, 4); head.write('WAVE', 8); head.write('fmt ', 12);
+  head.writeUInt32LE(16, 16); head.writeUInt16LE(3, 20); head.writeUInt16LE(2, 22); head.writeUInt32LE(rate, 24);
+  head.writeUInt32LE(rate * 8, 28); head.writeUInt16LE(8, 32); head.writeUInt16LE(32, 34); head.write('data', 36);
+  head.writeUInt32LE(data.length, 40);
+  const dir = await mkdtemp(join(tmpdir(), 'ondaleum-save-'));
+  const wav = join(dir, 'chord.wav');
+  await writeFile(wav, Buffer.concat([head, data]));
+  const cli = JSON.parse(execFileSync(process.env.ONDALEUM_EXE, ['analyze', wav], { encoding: 'utf8' }));
+  const page_ = JSON.parse(json.text);
+  // Where the file came from (and the scope line that names it) and how long
+  // the scan took are the only differences; numbers agree to the last few
+  // bits (core.wasm and the native build sum in different orders).
+  for (const o of [cli, page_]) {
+    delete o.file; delete o.format; delete o.ms; delete o.verdict?.method; delete o.texts?.scope;
+  }
+  same(page_, cli, '');
 });

@@ -11,6 +11,7 @@ import type { AppContext } from '../../app/context';
 import { put, show } from '../../app/text';
 import type { ChannelSupplier, RunPath, ScanRun } from '../run';
 import type { ChartsPart, PanelHost, PanelInfo, PanelState, ReportPart, TrackText } from './contract';
+import { recordFile, recordFormat } from './record_name';
 
 /** The file transport's operations the panel uses (`APP`). */
 export interface PanelApp {
@@ -282,6 +283,7 @@ export function createTrackPanel(env: PanelEnv, app: PanelApp, makeParts: (host:
     }
     const req: ScanRequest = {
       type: 'scan', id, rate: src.sampleRate, a4: env.a4(), lossless: exact, ...env.scan, label: inf.label, why,
+      file: recordFile(inf), format: recordFormat(inf),
     };
     const chansOf = (): Promise<Float32Array[]> => {
       const s = src;

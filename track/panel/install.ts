@@ -17,12 +17,26 @@ import { createTrackPanel, type PanelParts } from './controller';
 import { createCharts } from './charts';
 import type { PanelHost, TrackText } from './contract';
 import { createReport } from './report';
+import { createSaveButtons } from './save_buttons';
+import { createSaver, type Saver } from '../../app/save';
 import { demoBuffer } from './demo';
 
 // The displays: the charts (timeline, spectrogram, seeking) and the report
-// (insight, verdict, gallery, table).
-function displays(text: TrackText) {
-  return (host: PanelHost): PanelParts => ({ charts: createCharts(host, text), report: createReport(host) });
+// (insight, verdict, gallery, table), with the buttons that save the result
+// beside the report.
+function displays(text: TrackText, saver: Saver) {
+  return (host: PanelHost): PanelParts => {
+    const report = createReport(host);
+    const saving = createSaveButtons(host, saver);
+    return {
+      charts: createCharts(host, text),
+      report: {
+        ...report,
+        show(r, info) { report.show(r, info); saving.show(r, info); },
+        reset() { report.reset(); saving.reset(); },
+      },
+    };
+  };
 }
 
 /** Decodes a file's bytes at its own rate: a context at that rate does not resample. */
@@ -85,7 +99,7 @@ export function createTrack(ctx: AppContext, audio: Audio, lab: Lab, transport: 
     startFile: () => transport.startFile(),
     ensureAudio: () => audio.audio(),
     toFileSource: () => lab.toFileSource(),
-  }, displays(text));
+  }, displays(text, createSaver(ctx.owner)));
 
   return {
     panel,
