@@ -14,3 +14,4 @@ export * from './overlays';
 export * from './chladni';
 export * from './water';
 export * from './turing';
+export * from './flash';
