@@ -197,8 +197,9 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
     } else {
       fillBg(plate);
     }
-    guard(plate, t);
+    // The tiers follow the view's own cost; the guard's is small and the same at every tier.
     const ms = host.clock() - t0;
+    guard(plate, t);
     L.simT += dt;
     L.emaMs = L.measured ? L.emaMs + 0.1 * (ms - L.emaMs) : ms;
     L.measured = true;

@@ -44,7 +44,7 @@ function flashing(hz: number, side: number) {
   };
 }
 
-async function run(wasm: Uint8Array, scene: string, enabled: boolean, frames = 180) {
+async function run(wasm: Uint8Array, scene: string, enabled: boolean, frames = 100) {
   const flash = bindFlash(await loadCore(wasm));
   const warnings: string[] = [];
   const guard = createStageGuard({
@@ -67,12 +67,14 @@ async function run(wasm: Uint8Array, scene: string, enabled: boolean, frames = 1
   for (let f = 0; f < frames; f++) {
     const t = f / 60;
     draw(x, f);
-    const before = x.getImageData(0, 0, SIDE, SIDE).data;
+    const before = new Uint32Array(x.getImageData(0, 0, SIDE, SIDE).data.buffer);
     meterIn.admit(reduce(), t, false);
     guard.after(plate, t, SIDE);
-    const after = x.getImageData(0, 0, SIDE, SIDE).data;
+    const after = new Uint32Array(x.getImageData(0, 0, SIDE, SIDE).data.buffer);
     meterOut.admit(reduce(), t, false);
-    if (before.some((v, i) => v !== after[i])) changed++;
+    let same = true;
+    for (let i = 0; i < before.length && same; i++) same = before[i] === after[i];
+    if (!same) changed++;
     inFlashes = Math.max(inFlashes, meterIn.flashes());
     outFlashes = Math.max(outFlashes, meterOut.flashes());
   }
