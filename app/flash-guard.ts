@@ -17,6 +17,7 @@ import type { FlashGuard } from '../binding/flash';
 export const CELL_CSS = 341 / 16;
 const MIN_CELLS = 4;
 const MAX_CELLS = 64;
+const SAMPLES = 4;
 
 export interface StageGuardDeps {
   /** A guard for the grid (the core's), or null. */
@@ -44,6 +45,7 @@ export function createStageGuard(deps: StageGuardDeps): StageGuard {
   let guard: FlashGuard | null = null;
   let key = '';
   let small: Surface2D | null = null;
+  let mid: Surface2D | null = null;
   let shown: Surface2D | null = null;
   let haveShown = false;
   let limited = 0;
@@ -59,22 +61,30 @@ export function createStageGuard(deps: StageGuardDeps): StageGuard {
     guard = deps.guardFor(cols, rows, css / cols, cssHeight / rows);
     key = k;
     small = deps.makeSurface(cols, rows);
+    mid = deps.makeSurface(SAMPLES * cols, SAMPLES * rows);
     shown = null;
     haveShown = false;
     return !!guard;
   }
 
+  // Two scalings: plain bilinear to four times the grid, which samples 64
+  // evenly spread points of each cell, then mip-mapped to the grid, which
+  // averages them. Mip-mapping the whole stage at once would average every
+  // pixel but costs several times more; sampling a few pixels per cell
+  // would let moving fine texture read as flicker.
   function reduce(plate: Surface2D): Uint8ClampedArray | null {
+    const mc = mid!.getContext('2d') as Ctx2D | null;
     const c = small!.getContext('2d') as Ctx2D | null;
-    if (!c) return null;
-    c.setTransform(1, 0, 0, 1, 0, 0);
-    c.globalAlpha = 1;
-    c.globalCompositeOperation = 'copy';
-    // Mip-mapped scaling averages each cell's patch; plain bilinear scaling
-    // would sample a few pixels per cell and miss what lies between them.
-    c.imageSmoothingEnabled = true;
-    c.imageSmoothingQuality = 'medium';
-    c.drawImage(plate as unknown as CanvasImageSource, 0, 0, plate.width, plate.height, 0, 0, small!.width, small!.height);
+    if (!c || !mc) return null;
+    for (const [x, q] of [[mc, 'low'], [c, 'medium']] as const) {
+      x.setTransform(1, 0, 0, 1, 0, 0);
+      x.globalAlpha = 1;
+      x.globalCompositeOperation = 'copy';
+      x.imageSmoothingEnabled = true;
+      x.imageSmoothingQuality = q;
+    }
+    mc.drawImage(plate as unknown as CanvasImageSource, 0, 0, plate.width, plate.height, 0, 0, mid!.width, mid!.height);
+    c.drawImage(mid as unknown as CanvasImageSource, 0, 0, mid!.width, mid!.height, 0, 0, small!.width, small!.height);
     return c.getImageData(0, 0, small!.width, small!.height).data;
   }
 

@@ -7,12 +7,31 @@
 //   ONDALEUM_BUILD=build node bench/flash_bench.mjs [frames]
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { benchPage } from './chromium.mjs';
+import { build } from 'esbuild';
+import { chromium } from 'playwright-core';
+import { root } from './chromium.mjs';
 
 const frames = Number(process.argv[2] ?? 1200);
 const wasm = (await readFile(join(process.env.ONDALEUM_BUILD ?? 'build', 'page/core.wasm'))).toString('base64');
-const { browser, page } = await benchPage('flash_bench_page.ts');
+const bundle = await build({
+  entryPoints: [join(root, 'bench/flash_bench_page.ts')], bundle: true, write: false, format: 'iife', target: ['es2022'],
+  absWorkingDir: root, logLevel: 'warning',
+});
+const browser = await chromium.launch({
+  executablePath: '/usr/bin/chromium', headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--no-first-run'],
+});
 try {
+  // A cross-origin isolated page (served from a route, nothing leaves the
+  // machine) gets 5 µs timers instead of 100 µs ones.
+  const page = await browser.newPage({ viewport: { width: 1000, height: 1000 } });
+  await page.route('https://bench.invalid/', (r) => r.fulfill({
+    status: 200, contentType: 'text/html', body: '<!doctype html><body style="margin:0;background:#000"></body>',
+    headers: { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' },
+  }));
+  await page.goto('https://bench.invalid/');
+  await page.addScriptTag({ content: bundle.outputFiles[0].text });
+  if (!(await page.evaluate(() => crossOriginIsolated))) console.log('(not isolated: timers are coarse)');
   console.log(`flash guard on a 900 × 900 stage, ${frames} frames each (ms per frame)`);
   console.log('picture            p50     p95     max   limited frames');
   for (const name of ['calm', 'flash']) {
