@@ -92,6 +92,15 @@ export function connectControls(ctx: AppContext, owner: Owner, lab: Lab, selecti
     }
   }));
 
+  // A page-lifetime setting: a reload starts with the guard on again.
+  const flashing = $('limitFlashing');
+  if (flashing instanceof HTMLInputElement) {
+    flashing.checked = ctx.S.limitFlashing;
+    owner.listen(flashing, 'change', safe(() => {
+      store.update('flashing', (s) => { s.limitFlashing = flashing.checked; });
+    }));
+  }
+
   const click = (id: string, fn: () => void) => {
     const b = $(id);
     if (b) owner.listen(b, 'click', safe(fn));

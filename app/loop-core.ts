@@ -56,6 +56,12 @@ export interface LoopDeps {
   readonly log: Logger;
   /** The overlay drawer and the classifier (the slot's current members). */
   overlays(): Overlays;
+  /**
+   * Sees every picture the plate is about to show, after the view drew it,
+   * and may limit it (the flash guard). `cssWidth` is the plate's layout
+   * width when known.
+   */
+  readonly guard?: { after(plate: Surface2D, t: number, cssWidth?: number): void; stats?(): object };
 }
 
 type Ctx = CanvasRenderingContext2D;
@@ -98,6 +104,7 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
     lastStill: 0,
     symAt: 0,
     seenVer: -1,
+    cssWidth: NaN,
   };
 
   const now = () => host.clock() / 1000;
@@ -125,6 +132,10 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
       L.settleLeft = 0;
       return false;
     }
+  }
+
+  function guard(plate: Surface2D, t: number): void {
+    if (deps.guard) log.guard(() => deps.guard!.after(plate, t, L.cssWidth));
   }
 
   function wantLoop(): boolean {
@@ -186,7 +197,9 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
     } else {
       fillBg(plate);
     }
+    // The tiers follow the view's own cost; the guard's is small and the same at every tier.
     const ms = host.clock() - t0;
+    guard(plate, t);
     L.simT += dt;
     L.emaMs = L.measured ? L.emaMs + 0.1 * (ms - L.emaMs) : ms;
     L.measured = true;
@@ -240,6 +253,7 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
     } else {
       fillBg(plate);
     }
+    guard(plate, t);
     L.settleLeft = 0;
     L.lastStill = t;
     L.overlayDirty = true;
@@ -308,6 +322,7 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
     const dpr = Number.isFinite(ratio) && ratio > 0 ? ratio : 1;
     const px = Math.min(900, roundHalfUp(width * Math.min(dpr, 2)));
     if (!(px > 0)) return;
+    L.cssWidth = width;
     const { plate, overlay } = host;
     const fits = (s: Surface2D | null) => !s || (s.width === px && s.height === px);
     if (fits(plate) && fits(overlay)) return;
@@ -346,7 +361,7 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
   /** A copy of the loop's private state, for diagnostics. */
   function snapshot() {
     const { ring, sorted, scratch, ...rest } = L;
-    return { ...rest, ring: Array.from(ring), hasScratch: !!scratch };
+    return { ...rest, ring: Array.from(ring), hasScratch: !!scratch, flash: deps.guard?.stats?.() ?? null };
   }
 
   return {

@@ -5,6 +5,8 @@
 import type { AppContext } from './context';
 import type { Audio } from './audio';
 import { createLoop, type Loop, type LoopHost, type Surface2D } from './loop-core';
+import { createStageGuard } from './flash-guard';
+import { bindFlash } from '../binding/flash';
 
 export interface PageSurfaces {
   plate: HTMLCanvasElement | null;
@@ -50,7 +52,15 @@ export function pageHost(ctx: AppContext, s: PageSurfaces, audio: Audio, refresh
 
 /** The page's loop over the context's state, views and overlay slot. */
 export function createPageLoop(ctx: AppContext, host: LoopHost): Loop {
+  const flash = bindFlash(ctx.wasm);
+  const guard = createStageGuard({
+    guardFor: flash.flashGuard,
+    makeSurface,
+    enabled: () => ctx.S.limitFlashing,
+    warn: ctx.log.warn,
+  });
   return createLoop(host, {
+    guard,
     store: ctx.store,
     views: ctx.views,
     tables: ctx.tables,

@@ -46,6 +46,8 @@ export interface State {
   version: number;
   tier: number;
   reducedMotion: boolean;
+  /** "Limit flashing": the stage's flash guard limits, not only counts. */
+  limitFlashing: boolean;
 }
 
 export function resetSymmetry(): Symmetry {
@@ -91,6 +93,7 @@ export function createState(): State {
     version: 0,
     tier: 2,
     reducedMotion: prefersReducedMotion(),
+    limitFlashing: true,
   };
 }
 

@@ -25,6 +25,7 @@ export type Change =
   | 'overlay'    // the geometry overlay changed
   | 'tier'       // the quality tier stepped
   | 'motion'     // the reduced-motion preference changed
+  | 'flashing'   // "Limit flashing" switched
   | 'integrity'  // a new integrity record
   | 'file'       // the file source: loaded, decoding, failed, started or stopped
   | 'live';      // a frame of the live analysis of the playing file

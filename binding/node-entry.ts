@@ -15,3 +15,4 @@ export * from './chladni';
 export * from './water';
 export * from './turing';
 export * from './track_text';
+export * from './flash';

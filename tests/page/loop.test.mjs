@@ -25,7 +25,7 @@ function surface(side, kind) {
 // A loop over a fresh state, a view registered under its own mode id, and a
 // display that calls back every 1/60 s unless told otherwise.
 let nextMode = 0;
-function rig({ view = {}, reducedMotion = false, dpr = 1, cost = () => 0, refresh = () => {} } = {}) {
+function rig({ view = {}, reducedMotion = false, dpr = 1, cost = () => 0, refresh = () => {}, guard } = {}) {
   const S = app.createState();
   S.reducedMotion = reducedMotion;
   S.mode = `test-${nextMode++}`;
@@ -59,7 +59,7 @@ function rig({ view = {}, reducedMotion = false, dpr = 1, cost = () => 0, refres
     refresh,
   };
   r.store = app.createStore(S, log.warn);
-  r.loop = app.createLoop(r.host, { store: r.store, views, tables, log, overlays: () => ({ overlay() {}, classify: (g) => classify(g) }) });
+  r.loop = app.createLoop(r.host, { store: r.store, views, tables, log, guard, overlays: () => ({ overlay() {}, classify: (g) => classify(g) }) });
   // One display callback after `gap` ms; false when none was pending.
   r.step = (gap = FRAME_MS) => {
     r.ts += gap;
@@ -183,6 +183,24 @@ test('the heads-up text names the tier, the grain count on the sand view, the co
   r.loop.kick();
   r.frames(1);
   assert.equal(r.hud.at(-1), 'High · 12\u00a0000 grains · 3.2 ms/frame · 60 fps');
+});
+
+test('the flash guard sees every picture the plate shows, after the view, with the stage width, outside the tier measure', () => {
+  const seen = [];
+  const guard = { after(plate, t, css) { seen.push({ on: plate.kind, t, css, after: r.calls.length }); r.clockMs += 20; } };
+  const r = rig({ guard, cost: () => 2 });
+  r.loop.size(450);
+  r.loop.kick();
+  r.frames(90);
+  assert.equal(seen.length, 90);
+  assert.ok(seen.every((g, i) => g.on === 'plate' && g.css === 450 && g.after === i + 1));
+  assert.ok(seen[1].t > seen[0].t);
+  assert.equal(r.S.tier, 2, 'a 20 ms guard does not count as the view\'s cost');
+
+  seen.length = 0;
+  r.loop.setReducedMotion(true);
+  while (r.pending) r.step();
+  assert.deepEqual(seen.map((g) => g.on), ['plate'], 'a still is judged once, its scratch frames never');
 });
 
 // Last: the logger keeps only the first eight messages for the page's life.
