@@ -71,11 +71,11 @@ try {
   const got = [];
   for (let i = 0; i < rounds; i++) {
     await lab.page.evaluate(() => { window.__probe.onset = null; window.__probe.named = null; });
-    await lab.page.getByText('Live input', { exact: true }).click();
+    await lab.page.locator('#src-live').click();
     await lab.page.waitForFunction(() => window.__probe.named !== null, null, { timeout: 10000 });
     const p = await lab.page.evaluate(() => window.__probe);
     got.push(p.named - p.onset);
-    await lab.page.getByText('Interval Lab', { exact: true }).click();
+    await lab.page.locator('#src-tones').click();
   }
   got.sort((a, b) => a - b);
   const q = (f) => got[Math.min(got.length - 1, Math.floor(f * got.length))];

@@ -65,7 +65,8 @@ void ask(WebKitWebView* view, WebKitPermissionRequest* request, PermissionKind k
   gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Don't Allow", GTK_RESPONSE_REJECT, "_Allow", GTK_RESPONSE_ACCEPT,
                          nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
-  g_signal_connect(dialog, "response", G_CALLBACK(onAnswer), new Pending{WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), kind});
+  auto* pending = new Pending{WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), kind};
+  g_signal_connect(dialog, "response", G_CALLBACK(onAnswer), pending);
   gtk_widget_show_all(dialog);
 }
 

@@ -25,7 +25,8 @@ async function listenTo(sines) {
   return open({ args: [...FAKE, `--use-file-for-fake-audio-capture=${wav}`] });
 }
 
-const choose = (lab, label) => lab.page.getByText(label, { exact: true }).click();
+const RADIO = { 'Audio file': 'src-file', 'Interval Lab': 'src-tones', 'Live input': 'src-live' };
+const choose = (lab, label) => lab.page.locator(`#${RADIO[label]}`).click();
 const text = (lab, id) => lab.page.locator(`#${id}`).textContent();
 
 /** Waits until the live analysis names the pitch classes `pcs` (in any order). */
