@@ -45,8 +45,9 @@ xdotool windowsize "$win" 1440 960
 sleep 6
 
 shot() { import -display "$display" -window "$win" "$shots/$1.png" 2>/dev/null; }
-# Streams recording from the capture source, as the sound server sees them.
-streams() { pactl list short source-outputs | grep -c . || true; }
+# Clients recording from the capture source, as the sound server sees them
+# (the remapped source itself reads the monitor through a module stream).
+streams() { pactl list short source-outputs >"$out/streams"; [ -n "${LIVE_DEBUG:-}" ] && cat "$out/streams" >&2; grep -c protocol-native "$out/streams" || true; }
 dialog() {
   local d=""
   for _ in $(seq 50); do
@@ -57,19 +58,23 @@ dialog() {
   echo "$d"
 }
 answer() {  # answer DIALOG KEY: "alt+a" allows, "Escape" refuses
-  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  # No window manager here: the dialog gets the keyboard focus from us.
+  xdotool windowfocus "$1" 2>/dev/null || true
   sleep 0.3
-  xdotool key --window "$1" "$2"
+  xdotool key "$2" 2>/dev/null || true
   sleep 1
 }
-live() { xdotool mousemove --window "$win" 545 761 click 1; }
-intervalLab() { xdotool mousemove --window "$win" 437 761 click 1; }
+live() { xdotool mousemove --window "$win" 275 773 click 1; }
+intervalLab() { xdotool mousemove --window "$win" 185 773 click 1; }
 
 # A refusal opens nothing, and the next choice asks again.
 live
 d=$(dialog)
 check "choosing Live input asks in the shell's dialog" '[ -n "$d" ]'
-[ -n "$d" ] && answer "$d" Escape
+if [ -n "$d" ]; then
+  import -display "$display" -window "$d" "$shots/dialog.png" 2>/dev/null || true
+  answer "$d" Escape
+fi
 sleep 1
 shot refused
 check "a refusal opens no recording stream" '[ "$(streams)" -eq 0 ]'
@@ -89,14 +94,15 @@ node -e '
   for(let i=0;i<n;i++)b.writeInt16LE(Math.round(12000*Math.sin(2*Math.PI*440*i/rate)),44+2*i);
   require("fs").writeFileSync(process.argv[1],b)' "$out/tone.wav"
 paplay -d null "$out/tone.wav" &
+tone=$!
 sleep 3
 shot hearing
 # The insight card's readouts (right column) go from dashes to the tone's values.
-crop() { convert "$shots/$1.png" -crop 420x260+1000+560 +repage "$out/$1-readouts.png"; }
+crop() { convert "$shots/$1.png" -crop 340x110+1060+760 +repage "$out/$1-readouts.png"; }
 crop silent; crop hearing
 diff=$(compare -metric AE "$out/silent-readouts.png" "$out/hearing-readouts.png" null: 2>&1 || true)
 check "the readouts follow the tone (${diff} pixels changed)" '[ "${diff%%.*}" -gt 200 ] 2>/dev/null'
-wait || true
+wait "$tone" || true
 
 # A second choice in the same run is not asked again.
 intervalLab
