@@ -138,6 +138,18 @@ export function createAudio(store: Store, log: Logger, vfSpectrum: VfSpectrum) {
     return true;
   }
 
+  /**
+   * Drops what the analyser remembers of earlier sound: its smoothing would
+   * otherwise blend the last source's spectrum into the next reading. Its
+   * sample window must already hold only the new sound.
+   */
+  function clearSmoothing(): void {
+    if (!analyser) return;
+    analyser.smoothingTimeConstant = 0;
+    analyser.getFloatFrequencyData(db as Float32Array<ArrayBuffer>);
+    analyser.smoothingTimeConstant = SMOOTHING;
+  }
+
   /** The next capture happens at once and its spectral change starts from zero. */
   function resetCapture(): void {
     previousFeatures = null;
@@ -292,6 +304,9 @@ export function createAudio(store: Store, log: Logger, vfSpectrum: VfSpectrum) {
     /** The decibel spectrum as of the last `readSpectrum` (4096 bins). */
     spectrum: (): Float32Array => db,
     readSpectrum,
+    clearSmoothing,
+    /** Seconds of sound one analyser window holds (0 before the context exists). */
+    windowSeconds: (): number => (ctx ? FFT_SIZE / ctx.sampleRate : 0),
     /** Width of one analyser bin in Hz (0 before the context exists). */
     binHz: (): number => (ctx ? ctx.sampleRate / FFT_SIZE : 0),
     resetCapture,

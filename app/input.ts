@@ -90,6 +90,9 @@ export function createLiveInput(ctx: AppContext, audio: Audio, live: LiveFile, e
   let node: MediaStreamAudioSourceNode | null = null;
   let track: MediaStreamTrack | null = null;
   let t0 = 0;
+  // False until the analyser's window holds only the input: until then it
+  // still shows the previous source's last sound.
+  let primed = false;
 
   function note(text: string, kind: 'listening' | 'asking' | 'message' | ''): void {
     const el = page.el('liveNote');
@@ -186,6 +189,7 @@ export function createLiveInput(ctx: AppContext, audio: Audio, live: LiveFile, e
       track = t;
       t.addEventListener('ended', onEnded);
       t0 = c.currentTime;
+      primed = false;
       state = 'listening';
       live.notHeard();
       live.restart();
@@ -231,7 +235,15 @@ export function createLiveInput(ctx: AppContext, audio: Audio, live: LiveFile, e
       const c = audio.context();
       return c && state === 'listening' ? Math.max(0, c.currentTime - t0) : 0;
     },
-    analyse: (now: number): void => live.analyse(now),
+    analyse(now: number): void {
+      const c = audio.context();
+      if (!primed) {
+        if (!c || c.currentTime - t0 < audio.windowSeconds()) return;
+        audio.clearSmoothing();
+        primed = true;
+      }
+      live.analyse(now);
+    },
     /** For diagnostics: the last track's state and label. */
     track: (): { readyState: string; label: string } | null => (track ? { readyState: track.readyState, label: track.label } : null),
   };

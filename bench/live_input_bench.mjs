@@ -43,13 +43,15 @@ await lab.page.addInitScript(() => {
     }
   });`;
   const get = navigator.mediaDevices.getUserMedia.bind(navigator.mediaDevices);
-  let ac = null;
+  // Ready before the first round, so the probe hears the stream from its start.
+  const ac = new AudioContext();
+  const ready = ac.audioWorklet.addModule(URL.createObjectURL(new Blob([worklet], { type: 'text/javascript' })));
+  probe.ready = false;
+  ready.then(() => { probe.ready = true; });
   navigator.mediaDevices.getUserMedia = async (c) => {
     const s = await get(c);
-    if (!ac) {
-      ac = new AudioContext();
-      await ac.audioWorklet.addModule(URL.createObjectURL(new Blob([worklet], { type: 'text/javascript' })));
-    }
+    probe.opened = performance.now();
+    await ready;
     const node = new AudioWorkletNode(ac, 'onset');
     node.port.onmessage = () => { if (probe.onset === null) probe.onset = performance.now(); };
     const src = ac.createMediaStreamSource(s);
@@ -60,21 +62,25 @@ await lab.page.addInitScript(() => {
   addEventListener('DOMContentLoaded', () => {
     const el = document.getElementById('kvInt');
     new MutationObserver(() => {
-      if (probe.named === null && probe.onset !== null && el.textContent === 'strongest pitch A') probe.named = performance.now();
+      if (probe.named === null && el.textContent === 'strongest pitch A') probe.named = performance.now();
     }).observe(el, { childList: true, characterData: true, subtree: true });
   });
 });
 
 try {
   await lab.page.goto(lab.url);
-  await lab.page.waitForFunction(() => window.ondaleum?.S.version >= 1, null, { timeout: 15000 });
+  await lab.page.waitForFunction(() => window.ondaleum?.S.version >= 1 && window.__probe.ready, null, { timeout: 15000 });
   const got = [];
   for (let i = 0; i < rounds; i++) {
     await lab.page.evaluate(() => { window.__probe.onset = null; window.__probe.named = null; });
     await lab.page.locator('#src-live').click();
-    await lab.page.waitForFunction(() => window.__probe.named !== null, null, { timeout: 10000 });
+    await lab.page.waitForFunction(() => window.__probe.named !== null && window.__probe.onset !== null, null, { timeout: 10000 }).catch(async (e) => {
+      console.error(await lab.page.evaluate(() => ({ probe: window.__probe, int: document.getElementById("kvInt").textContent, note: document.getElementById("liveNote").textContent, log: window.ondaleum.log })), lab.consoleErrors);
+      throw e;
+    });
     const p = await lab.page.evaluate(() => window.__probe);
     got.push(p.named - p.onset);
+    console.log(`  round ${i + 1}: onset ${(p.onset - p.opened).toFixed(1)} ms after the stream opened, named ${(p.named - p.opened).toFixed(1)} ms`);
     await lab.page.locator('#src-tones').click();
   }
   got.sort((a, b) => a - b);
