@@ -305,8 +305,11 @@ export function createAudio(store: Store, log: Logger, vfSpectrum: VfSpectrum) {
     spectrum: (): Float32Array => db,
     readSpectrum,
     clearSmoothing,
-    /** Seconds of sound one analyser window holds (0 before the context exists). */
-    windowSeconds: (): number => (ctx ? FFT_SIZE / ctx.sampleRate : 0),
+    /**
+     * Seconds after a switch of source until the analyser's window holds only
+     * the new one: the tones' release, then one whole window.
+     */
+    settleSeconds: (): number => (ctx ? STOP_AFTER_S + FFT_SIZE / ctx.sampleRate : 0),
     /** Width of one analyser bin in Hz (0 before the context exists). */
     binHz: (): number => (ctx ? ctx.sampleRate / FFT_SIZE : 0),
     resetCapture,

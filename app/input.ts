@@ -91,7 +91,8 @@ export function createLiveInput(ctx: AppContext, audio: Audio, live: LiveFile, e
   let track: MediaStreamTrack | null = null;
   let t0 = 0;
   // False until the analyser's window holds only the input: until then it
-  // still shows the previous source's last sound.
+  // still holds the previous source's last sound (the tones fade out over
+  // their release).
   let primed = false;
 
   function note(text: string, kind: 'listening' | 'asking' | 'message' | ''): void {
@@ -238,7 +239,7 @@ export function createLiveInput(ctx: AppContext, audio: Audio, live: LiveFile, e
     analyse(now: number): void {
       const c = audio.context();
       if (!primed) {
-        if (!c || c.currentTime - t0 < audio.windowSeconds()) return;
+        if (!c || c.currentTime - t0 < audio.settleSeconds()) return;
         audio.clearSmoothing();
         primed = true;
       }

@@ -20,8 +20,8 @@ async function open(options, init) {
   return lab;
 }
 
-async function listenTo(sines) {
-  const wav = await wavFile({ seconds: 3, sines });
+async function listenTo(sines, onset = 0) {
+  const wav = await wavFile({ seconds: 3, sines, onset });
   return open({ args: [...FAKE, `--use-file-for-fake-audio-capture=${wav}`] });
 }
 
@@ -39,7 +39,8 @@ function heard(lab, pcs) {
 }
 
 test('a 440 Hz input names A at about 440 Hz, unheard at the speakers, and leaving releases it', async () => {
-  const lab = await listenTo([[440, 0.5]]);
+  // Chromium plays the file from its start at each opening: 1.2 s of silence, then the tone.
+  const lab = await listenTo([[440, 0.5]], 1.2);
   await choose(lab, 'Live input');
   await heard(lab, [9]);
   const S = await lab.page.evaluate(() => window.ondaleum.S);
@@ -64,6 +65,24 @@ test('a 440 Hz input names A at about 440 Hz, unheard at the speakers, and leavi
   assert.equal(back.S.source, 'tones');
   assert.equal(await text(lab, 'kvHz'), '261.63 · 392.00 Hz');
   assert.ok(!(await lab.page.locator('#liveNote').isVisible()));
+
+  // Opened again after the tones sounded, the input must not report their
+  // spectrum, still in the analyser, as its own during its silent start.
+  await lab.page.locator('#play').click();
+  await lab.page.waitForTimeout(600);
+  await choose(lab, 'Live input');
+  await lab.page.waitForFunction(() => window.ondaleum.input.state === 'listening');
+  const seen = await lab.page.evaluate(() => new Promise((done) => {
+    const pcs = new Set();
+    const end = performance.now() + 700;
+    (function look() {
+      for (const p of window.ondaleum.S.pcs) pcs.add(p.pc);
+      if (performance.now() < end) requestAnimationFrame(look);
+      else done([...pcs]);
+    })();
+  }));
+  assert.deepEqual(seen, [], 'nothing is named before the input sounds');
+  await heard(lab, [9]);
   assert.deepEqual(lab.consoleErrors, []);
 });
 
