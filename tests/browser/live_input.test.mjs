@@ -132,6 +132,27 @@ const failures = [
     },
     message: 'The audio input device went away. Choose Live input again to listen.',
   },
+  {
+    name: 'the window hidden while listening',
+    options: { args: FAKE },
+    init: () => {
+      const get = navigator.mediaDevices.getUserMedia.bind(navigator.mediaDevices);
+      navigator.mediaDevices.getUserMedia = async (c) => {
+        const s = await get(c);
+        setTimeout(() => {
+          Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+          document.dispatchEvent(new Event('visibilitychange'));
+          // Shown again, so the rest of the test sees a visible page.
+          setTimeout(() => {
+            Object.defineProperty(document, 'visibilityState', { value: 'visible', configurable: true });
+            document.dispatchEvent(new Event('visibilitychange'));
+          }, 100);
+        }, 800);
+        return s;
+      };
+    },
+    message: 'Live input stopped while the window was hidden. Choose Live input again to listen.',
+  },
 ];
 
 for (const f of failures) {
@@ -155,3 +176,26 @@ for (const f of failures) {
     assert.ok(!(await lab.page.locator('#liveNote').isVisible()));
   });
 }
+
+test('an answer that arrives after the user moved on is released unused', async () => {
+  const lab = await open({ args: FAKE }, () => {
+    const get = navigator.mediaDevices.getUserMedia.bind(navigator.mediaDevices);
+    // The user takes a second to answer.
+    navigator.mediaDevices.getUserMedia = (c) => new Promise((done) => setTimeout(() => {
+      get(c).then((s) => { window.answered = s; done(s); });
+    }, 1000));
+  });
+  await choose(lab, 'Live input');
+  assert.match(await text(lab, 'liveNote'), /^Waiting for the input device/);
+  await choose(lab, 'Interval Lab');
+  await lab.page.waitForFunction(() => window.answered !== undefined, null, { timeout: 5000 });
+  await lab.page.waitForTimeout(100);
+  const after = await lab.page.evaluate(() => ({
+    track: window.answered.getAudioTracks()[0].readyState, input: window.ondaleum.input, source: window.ondaleum.S.source,
+  }));
+  assert.equal(after.track, 'ended');
+  assert.equal(after.input.state, 'idle');
+  assert.notEqual(after.input.output, 0, 'the speakers are not left muted');
+  assert.equal(after.source, 'tones');
+  assert.ok(!(await lab.page.locator('#liveNote').isVisible()));
+});
