@@ -43,6 +43,8 @@ test('a 440 Hz input names A at about 440 Hz, unheard at the speakers, and leavi
   const lab = await listenTo([[440, 0.5]], 1.2);
   await choose(lab, 'Live input');
   await heard(lab, [9]);
+  // The readouts follow the analysis at their own rate.
+  await lab.page.waitForFunction(() => document.getElementById('kvInt').textContent === 'strongest pitch A', null, { timeout: 5000 });
   const S = await lab.page.evaluate(() => window.ondaleum.S);
   assert.ok(Math.abs(S.f1 - 440) < 3, `f1 ${S.f1}`);
   const input = await lab.page.evaluate(() => window.ondaleum.input);
@@ -94,7 +96,7 @@ test('440 + 660 Hz names A and E at 3:2', async () => {
   const S = await lab.page.evaluate(() => window.ondaleum.S);
   assert.deepEqual([S.ratio.p, S.ratio.q], [3, 2]);
   assert.ok(Math.abs(S.f1 - 440) < 3 && Math.abs(S.f2 - 660) < 3, `${S.f1} ${S.f2}`);
-  assert.match(await text(lab, 'kvRatio'), /^3 : 2/);
+  await lab.page.waitForFunction(() => document.getElementById('kvRatio').textContent.startsWith('3 : 2'), null, { timeout: 5000 });
   // The file source takes over from the input as the Interval Lab does.
   await choose(lab, 'Audio file');
   const input = await lab.page.evaluate(() => window.ondaleum.input);
