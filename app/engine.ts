@@ -22,6 +22,7 @@ import type { Loop } from './loop-core';
 import { wireState } from './wiring';
 import { createLiveFile } from './live';
 import { createTransport, type FileTransport } from './transport';
+import { createLiveInput, type LiveInput } from './input';
 import { createVibeCard } from '../vibe/card';
 import { bindOverlays } from '../binding/overlays';
 import { createPitchClock } from '../overlays/clock';
@@ -40,6 +41,8 @@ export interface App {
   readonly transport: FileTransport;
   /** The track panel; its hooks are installed at the end of start-up. */
   readonly track: Track;
+  /** The live input source. */
+  readonly input: LiveInput;
 }
 
 function byId<T extends HTMLElement>(id: string, kind: { new (): T }): T | null {
@@ -74,6 +77,10 @@ function installDiagnostics(app: App): void {
         tone: t ? { ids: t.oscs.map(idOf), freqs: t.oscs.map((o) => o.frequency.value), timbre: t.timbre } : null,
       };
     },
+    get input() {
+      const i = app.input;
+      return { state: i.state(), heard: i.heard(), output: audio.outputGain(), track: i.track() };
+    },
     get owned() { return ctx.owner.size + ctx.visit.size; },
     get transport() {
       const t = app.transport;
@@ -100,7 +107,10 @@ function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): A
     charts().clock();
     if (caption) readouts.setCaption();
   }));
-  const transport = createTransport(ctx, audio, lab, createLiveFile(ctx, audio));
+  const liveAnalysis = createLiveFile(ctx, audio);
+  const transport = createTransport(ctx, audio, lab, liveAnalysis);
+  const input = createLiveInput(ctx, audio, liveAnalysis, { lost: () => lab.leaveLive(), changed: () => lab.syncPlay() });
+  ctx.hooks.install('input', input);
   const vibeCard = createVibeCard({ vfInterpret: ctx.vibe.vfInterpret, el: (id) => document.getElementById(id) });
   ctx.hooks.install('vibeCard', { vibeUpdate: vibeCard.update });
   const classifier = bindOverlays(ctx.wasm);
@@ -120,7 +130,7 @@ function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): A
   ctx.hooks.install('charts', { clock: () => clock.render(ctx.S.pcs), chart: chart.render, marker: chart.marker });
   ctx.owner.adopt(wireState(ctx, readouts, loop));
   const track = createTrack(ctx, audio, lab, transport);
-  return { ctx, audio, lab, readouts, selection, loop, transport, track };
+  return { ctx, audio, lab, readouts, selection, loop, transport, track, input };
 }
 
 let started: Promise<App> | null = null;
