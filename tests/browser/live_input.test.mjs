@@ -182,14 +182,15 @@ for (const f of failures) {
 test('an answer that arrives after the user moved on is released unused', async () => {
   const lab = await open({ args: FAKE }, () => {
     const get = navigator.mediaDevices.getUserMedia.bind(navigator.mediaDevices);
-    // The user takes a second to answer.
-    navigator.mediaDevices.getUserMedia = (c) => new Promise((done) => setTimeout(() => {
-      get(c).then((s) => { window.answered = s; done(s); });
-    }, 1000));
+    // The user answers only when the test says so, after moving on.
+    navigator.mediaDevices.getUserMedia = (c) => new Promise((done) => {
+      window.answer = () => get(c).then((s) => { window.answered = s; done(s); });
+    });
   });
   await choose(lab, 'Live input');
   assert.match(await text(lab, 'liveNote'), /^Waiting for the input device/);
   await choose(lab, 'Interval Lab');
+  await lab.page.evaluate(() => window.answer());
   await lab.page.waitForFunction(() => window.answered !== undefined, null, { timeout: 5000 });
   await lab.page.waitForTimeout(100);
   const after = await lab.page.evaluate(() => ({
