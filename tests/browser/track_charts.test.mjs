@@ -43,8 +43,9 @@ test('the scan gives the four sections the keyboard cases need', () => {
 });
 
 test('both charts draw a picture and the slider describes the track', async () => {
-  assert.ok(await page.evaluate(() => window.charts.colours('trTimeline')) > 8, 'the timeline is blank');
-  assert.ok(await page.evaluate(() => window.charts.colours('trSpec')) > 20, 'the spectrogram is blank');
+  // Both are drawn in tasks after the next frame, the spectrogram once its image is coloured.
+  await page.waitForFunction(() => window.charts.colours('trTimeline') > 8, null, { timeout: 10000 });
+  await page.waitForFunction(() => window.charts.colours('trSpec') > 20, null, { timeout: 10000 });
   assert.equal(await timeline().getAttribute('role'), 'slider');
   assert.equal(await timeline().getAttribute('aria-label'), 'Track timeline');
   assert.equal(await timeline().getAttribute('aria-valuemax'), '20');

@@ -31,7 +31,8 @@ export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
   const tl = buildTimeline(document.getElementById('trTimeline') as HTMLElement);
   const sp = buildSpec(document.getElementById('trSpec') as HTMLElement);
   // later() is declared below; the image asks for a redraw once it is whole.
-  const specImage = createSpecImage(taskScheduler(), () => later());
+  const task = taskScheduler();
+  const specImage = createSpecImage(task, () => later());
 
   let R: WordedResult | null = null;
   let colours: ChartColours | null = null;
@@ -85,23 +86,33 @@ export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
       sp.key.style.background = `linear-gradient(to right, ${[colours.surface, ...RAMP_DARK].join(', ')})`;
     }
     drawn.tl = paint(tl, HEIGHTS.timeline, drawTimeline);
-    drawn.sp = paint(sp, specHeight(), (g, s) => drawSpectrogram(g, s, specImage(s), pitch));
     placeHead();
     if (focused && keyT !== null) showKey(false);
+    // The spectrogram in a task of its own, so one task never holds both
+    // charts' work.
+    owner.frame(() => task(paintSpec));
+  }
+
+  function paintSpec(): void {
+    if (!colours) return;
+    drawn.sp = paint(sp, specHeight(), (g, s) => drawSpectrogram(g, s, specImage(s), pitch));
+    placeHead();
   }
 
   /** One redraw on the next display frame, however many ask before it. */
   function later(): void {
     if (pending) return;
     pending = true;
-    owner.frame(() => {
+    // In a task of its own after the frame: a frame's callbacks share one
+    // task with the lab's render loop.
+    owner.frame(() => task(() => {
       try {
         redraw();
       } catch (err) {
         pending = false;
         host.warn(`the charts could not be drawn: ${err instanceof Error ? err.message : String(err)}`);
       }
-    });
+    }));
   }
 
   function retheme(): void {

@@ -11,6 +11,7 @@ import { put } from '../../app/text';
 import type { PanelHost } from './contract';
 import { el } from './report_dom';
 import { drawStill, stillSide, STILL_G } from './report_still';
+import { taskScheduler } from '../tasks';
 
 interface Card {
   i: number;
@@ -41,11 +42,16 @@ export function createGallery(host: PanelHost) {
   let cards: Card[] = [];
   let result: TrackResult | null = null;
   let current = -1;
+  /** The frame asked for (> 0), a still queued as a task (-1), or nothing (0). */
   let pending = 0;
+  // Counts cancels: a still queued before one is dropped.
+  let run = 0;
+  const task = taskScheduler();
 
   function cancel(): void {
-    if (pending) cancelAnimationFrame(pending);
+    if (pending > 0) cancelAnimationFrame(pending);
     pending = 0;
+    run++;
   }
 
   function label(card: Card): void {
@@ -76,17 +82,24 @@ export function createGallery(host: PanelHost) {
   // fails is logged and the next one still follows.
   function drawFrom(from: number, only: (c: Card) => boolean): void {
     cancel();
+    const mine = run;
     const next = (k: number) => {
       while (k < cards.length && !only(cards[k])) k++;
       if (k >= cards.length) return;
+      // One still per display frame, each in a task of its own: a frame's
+      // callbacks share one task with the lab's render loop.
       pending = requestAnimationFrame(() => {
-        pending = 0;
-        try {
-          still(cards[k]);
-        } catch (err) {
-          host.warn(`a section still could not be drawn: ${err instanceof Error ? err.message : String(err)}`);
-        }
-        next(k + 1);
+        pending = -1;  // queued as a task: still drawing
+        task(() => {
+          if (mine !== run) return;
+          pending = 0;
+          try {
+            still(cards[k]);
+          } catch (err) {
+            host.warn(`a section still could not be drawn: ${err instanceof Error ? err.message : String(err)}`);
+          }
+          next(k + 1);
+        });
       });
     };
     next(from);

@@ -19,6 +19,13 @@ type Surface = HTMLCanvasElement | OffscreenCanvas;
 /** One pixel per cell of the spectrogram (row 0 = fmax at the top), coloured through the ramp. */
 /** Page-thread time one step of colouring the image may take, ms. */
 const RASTER_STEP_MS = 6;
+/**
+ * Widest image kept: wider than any chart's backing store, so nothing
+ * visible is lost, while a ten-minute track's seven thousand columns would
+ * make every redraw scale three times the pixels. Columns merged into one
+ * keep their loudest cell, so short events stay visible.
+ */
+const MAX_IMAGE_COLS = 2048;
 
 /**
  * Colours the spectrogram's cells into an image, a few rows per step: a
@@ -28,6 +35,10 @@ const RASTER_STEP_MS = 6;
  */
 export function rasterise(r: TrackResult, stops: readonly string[], now: () => number = () => performance.now()) {
   const { cols, rows, u8, hiU8 } = r.spec;
+  const width = Math.min(cols, MAX_IMAGE_COLS);
+  // First source column of each image column, and one past the last.
+  const first = new Uint32Array(width + 1);
+  for (let j = 0; j <= width; j++) first[j] = Math.floor((j * cols) / width);
   let surface: Surface | null = null;
   let g: CanvasRenderingContext2D | null = null;
   let img: ImageData | null = null;
@@ -42,27 +53,32 @@ export function rasterise(r: TrackResult, stops: readonly string[], now: () => n
       if (failed) return null;
       if (!surface) {
         surface = typeof OffscreenCanvas === 'function'
-          ? new OffscreenCanvas(cols, rows)
-          : Object.assign(document.createElement('canvas'), { width: cols, height: rows });
+          ? new OffscreenCanvas(width, rows)
+          : Object.assign(document.createElement('canvas'), { width, height: rows });
         g = surface.getContext('2d') as CanvasRenderingContext2D | null;
         if (!g) {
           failed = true;
           return null;
         }
-        img = g.createImageData(cols, rows);
+        img = g.createImageData(width, rows);
         table = rampTable(stops, hiU8);
-        // u8 is laid out row by row: index = row * cols + col, as the image is.
-        words = new Uint32Array(img.data.buffer, img.data.byteOffset, cols * rows);
+        // u8 is laid out row by row (index = row * cols + col), as the image is.
+        words = new Uint32Array(img.data.buffer, img.data.byteOffset, width * rows);
       }
       const t0 = now();
       const from = row;
       while (row < rows) {
-        const base = row * cols;
-        for (let i = base; i < base + cols; i++) words![i] = table![u8[i]];
+        const src = row * cols;
+        const dst = row * width;
+        for (let j = 0; j < width; j++) {
+          let v = 0;
+          for (let i = src + first[j]; i < src + first[j + 1]; i++) if (u8[i] > v) v = u8[i];
+          words![dst + j] = table![v];
+        }
         row++;
         if (now() - t0 >= RASTER_STEP_MS) break;
       }
-      g!.putImageData(img!, 0, 0, 0, from, cols, row - from);
+      g!.putImageData(img!, 0, 0, 0, from, width, row - from);
       return row >= rows ? surface : null;
     },
   };
