@@ -34,6 +34,7 @@ export function createPageSelfTest(ctx: AppContext, audio: Audio, lab: Lab, tran
     },
     useBuffer: (buf, label, info) => { transport.useBuffer(buf, label, info); },
     startFile: () => transport.startFile(),
+    seek: (t) => transport.seek(t),
     stopFile: () => transport.stopFile(),
     position: () => transport.position(),
     heard: () => ctx.hooks.use.transport.fileHeard(),

@@ -6,6 +6,7 @@
 //   core: case i ─► WAV bytes at the other common rate ─► File
 //   transport.loadFile ─► decodeAudioData (resampled to the context) ─► track scan
 //   transport.startFile ─► analyser ─► live analysis ─► S
+//   at settleAt s: seek (the live analysis starts afresh)
 //   at readAt s: S + scan result ─► core judge ─► rows
 //
 // One run at a time. The user's file and source are noted first and put
@@ -30,6 +31,7 @@ export interface SelfTestHost {
   loaded(): { buf: AudioBuffer; info: PanelInfo } | null;
   useBuffer(buf: AudioBuffer, label: string, info: PanelInfo): void;
   startFile(): void;
+  seek(t: number): void;
   stopFile(): void;
   position(): number;
   heard(): boolean;
@@ -75,7 +77,8 @@ export const SELF_TEST_TEXT = {
   running: (k: number, n: number, name: string) => `Case ${k} of ${n}: ${name}…`,
   reloaded: (label: string) => `Your file “${label}” is loaded again, from the start.`,
   leftLoaded: 'No file was loaded before the test: its last signal stays loaded as the file.',
-  kept: 'Your own choice of file and source was kept.',
+  kept: 'The file you chose during the test stays loaded.',
+  sourceKept: ' The source you chose during the test stays.',
   source: (tones: boolean) => (tones ? ' The Interval Lab is the source again.' : ''),
 } as const;
 
@@ -85,6 +88,9 @@ export function fileRateFor(contextRate: number): number {
 }
 
 class Stop extends Error {}
+
+const TEST_FILE = /^self-test-\d+\.wav$/;
+const isTestFile = (name: string): boolean => TEST_FILE.test(name);
 
 const WAIT_MS = 20_000;
 const POLL_MS = 50;
@@ -130,6 +136,12 @@ export function createSelfTestRunner(h: SelfTestHost) {
     const ours = (): boolean => h.fileName() === file.name && h.S.source === 'file';
     await until(() => h.fileName() === file.name && h.loaded() !== null, () => true, 'decoded file');
     h.startFile();
+    // The analyser and the live analysis's smoothing still hold the case
+    // before for a moment: once the analyser's window holds only this one,
+    // a seek starts the live analysis afresh.
+    const settleAt = h.core.settleAt();
+    await until(() => h.position() >= settleAt, ours, 'playback');
+    h.seek(h.position());
     const readAt = h.core.readAt();
     await until(() => h.position() >= readAt && h.scanState() !== 'scanning' && h.scanState() !== 'decoding', ours, 'measurement');
     const m = measured(h.scanState() === 'ready' ? h.scanResult() : null);
@@ -149,7 +161,8 @@ export function createSelfTestRunner(h: SelfTestHost) {
     cancelled = false;
     out.contextRate = ac.sampleRate;
     out.fileRate = fileRateFor(ac.sampleRate);
-    const before = h.loaded();
+    // A signal an earlier run left loaded is not the user's file.
+    const before = isTestFile(h.fileName()) ? null : h.loaded();
     const beforeName = h.fileName();
     const source = h.S.source;
     const all = Array.from({ length: h.core.count() }, (_, i) => i);
@@ -166,19 +179,22 @@ export function createSelfTestRunner(h: SelfTestHost) {
     } finally {
       running = false;
     }
-    if (interrupted) {
+    // A file the user picked meanwhile stays; a source they chose stays too,
+    // but their earlier file still comes back.
+    if (interrupted && !isTestFile(h.fileName())) {
       out.restored = SELF_TEST_TEXT.kept;
-    } else {
-      h.stopFile();
-      if (before) {
-        h.useBuffer(before.buf, before.info.label || beforeName, before.info);
-        out.restored = SELF_TEST_TEXT.reloaded(before.info.label || beforeName);
-      } else {
-        out.restored = SELF_TEST_TEXT.leftLoaded;
-      }
-      if (source !== 'file') h.setSource(source);
-      out.restored += SELF_TEST_TEXT.source(source !== 'file');
+      return out;
     }
+    h.stopFile();
+    if (before) {
+      h.useBuffer(before.buf, before.info.label || beforeName, before.info);
+      out.restored = SELF_TEST_TEXT.reloaded(before.info.label || beforeName);
+    } else {
+      out.restored = SELF_TEST_TEXT.leftLoaded;
+    }
+    if (interrupted) out.restored += SELF_TEST_TEXT.sourceKept;
+    else if (source !== 'file') h.setSource(source);
+    out.restored += SELF_TEST_TEXT.source(!interrupted && source !== 'file');
     return out;
   }
 

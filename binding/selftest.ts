@@ -37,6 +37,7 @@ interface SelfTestAbi {
   selftest_count(): number;
   selftest_seconds(): number;
   selftest_read_s(): number;
+  selftest_settle_s(): number;
   selftest_name(i: number): number;
   selftest_summary(passed: number, total: number): number;
   selftest_wav(i: number, rate: number, binHz: number): number;
@@ -53,6 +54,8 @@ export function bindSelfTest(w: WasmCore) {
     seconds: (): number => abi.selftest_seconds(),
     /** Playing time after which the case is measured, s. */
     readAt: (): number => abi.selftest_read_s(),
+    /** Playing time after which the live analysis is restarted, s. */
+    settleAt: (): number => abi.selftest_settle_s(),
     name: (i: number): string => text(abi.selftest_name(i)),
     summary: (passed: number, total: number): string => text(abi.selftest_summary(passed, total)),
 

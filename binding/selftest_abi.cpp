@@ -39,6 +39,7 @@ ONDALEUM_EXPORT const std::uint8_t* selftest_bytes_ptr() { return g_bytes.data()
 ONDALEUM_EXPORT int selftest_count() { return selfTestCaseCount(); }
 ONDALEUM_EXPORT double selftest_seconds() { return kSelfTestSeconds; }
 ONDALEUM_EXPORT double selftest_read_s() { return kSelfTestReadS; }
+ONDALEUM_EXPORT double selftest_settle_s() { return kSelfTestSettleS; }
 ONDALEUM_EXPORT int selftest_name(int i) { return keep(selfTestCaseName(i)); }
 ONDALEUM_EXPORT int selftest_summary(int passed, int total) { return keep(selfTestSummary(passed, total)); }
 

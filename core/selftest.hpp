@@ -17,6 +17,10 @@ namespace ondaleum::core {
 // (harmony smoothing τ = 0.6 s) before the measurement at kSelfTestReadS.
 inline constexpr double kSelfTestSeconds = 3.0;
 inline constexpr double kSelfTestReadS = 2.2;
+// Playing time after which the analyser's window holds only this case: a
+// runner restarts the live analysis here (a seek), so nothing of the case
+// before lingers in its smoothing.
+inline constexpr double kSelfTestSettleS = 0.6;
 
 int selfTestCaseCount();
 // The case's name as the table shows it; "" outside 0 ≤ i < count.

@@ -1,7 +1,7 @@
 // The self-test in headless Chromium with its real decoder and resampler:
 // the whole list passes from the button, the user's file and source come
-// back, a wrong expectation shows a fail, and a run can be cancelled while
-// the Interval Lab stays usable.
+// back, a wrong expectation shows a fail, a run can be cancelled, and the
+// user's own choice of source during a run wins.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openLab } from './harness.mjs';
@@ -75,20 +75,24 @@ test('a detuned expectation shows a fail', async () => {
   assert.equal(t.failed, 1);
 });
 
-test('a run can be cancelled, and the Interval Lab stays usable while it runs', async () => {
+test('a run can be cancelled, and a source the user picks meanwhile stops it and is kept', async () => {
   const page = lab.page;
   await page.click('#selfTestStart');
   await page.waitForFunction(() => document.querySelectorAll('#selfTestRows tr').length > 0, null, { timeout: 30000 });
-  const root = await page.evaluate(() => window.ondaleum.S.rootMidi);
-  const other = await page.evaluate((r) => Array.from(document.getElementById('root').options).find((o) => Number(o.value) !== r).value, root);
-  await page.selectOption('#root', other);
-  assert.equal(await page.evaluate(() => window.ondaleum.S.rootMidi), Number(other));
-  assert.equal(await page.evaluate(() => window.ondaleum.selfTest.running()), true);
   await page.click('#selfTestCancel');
   await finished(10000);
-  const t = await table();
+  let t = await table();
   assert.equal(t.summary, 'Cancelled.');
   assert.ok(t.cases.length < 10);
   assert.equal(await page.evaluate(() => document.getElementById('selfTestStart').disabled), false);
+
+  await page.click('#selfTestStart');
+  await page.waitForFunction(() => window.ondaleum.transport.playing, null, { timeout: 30000, polling: 50 });
+  await page.click('label.seg:has(#src-tones)');
+  await finished(10000);
+  t = await table();
+  assert.equal(t.summary, 'Stopped: another file or source was chosen during the test.');
+  assert.equal(t.restored, 'Your file “My take” is loaded again, from the start. The source you chose during the test stays.');
+  assert.equal(await page.evaluate(() => window.ondaleum.S.source), 'tones');
   assert.deepEqual(lab.consoleErrors, []);
 });

@@ -12,6 +12,7 @@ const { createSelfTestRunner, fileRateFor, SELF_TEST_TEXT } = await import(join(
 const core = {
   count: () => 3,
   readAt: () => 0.5,
+  settleAt: () => 0.2,
   name: (i) => `case ${i}`,
   wav: () => new Uint8Array(8),
   judge: (i) => [{ quantity: 'q', expected: 'e', measured: 'm', tolerance: 't', pass: i !== 1 }],
@@ -35,6 +36,7 @@ function fakeLab({ loaded = null, source = 'tones', onPoll = () => {} } = {}) {
     useBuffer: (buf, label) => { calls.push(['useBuffer', buf, label]); },
     startFile: () => { lab.S.source = 'file'; lab.pos = 0; },
     stopFile: () => {},
+    seek: () => {},
     position: () => lab.pos,
     heard: () => true,
     scanState: () => 'ready',
@@ -77,13 +79,26 @@ test('without a file before, the run says its last signal stays loaded', async (
   assert.deepEqual(calls, [['loadFile', 'self-test-3.wav']]);
 });
 
-test('a source chosen during the run stops it and is kept', async () => {
+test('a source chosen during the run stops it and is kept; the user\'s file comes back', async () => {
   const { host, calls } = fakeLab({
     loaded: { buf: 'b', info: { label: 'Mine' } },
     onPoll: (lab) => { if (lab.polls === 10) lab.S.source = 'tones'; },
   });
   const out = await createSelfTestRunner(host).run();
   assert.equal(out.finished, false);
+  assert.equal(out.summary, SELF_TEST_TEXT.interrupted);
+  // The user's file comes back; their source stays.
+  assert.equal(out.restored, SELF_TEST_TEXT.reloaded('Mine') + SELF_TEST_TEXT.sourceKept);
+  assert.deepEqual(calls.filter((c) => c[0] !== 'loadFile'), [['useBuffer', 'b', 'Mine']]);
+  assert.equal(host.S.source, 'tones');
+});
+
+test('a file the user picks during the run stops it and stays loaded', async () => {
+  const { host, calls } = fakeLab({
+    loaded: { buf: 'b', info: { label: 'Mine' } },
+    onPoll: (lab) => { if (lab.polls === 10) lab.name = 'other.flac'; },
+  });
+  const out = await createSelfTestRunner(host).run();
   assert.equal(out.summary, SELF_TEST_TEXT.interrupted);
   assert.equal(out.restored, SELF_TEST_TEXT.kept);
   assert.ok(!calls.some((c) => c[0] === 'useBuffer' || c[0] === 'setSource'));
