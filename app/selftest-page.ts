@@ -11,6 +11,7 @@ import type { FileTransport } from './transport';
 import { createSelfTestRunner, fileRateFor, type CaseResult, type RunOptions, type RunOutcome } from './selftest';
 import { khzText } from './transport';
 import { put } from './text';
+import { syncRadios } from './controls';
 
 export const SELF_TEST_HASH = '#self-test';
 
@@ -40,7 +41,10 @@ export function createPageSelfTest(ctx: AppContext, audio: Audio, lab: Lab, tran
     heard: () => ctx.hooks.use.transport.fileHeard(),
     scanState: () => track.panel.state(),
     scanResult: () => track.panel.result(),
-    setSource: (s) => lab.setSource(s),
+    setSource: (s) => {
+      lab.setSource(s);
+      syncRadios(ctx);
+    },
     sleep: (ms) => new Promise((r) => setTimeout(r, ms)),
   });
   let last: RunOutcome | null = null;

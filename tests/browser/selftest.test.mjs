@@ -58,10 +58,11 @@ test('the fragment opens the dialog and every case passes; the user\'s file and 
   assert.equal(t.restored, 'Your file “My take” is loaded again, from the start. The Interval Lab is the source again.');
   const after = await page.evaluate(() => ({
     source: window.ondaleum.S.source,
+    radio: document.getElementById('src-tones').checked,
     fname: document.getElementById('fname').textContent,
     duration: window.ondaleum.transport.duration,
   }));
-  assert.deepEqual(after, { source: 'tones', fname: 'My take', duration: 1 });
+  assert.deepEqual(after, { source: 'tones', radio: true, fname: 'My take', duration: 1 });
   await page.screenshot({ path: 'selftest-table.png' }).catch(() => {});
 });
 
