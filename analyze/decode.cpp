@@ -149,7 +149,9 @@ DecodeResult decodeOpen(SNDFILE* f, const SF_INFO& info, std::uint64_t bytes) {
     return out;
   }
   out.duration = static_cast<double>(total) / rate;
-  if (counted && total < static_cast<std::size_t>(info.frames)) {
+  // A lossy stream's count is the decoder's estimate (encoder delay and
+  // padding make it differ by a frame or so); only a counted format promises.
+  if (counted && !lossyCodec(info.format) && total < static_cast<std::size_t>(info.frames)) {
     out.reason = "the file is truncated (it ends before the samples its header announces)";
     return out;
   }

@@ -3,10 +3,12 @@
 //
 //   osc 1 (S.f1) ─► gain 0.12 ─┐
 //                              ├─► master (0 → 1 in 30 ms) ─┐
-//   osc 2 (S.f2) ─► gain 0.12 ─┘                            ├─► analyser ─► speakers
-//   file buffer source ─────────────────────────────────────┘
+//   osc 2 (S.f2) ─► gain 0.12 ─┘                            ├─► analyser ─► output gain ─► speakers
+//   file buffer source ─────────────────────────────────────┤
+//   live input (app/input.ts) ──────────────────────────────┘   (speakers muted)
 //
-// What is heard is what is measured. Gains and frequencies change only
+// What is heard is what is measured; a live input is measured only, so the
+// speakers never feed the microphone back. Gains and frequencies change only
 // through scheduled ramps, so a settings change never rebuilds the graph.
 
 import type { Store } from './store';
@@ -69,6 +71,7 @@ export function createAudio(store: Store, log: Logger, vfSpectrum: VfSpectrum) {
   let tone: TonePair | null = null;
   let toneT0 = 0;
   let analyser: AnalyserNode | null = null;
+  let output: GainNode | null = null;
   let db = new Float32Array(FFT_SIZE / 2);
   let waveData = new Float32Array(FFT_SIZE);
   let previousFeatures: AudioFeatures | null = null;
@@ -113,11 +116,19 @@ export function createAudio(store: Store, log: Logger, vfSpectrum: VfSpectrum) {
     const a = c.createAnalyser();
     a.fftSize = FFT_SIZE;
     a.smoothingTimeConstant = SMOOTHING;
-    a.connect(c.destination);
+    const out = c.createGain();
+    a.connect(out);
+    out.connect(c.destination);
     analyser = a;
+    output = out;
     db = new Float32Array(a.frequencyBinCount);
     waveData = new Float32Array(a.fftSize);
     return a;
+  }
+
+  /** Silences the speakers (the analyser still measures); for the live input. */
+  function muteOutput(on: boolean): void {
+    if (output) output.gain.value = on ? 0 : 1;
   }
 
   /** Reads the analyser's current decibel spectrum into `spectrum()`; false without an analyser. */
@@ -125,6 +136,18 @@ export function createAudio(store: Store, log: Logger, vfSpectrum: VfSpectrum) {
     if (!analyser) return false;
     analyser.getFloatFrequencyData(db as Float32Array<ArrayBuffer>);
     return true;
+  }
+
+  /**
+   * Drops what the analyser remembers of earlier sound: its smoothing would
+   * otherwise blend the last source's spectrum into the next reading. Its
+   * sample window must already hold only the new sound.
+   */
+  function clearSmoothing(): void {
+    if (!analyser) return;
+    analyser.smoothingTimeConstant = 0;
+    analyser.getFloatFrequencyData(db as Float32Array<ArrayBuffer>);
+    analyser.smoothingTimeConstant = SMOOTHING;
   }
 
   /** The next capture happens at once and its spectral change starts from zero. */
@@ -275,9 +298,18 @@ export function createAudio(store: Store, log: Logger, vfSpectrum: VfSpectrum) {
     /** The context if it was created, without creating it. */
     context: (): AudioContext | null => ctx,
     ensureAnalyser,
+    muteOutput,
+    /** The speakers' gain after the analyser; null before the analyser exists. */
+    outputGain: (): number | null => (output ? output.gain.value : null),
     /** The decibel spectrum as of the last `readSpectrum` (4096 bins). */
     spectrum: (): Float32Array => db,
     readSpectrum,
+    clearSmoothing,
+    /**
+     * Seconds after a switch of source until the analyser's window holds only
+     * the new one: the tones' release, then one whole window.
+     */
+    settleSeconds: (): number => (ctx ? STOP_AFTER_S + FFT_SIZE / ctx.sampleRate : 0),
     /** Width of one analyser bin in Hz (0 before the context exists). */
     binHz: (): number => (ctx ? ctx.sampleRate / FFT_SIZE : 0),
     resetCapture,

@@ -22,6 +22,7 @@ import type { Loop } from './loop-core';
 import { wireState } from './wiring';
 import { createLiveFile } from './live';
 import { createTransport, type FileTransport } from './transport';
+import { createLiveInput, type LiveInput } from './input';
 import { createVibeCard } from '../vibe/card';
 import { bindOverlays } from '../binding/overlays';
 import { createPitchClock } from '../overlays/clock';
@@ -43,6 +44,8 @@ export interface App {
   readonly track: Track;
   /** The self-test; its dialog is connected at the end of start-up. */
   readonly selfTest: PageSelfTest;
+  /** The live input source. */
+  readonly input: LiveInput;
 }
 
 function byId<T extends HTMLElement>(id: string, kind: { new (): T }): T | null {
@@ -77,6 +80,10 @@ function installDiagnostics(app: App): void {
         tone: t ? { ids: t.oscs.map(idOf), freqs: t.oscs.map((o) => o.frequency.value), timbre: t.timbre } : null,
       };
     },
+    get input() {
+      const i = app.input;
+      return { state: i.state(), heard: i.heard(), output: audio.outputGain(), track: i.track() };
+    },
     get owned() { return ctx.owner.size + ctx.visit.size; },
     get transport() {
       const t = app.transport;
@@ -105,7 +112,10 @@ function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): A
     charts().clock();
     if (caption) readouts.setCaption();
   }));
-  const transport = createTransport(ctx, audio, lab, createLiveFile(ctx, audio));
+  const liveAnalysis = createLiveFile(ctx, audio);
+  const transport = createTransport(ctx, audio, lab, liveAnalysis);
+  const input = createLiveInput(ctx, audio, liveAnalysis, { lost: () => lab.leaveLive(), changed: () => lab.syncPlay() });
+  ctx.hooks.install('input', input);
   const vibeCard = createVibeCard({ vfInterpret: ctx.vibe.vfInterpret, el: (id) => document.getElementById(id) });
   ctx.hooks.install('vibeCard', { vibeUpdate: vibeCard.update });
   const classifier = bindOverlays(ctx.wasm);
@@ -126,7 +136,7 @@ function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): A
   ctx.owner.adopt(wireState(ctx, readouts, loop));
   const track = createTrack(ctx, audio, lab, transport);
   const selfTest = createPageSelfTest(ctx, audio, lab, transport, track);
-  return { ctx, audio, lab, readouts, selection, loop, transport, track, selfTest };
+  return { ctx, audio, lab, readouts, selection, loop, transport, track, input, selfTest };
 }
 
 let started: Promise<App> | null = null;

@@ -37,6 +37,23 @@ export interface Transport {
   transportReadout(): void;
 }
 
+/** The live input source (app/input.ts). */
+export interface Input {
+  /** Asks for the input stream; call it inside the user's choice. */
+  open(): void;
+  /** Releases the input at once. */
+  close(): void;
+  /** Clears a message left by an earlier failure. */
+  clearNote(): void;
+  listening(): boolean;
+  /** Something has been heard since the input opened. */
+  heard(): boolean;
+  /** Seconds since the input opened. */
+  time(): number;
+  /** The loop's per-frame live analysis of the input. */
+  analyse(now: number): void;
+}
+
 /** The track panel's hooks, called by the file transport. */
 export interface TrackHooks {
   loading(name: string, file: File | null): void;
@@ -77,6 +94,7 @@ export interface VibeCard {
 
 export interface Collaborators {
   transport: Transport;
+  input: Input;
   track: TrackHooks;
   overlays: Overlays;
   charts: Charts;
@@ -93,6 +111,7 @@ function defaults(): Collaborators {
       fileResumeAt: () => 0, filePosition: () => NaN, fileNotHeard: nothing, startFile: nothing, stopFile: nothing,
       seek: nothing, loadFile: nothing, analyseFile: nothing, transportReadout: nothing,
     },
+    input: { open: nothing, close: nothing, clearNote: nothing, listening: no, heard: no, time: () => 0, analyse: nothing },
     track: { loading: nothing, decoded: no, failed: nothing, playstate: nothing, ended: nothing },
     overlays: { overlay: nothing, classify: () => null, analogues: () => '' },
     charts: { chart: nothing, marker: nothing, clock: nothing },

@@ -1,6 +1,6 @@
 // The Interval Lab: the analysis of the settings into `S`, the switch
-// between the Interval Lab and the file source, and the play buttons. What
-// follows an analysis (readouts, chart, overlay, caption, still frame) is
+// between the Interval Lab, the file source and the live input, and the play
+// buttons. What follows an analysis (readouts, chart, overlay, caption, still frame) is
 // the wiring's business (`app/wiring.ts`); this module only writes.
 
 import { cleanIntegrity, type Ratio } from '../binding/core';
@@ -21,6 +21,7 @@ const documentPage: LabPage = {
 export function createLab(ctx: AppContext, audio: Audio, page: LabPage = documentPage) {
   const { S, store, core: c, tables } = ctx;
   const transport = () => ctx.hooks.use.transport;
+  const input = () => ctx.hooks.use.input;
   let fileWasSounding = false;
 
   /** The Interval Lab analysis of the current settings; nothing while the file is the source. */
@@ -90,10 +91,16 @@ export function createLab(ctx: AppContext, audio: Audio, page: LabPage = documen
     audio.resetCapture();
   }
 
-  /** Switches between the Interval Lab ("tones") and the file source ("file"). */
+  /** The source to return to when the live input fails or stops on its own. */
+  let beforeLive: Source = 'tones';
+
+  /** Switches between the Interval Lab ("tones"), the file source ("file") and the live input ("live"). */
   function setSource(src: string): void {
     const prev = S.source;
-    const next: Source = src === 'file' ? 'file' : 'tones';
+    const next: Source = src === 'file' ? 'file' : src === 'live' ? 'live' : 'tones';
+    // Leaving the live input releases the device before anything else sounds.
+    input().close();
+    input().clearNote();
     store.update('source', (s) => {
       s.source = next;
       if (next !== prev) s.audioSession += 1;
@@ -101,18 +108,55 @@ export function createLab(ctx: AppContext, audio: Audio, page: LabPage = documen
     const tones = next === 'tones';
     show(page.el('tonesCtl'), tones);
     show(page.el('toneTransport'), tones);
-    show(page.el('fileCtl'), !tones);
+    show(page.el('fileCtl'), next === 'file');
     if (tones) {
       transport().stopFile();
-      if (prev === 'file') store.update('clock', (s) => { s.audioTime = 0; });
+      if (prev !== 'tones') store.update('clock', (s) => { s.audioTime = 0; });
       analyse();
       return;
     }
     audio.stopTones();
+    if (next === 'live') {
+      if (prev !== 'live') beforeLive = prev;
+      transport().stopFile();
+      transport().fileNotHeard();
+      store.update('integrity', (s) => { s.integrity = cleanIntegrity(); });
+      forgetSound();
+      syncPlay();
+      input().open();
+      return;
+    }
     transport().fileNotHeard();
     const integ = transport().fileIntegrity();
     store.update('integrity', (s) => { s.integrity = integ && typeof integ === 'object' ? integ : cleanIntegrity(); });
     forgetSound();
+    syncPlay();
+  }
+
+  /**
+   * The live input could not start or stopped on its own: back to the source
+   * chosen before it, keeping the input's message on screen.
+   */
+  function leaveLive(): void {
+    if (S.source !== 'live') return;
+    const back = beforeLive;
+    const radio = page.el(back === 'file' ? 'src-file' : 'src-tones') as HTMLInputElement | null;
+    if (radio) radio.checked = true;
+    store.update('source', (s) => {
+      s.source = back;
+      s.audioSession += 1;
+    });
+    show(page.el('tonesCtl'), back === 'tones');
+    show(page.el('toneTransport'), back === 'tones');
+    show(page.el('fileCtl'), back === 'file');
+    if (back === 'tones') {
+      store.update('clock', (s) => { s.audioTime = 0; });
+      analyse();
+    } else {
+      const integ = transport().fileIntegrity();
+      store.update('integrity', (s) => { s.integrity = integ && typeof integ === 'object' ? integ : cleanIntegrity(); });
+      forgetSound();
+    }
     syncPlay();
   }
 
@@ -128,10 +172,11 @@ export function createLab(ctx: AppContext, audio: Audio, page: LabPage = documen
   function syncPlay(): void {
     const tones = audio.tonesSounding();
     const file = transport().fileSounding();
+    const listening = input().listening();
     put(page.el('play'), tones ? 'Stop' : 'Play tones');
     const resumeAt = Number(transport().fileResumeAt());
     put(page.el('fplay'), file ? 'Pause' : resumeAt > 0 ? 'Resume' : 'Play file');
-    store.update('playing', (s) => { s.playing = tones || file; });
+    store.update('playing', (s) => { s.playing = tones || file || listening; });
     if (file || fileWasSounding) ctx.hooks.use.track.playstate(file);
     fileWasSounding = file;
   }
@@ -154,7 +199,7 @@ export function createLab(ctx: AppContext, audio: Audio, page: LabPage = documen
     }
   }
 
-  return { analyse, forgetSound, setSource, toFileSource, syncPlay, togglePlay };
+  return { analyse, forgetSound, setSource, leaveLive, toFileSource, syncPlay, togglePlay };
 }
 
 export type Lab = ReturnType<typeof createLab>;

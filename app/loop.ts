@@ -27,6 +27,7 @@ function makeSurface(w: number, h: number): Surface2D {
 /** The host of the page: requestAnimationFrame, the high-resolution clock and the DOM. */
 export function pageHost(ctx: AppContext, s: PageSurfaces, audio: Audio, refresh: (caption: boolean) => void): LoopHost {
   const transport = () => ctx.hooks.use.transport;
+  const input = () => ctx.hooks.use.input;
   return {
     clock: () => performance.now(),
     request: (cb) => { requestAnimationFrame(cb); },
@@ -39,8 +40,15 @@ export function pageHost(ctx: AppContext, s: PageSurfaces, audio: Audio, refresh
       if (s.hud && s.hud.textContent !== text) s.hud.textContent = text;
     },
     tonesSounding: audio.tonesSounding,
-    fileSounding: () => transport().fileSounding() === true,
+    // The live input is measured exactly as a playing file is.
+    fileSounding: () => transport().fileSounding() === true || input().listening() === true,
     fileTick: (now) => {
+      if (input().listening()) {
+        const t = input().time();
+        ctx.store.update('clock', (st) => { st.audioTime = t; });
+        input().analyse(now);
+        return;
+      }
       const pos = Number(transport().filePosition());
       if (Number.isFinite(pos)) ctx.store.update('clock', (st) => { st.audioTime = pos; });
       transport().analyseFile(now);

@@ -42,6 +42,7 @@ interface SoundSituation {
 
 function insightStatusOf(s: SoundSituation): InsightStatus {
   if (s.active) return { status: 'Live', context: '', active: true };
+  if (s.source === 'live') return { status: 'Waiting', context: 'Waiting for the input device.', active: false };
   if (s.source === 'tones') {
     return { status: 'Interval preview', context: 'Calculated from the selected notes. Play tones to hear them.', active: false };
   }
@@ -129,10 +130,11 @@ function setPill(p: Pill | undefined, icon: string, text: string, tone: string):
 export function createReadouts(ctx: AppContext, tonesSounding: () => boolean) {
   const { S, core: c, tables } = ctx;
   const transport = () => ctx.hooks.use.transport;
+  const input = () => ctx.hooks.use.input;
   const $ = (id: string) => (typeof document === 'undefined' ? null : document.getElementById(id));
   let pills: { harmony: Pill; integrity: Pill } | null = null;
 
-  const active = () => tonesSounding() || transport().fileSounding();
+  const active = () => tonesSounding() || transport().fileSounding() || input().listening();
   const view = (): View | undefined => ctx.views[S.mode];
 
   /** Creates the two verdict pills, harmony first, in the pills row. */
@@ -196,9 +198,11 @@ export function createReadouts(ctx: AppContext, tonesSounding: () => boolean) {
     vibeReadout();
 
     const tones = S.source === 'tones';
-    const live = tones || t.fileHeard();
+    const liveInput = S.source === 'live';
+    const live = tones || (liveInput ? input().heard() : t.fileHeard());
     const fileInteg = t.fileIntegrity();
-    const known = tones || !!(fileInteg && typeof fileInteg === 'object');
+    // The live input is never checked for integrity: there is no file to scan.
+    const known = tones || (!liveInput && !!(fileInteg && typeof fileInteg === 'object'));
     const waiting = !known && t.fileIntegPending();
 
     const h = roundHalfUp(clamp(S.harmony, 0, 100));
@@ -213,7 +217,7 @@ export function createReadouts(ctx: AppContext, tonesSounding: () => boolean) {
       const style = INTEG[level] ?? INTEG.Clean;
       setPill(pills?.integrity, style.icon, level, style.tone);
     } else {
-      setPill(pills?.integrity, '○', waiting ? 'Checking…' : 'No file yet', 'muted');
+      setPill(pills?.integrity, '○', liveInput ? 'Not checked' : waiting ? 'Checking…' : 'No file yet', 'muted');
     }
 
     put($('score'), live ? String(h) : '–');
@@ -251,6 +255,10 @@ export function createReadouts(ctx: AppContext, tonesSounding: () => boolean) {
   function setCaption(): void {
     const el = $('caption');
     const t = transport();
+    if (S.source === 'live' && !input().heard()) {
+      put(el, input().listening() ? 'Listening… play or sing something.' : 'Waiting for the input device.');
+      return;
+    }
     if (S.source === 'file' && !t.fileHeard()) {
       put(el, fileCaption({ fileSounding: t.fileSounding(), fileLoaded: t.fileLoaded(), resumeAt: Number(t.fileResumeAt()) || 0 }));
       return;

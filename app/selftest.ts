@@ -80,6 +80,7 @@ export const SELF_TEST_TEXT = {
   kept: 'The file you chose during the test stays loaded.',
   sourceKept: ' The source you chose during the test stays.',
   source: (tones: boolean) => (tones ? ' The Interval Lab is the source again.' : ''),
+  liveStopped: ' The live input was stopped for the test: choose “Live input” to listen again.',
 } as const;
 
 /** Test files are written at the other common rate, so decoding must resample. */
@@ -192,9 +193,15 @@ export function createSelfTestRunner(h: SelfTestHost) {
     } else {
       out.restored = SELF_TEST_TEXT.leftLoaded;
     }
-    if (interrupted) out.restored += SELF_TEST_TEXT.sourceKept;
-    else if (source !== 'file') h.setSource(source);
-    out.restored += SELF_TEST_TEXT.source(!interrupted && source !== 'file');
+    if (interrupted) {
+      out.restored += SELF_TEST_TEXT.sourceKept;
+    } else if (source === 'live') {
+      // Opening the input device again is the user's decision, not the test's.
+      out.restored += SELF_TEST_TEXT.liveStopped;
+    } else if (source !== 'file') {
+      h.setSource(source);
+      out.restored += SELF_TEST_TEXT.source(true);
+    }
     return out;
   }
 

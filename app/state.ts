@@ -15,7 +15,7 @@ import type { AudioFeatures } from '../binding/vibe';
 export type { AudioFeatures };
 export interface Symmetry { n: number; dihedral: boolean; label: string; corr: number }
 export interface PitchClass { pc: number; w: number }
-export type Source = 'tones' | 'file';
+export type Source = 'tones' | 'file' | 'live';
 
 export interface State {
   mode: string;

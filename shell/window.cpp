@@ -8,6 +8,7 @@
 
 #include "shell/automation.hpp"
 #include "shell/navigation.hpp"
+#include "shell/permission_dialog.hpp"
 #include "shell/responder.hpp"
 #include "shell/save_dialog.hpp"
 
@@ -147,7 +148,7 @@ bool runMainWindow(const AppContext& context, const WindowOptions& options, int&
 
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
   webkit_settings_set_enable_webaudio(settings, TRUE);
-  webkit_settings_set_enable_media_stream(settings, FALSE);
+  allowAudioInput(WEBKIT_WEB_VIEW(view), context.identity.productName);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
 

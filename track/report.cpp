@@ -36,6 +36,8 @@ void perSecondLists(std::string& o, const TrackResult& r, const std::vector<T>& 
 
 std::string reportJson(const FileFacts& facts, const TrackResult& r) {
   std::string o = "{";
+  jsonKey(o, "version");
+  jsonNumber(o, kRecordVersion);
   jsonKey(o, "file");
   jsonString(o, facts.file);
   jsonKey(o, "format");

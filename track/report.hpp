@@ -16,8 +16,11 @@ struct FileFacts {
   std::string_view why;     // "" exact clip check, "lossy"
 };
 
+// The record's schema; raised whenever a field changes meaning or goes.
+inline constexpr int kRecordVersion = 1;
+
 // One line, without its newline:
-// {file, format, duration, rate, channels, lossless, why, monoLoss,
+// {version, file, format, duration, rate, channels, lossless, why, monoLoss,
 //  integrity: {level, flags, peakDb, corr}, clipped: {truncated, ranges},
 //  insight: the whole-track summary, texts: the insight block's texts,
 //  verdict, sections: [{start, end, letter, harmony, band, notes, pcs, pf, f, a}],

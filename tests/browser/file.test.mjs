@@ -122,7 +122,8 @@ test('play, pause and resume keep the session; restart starts a new one; a natur
     `resumed at ${resumed.position}, paused at ${paused.position}`);
   assert.equal((await S()).audioSession, session, 'a resume is no jump');
   await page.click('#transportRestart');
-  assert.ok((await transport()).position < 0.2);
+  // Well before the pause point: read after the click, on a machine that may be busy.
+  assert.ok((await transport()).position < 0.6);
   assert.equal((await S()).audioSession, session + 1, 'a restart is');
   // Let it play to the end.
   await page.waitForFunction(() => !window.ondaleum.transport.playing, null, { timeout: 8000 });

@@ -26,12 +26,15 @@ export function startServer() {
   });
 }
 
-// One server, one browser, one context per test file.
-export async function openLab() {
+// One server, one browser, one context per test file. `args` are extra
+// Chromium switches (the fake capture device's, for instance) and
+// `permissions` are granted to the lab's origin.
+export async function openLab({ args = [], permissions = [] } = {}) {
   const server = await startServer();
   // Playwright gives every launch a fresh, empty profile of its own.
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS, headless: true });
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: [...CHROMIUM_ARGS, ...args], headless: true });
   const context = await browser.newContext({ viewport: { width: 1440, height: 960 } });
+  if (permissions.length) await context.grantPermissions(permissions, { origin: server.url.replace(/\/$/, '') });
   // Nothing leaves this machine: outside requests are refused, as the
   // desktop shell's navigation guard refuses them.
   const outside = [];

@@ -146,9 +146,9 @@ test('keyboard: controls in order, radios by arrow keys', async () => {
   // Top to bottom, main column before the rack; one stop per radio group;
   // the disabled analysis button is skipped.
   assert.deepEqual(order, [
-    'trPick', 'trDemo', 'expandVisualization', 'visualizationMode', 'summary:geometryTools', 'summary:patternTheory',
-    'src-tones', 'play', 'trLink', 'summary:', 'root', 'interval', 'tu-tet', 'a4-440', 'tb-harm',
-    'summary:chartCard', 'summary:clockCard', 'A',
+    'trPick', 'trDemo', 'saveImage', 'expandVisualization', 'visualizationMode', 'summary:geometryTools',
+    'summary:patternTheory', 'src-tones', 'play', 'trLink', 'summary:', 'root', 'interval', 'tu-tet', 'a4-440',
+    'tb-harm', 'limitFlashing', 'summary:chartCard',
   ]);
   // The tuning group answers the arrow keys.
   await page.focus('#tu-tet');

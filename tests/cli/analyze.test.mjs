@@ -172,6 +172,17 @@ test('bad inputs: one line each on standard error, an error record in place, exi
   }
 });
 
+test('the lossy fixtures decode whole: an MP3 and an Ogg whose counts are the decoder\'s estimates', () => {
+  const fixtures = new URL('../browser/fixtures/', import.meta.url).pathname;
+  const run = analyze([join(fixtures, 'two-tones.mp3'), join(fixtures, 'two-tones.ogg')]);
+  assert.equal(run.status, 0, run.stderr);
+  for (const r of run.records) {
+    assert.equal(r.error, undefined, r.file);
+    assert.equal(r.why, 'lossy', r.file);
+    assert.ok(r.duration >= 1, r.file);
+  }
+});
+
 test('CSV, usage errors, help and version', () => {
   const csv = analyze(['--csv', join(dir, 'good.wav'), join(dir, 'missing.wav')]);
   assert.equal(csv.status, 1);

@@ -78,9 +78,9 @@ if [ -n "$win" ]; then
     timeout 2.5 parec -d null.monitor --format=s16le --rate=44100 --channels=1 >"$out/rec.raw" 2>/dev/null &
     local rec=$!
     sleep 0.2
-    xdotool mousemove --window "$win" 292 770 click 1
+    xdotool mousemove --window "$win" 378 773 click 1
     wait "$rec" || true
-    xdotool mousemove --window "$win" 292 770 click 1  # pause (or play again, if it ended)
+    xdotool mousemove --window "$win" 378 773 click 1  # pause (or play again, if it ended)
     sleep 0.3
     node -e 'const b=require("fs").readFileSync(process.argv[1]);let m=0;for(let i=0;i+1<b.length;i+=2)m=Math.max(m,Math.abs(b.readInt16LE(i)));console.log(m)' "$out/rec.raw"
   }

@@ -71,6 +71,13 @@ test('the user\'s file and source come back after a run', async () => {
   assert.equal(lab.S.source, 'tones');
 });
 
+test('the live input is not opened again by the test, and the run says so', async () => {
+  const { host, calls } = fakeLab({ source: 'live' });
+  const out = await createSelfTestRunner(host).run({ only: [0] });
+  assert.equal(out.restored, SELF_TEST_TEXT.leftLoaded + SELF_TEST_TEXT.liveStopped);
+  assert.ok(!calls.some((c) => c[0] === 'setSource'));
+});
+
 test('without a file before, the run says its last signal stays loaded', async () => {
   const { host, calls } = fakeLab({ source: 'file' });
   const out = await createSelfTestRunner(host).run({ only: [2] });

@@ -28,7 +28,7 @@ function createHarmonograph(ctx: ViewContext): View {
 
   /** The subject of the deviation sentence. */
   function subject(): string {
-    if (S.source === 'file') return 'The two strongest pitches are';
+    if (S.source !== 'tones') return 'The two strongest pitches are';
     const iv = tables.INTERVALS.find((i) => i.id === S.intervalId);
     if (!iv) return 'The interval is';
     const name = iv.name.toLowerCase();

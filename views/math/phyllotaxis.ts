@@ -20,7 +20,7 @@ function createPhyllotaxis(ctx: ViewContext): View {
   let lastW = 600;
 
   const tier = (): number => Math.min(3, Math.max(0, Math.trunc(S.tier) || 0));
-  const lay = (W: number): void => ph.layout(S.version, tier(), W, m.fold(S.f1, S.f2), S.source === 'file');
+  const lay = (W: number): void => ph.layout(S.version, tier(), W, m.fold(S.f1, S.f2), S.source !== 'tones');
 
   function circles(path: Path2D, x: Float32Array, y: Float32Array, r: Float32Array, n: number, scale: (i: number) => number): void {
     for (let i = 0; i < n; i++) {

@@ -49,7 +49,7 @@ export function spLiveOf(ctx: ViewContext, k: SpectrumKernels = bindSpectrum(ctx
     const inputs = [f, S.peaks, S.audioRevision, f ? f.rmsDb : undefined, f ? f.silent : undefined];
     if (seen.length && inputs.every((v, i) => Object.is(v, seen[i]))) return snap;
     seen = inputs;
-    const peaks = S.source === 'file' && !f ? [] : S.peaks;
+    const peaks = S.source !== 'tones' && !f ? [] : S.peaks;
     snap = k.spLogBands(f, peaks);
     return snap;
   };

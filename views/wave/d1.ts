@@ -91,7 +91,7 @@ export function bindD1Kit(S: Readonly<State>, tables: Tables, core: D1) {
 
     /** The subject of a caption sentence about the current sound. */
     d1Sound(): string {
-      if (S.source === 'file') return 'Your audio';
+      if (S.source !== 'tones') return 'Your audio';
       const iv = tables.INTERVALS.find((i) => i.id === S.intervalId);
       if (!iv) return 'The sound';
       if (iv.semis === null) return 'The golden-ratio interval (φ)';

@@ -46,7 +46,7 @@ function createTuring(ctx: ViewContext): View {
 
     frame(c: CanvasRenderingContext2D, W: number, H: number, t: number): void {
       sync();
-      growth.frame(S.tier, t, S.harmony, S.version, S.source === 'file');
+      growth.frame(S.tier, t, S.harmony, S.version, S.source !== 'tones');
       drawnOnce = true;
       const G = growth.side();
       if (!surface || surface.w !== G) surface = d1Surface(G, G);

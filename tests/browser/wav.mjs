@@ -1,0 +1,38 @@
+// 16-bit PCM mono WAV files of sines, for Chromium's fake capture device
+// and the file source alike.
+import { writeFile, mkdtemp } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+/** `sines` are [Hz, amplitude] pairs, sounding from `onset` seconds to the end. */
+export function sineWav({ rate = 48000, seconds = 2, sines = [[440, 0.5]], onset = 0 } = {}) {
+  const n = Math.round(rate * seconds);
+  const b = Buffer.alloc(44 + 2 * n);
+  b.write('RIFF', 0, 'latin1');
+  b.writeUInt32LE(36 + 2 * n, 4);
+  b.write('WAVEfmt ', 8, 'latin1');
+  b.writeUInt32LE(16, 16);
+  b.writeUInt16LE(1, 20);
+  b.writeUInt16LE(1, 22);
+  b.writeUInt32LE(rate, 24);
+  b.writeUInt32LE(rate * 2, 28);
+  b.writeUInt16LE(2, 32);
+  b.writeUInt16LE(16, 34);
+  b.write('data', 36, 'latin1');
+  b.writeUInt32LE(2 * n, 40);
+  for (let i = 0; i < n; i++) {
+    const t = i / rate;
+    let v = 0;
+    if (t >= onset) for (const [f, a] of sines) v += a * Math.sin(2 * Math.PI * f * t);
+    b.writeInt16LE(Math.max(-32768, Math.min(32767, Math.round(v * 32767))), 44 + 2 * i);
+  }
+  return b;
+}
+
+/** Writes a WAV into a fresh temporary folder and returns its path. */
+export async function wavFile(options) {
+  const dir = await mkdtemp(join(tmpdir(), 'ondaleum-wav-'));
+  const path = join(dir, 'input.wav');
+  await writeFile(path, sineWav(options));
+  return path;
+}
