@@ -16,6 +16,7 @@ std::optional<unsigned> wholeNumber(std::string_view s) {
 
 std::string usageText() {
   return "Usage: ondaleum analyze [options] FILE...\n"
+         "       ondaleum analyze --self-test\n"
          "Analyses whole recordings (up to 10 minutes each) as the lab's track panel does and prints one\n"
          "JSON object per file and line (JSON Lines), in the order the files were given.\n"
          "\n"
@@ -23,11 +24,13 @@ std::string usageText() {
          "  --csv        print the per-second table instead (one header; the file is the first column)\n"
          "  --a4 HZ      reference pitch for note names: 440 (default) or 432\n"
          "  -j, --jobs N analyse N files at once (default: one per processor core)\n"
+         "  --self-test  run the lab's known signals through the scan and print expected beside measured\n"
          "  -h, --help   show this help and exit\n"
          "  --version    show the version and exit\n"
          "\n"
          "Formats: whatever libsndfile reads (WAV, AIFF, FLAC, Ogg Vorbis, Opus, MP3, ...), at the file's own rate.\n"
-         "Exit status: 0 when every file was analysed, 1 when any could not be, 2 for a usage error.\n";
+         "Exit status: 0 when every file was analysed, 1 when any could not be (with --self-test: when any case\n"
+         "failed), 2 for a usage error.\n";
 }
 
 ParsedOptions parseOptions(std::span<const std::string_view> args) {
@@ -59,6 +62,8 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
       optionsEnded = true;
     } else if (a == "--csv") {
       o.csv = true;
+    } else if (a == "--self-test") {
+      o.selfTest = true;
     } else if (a == "-h" || a == "--help") {
       o.help = true;
     } else if (a == "--version") {
@@ -86,7 +91,7 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
       return out;
     }
   }
-  if (!o.help && !o.version && o.files.empty()) out.error = "no file given";
+  if (!o.help && !o.version && !o.selfTest && o.files.empty()) out.error = "no file given";
   return out;
 }
 

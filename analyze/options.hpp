@@ -14,6 +14,7 @@ struct Options {
   bool csv = false;
   double a4 = 440;  // Hz, 440 or 432 as in the window
   unsigned jobs = 0;  // 0: one per core
+  bool selfTest = false;  // run the self-test instead of analysing files
   bool help = false;
   bool version = false;
 };

@@ -9,6 +9,7 @@
 
 #include "analyze/analyze.hpp"
 #include "analyze/options.hpp"
+#include "analyze/selftest.hpp"
 #include "track/report.hpp"
 
 namespace ondaleum::analyze {
@@ -44,6 +45,8 @@ int runAnalyze(std::span<const std::string_view> args, const RunEnvironment& env
     env.out << env.version << "\n" << std::flush;
     return 0;
   }
+
+  if (o.selfTest) return runSelfTest(env.out, o.a4);
 
   const std::size_t n = o.files.size();
   unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());

@@ -29,6 +29,7 @@ import { createPitchClock } from '../overlays/clock';
 import { createChart } from '../overlays/chart';
 import { createOverlay } from '../overlays/overlay';
 import { createTrack, type Track } from '../track/panel/install';
+import { createPageSelfTest, type PageSelfTest } from './selftest-page';
 
 export interface App {
   readonly ctx: AppContext;
@@ -41,6 +42,8 @@ export interface App {
   readonly transport: FileTransport;
   /** The track panel; its hooks are installed at the end of start-up. */
   readonly track: Track;
+  /** The self-test; its dialog is connected at the end of start-up. */
+  readonly selfTest: PageSelfTest;
   /** The live input source. */
   readonly input: LiveInput;
 }
@@ -89,6 +92,8 @@ function installDiagnostics(app: App): void {
     },
     /** The track panel: state(), result() and the scan's trace. */
     get track() { return app.track.diagnostics; },
+    /** The self-test: run({ only, shiftCents }), cancel(), running(), last(). */
+    get selfTest() { return app.selfTest.diagnostics; },
     provided: (name: string) => ctx.hooks.provided(name),
   });
   Object.defineProperty(window, 'ondaleum', { value: handle, configurable: false, writable: false, enumerable: false });
@@ -130,7 +135,8 @@ function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): A
   ctx.hooks.install('charts', { clock: () => clock.render(ctx.S.pcs), chart: chart.render, marker: chart.marker });
   ctx.owner.adopt(wireState(ctx, readouts, loop));
   const track = createTrack(ctx, audio, lab, transport);
-  return { ctx, audio, lab, readouts, selection, loop, transport, track, input };
+  const selfTest = createPageSelfTest(ctx, audio, lab, transport, track);
+  return { ctx, audio, lab, readouts, selection, loop, transport, track, input, selfTest };
 }
 
 let started: Promise<App> | null = null;

@@ -18,3 +18,4 @@ export { centsTxt, hzTxt } from '../views/math/raster';
 export { spHzLabel, spColor, spClamp } from '../views/measure/bands';
 export { createInterference } from '../views/measure/interference';
 export { runToEnd, runSliced, SLICE_MS } from '../track/driver';
+export { createSelfTestRunner, fileRateFor, SELF_TEST_TEXT } from './selftest';

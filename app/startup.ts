@@ -92,4 +92,5 @@ export function boot(app: App): void {
   loop.kick();
   // Only now may the file transport tell the track panel about files.
   app.track.install();
+  app.selfTest.connect();
 }

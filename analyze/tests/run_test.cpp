@@ -83,5 +83,16 @@ TEST(Run, HelpVersionAndUsageErrors) {
   }
 }
 
+TEST(Run, SelfTestPassesAndPrintsTheTable) {
+  const Outcome o = run({"--self-test"});
+  EXPECT_EQ(o.status, 0) << o.out;
+  const auto rows = lines(o.out);
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows[1].substr(0, 4), "Case");
+  EXPECT_EQ(rows.back(), "All 10 cases passed.");
+  EXPECT_EQ(o.out.find("Fail"), std::string::npos);
+  EXPECT_NE(o.out.find("Missing fundamental (400, 600, 800 Hz)"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ondaleum::analyze
