@@ -24,10 +24,15 @@ const files = () => readdirSync(lab.desktop.dir).sort();
 async function answer(button, keys) {
   await lab.click(button);
   const dialog = await until(async () => saveDialog(), 'the save dialog', 20000);
-  xdo('windowactivate', '--sync', dialog);
-  await sleep(300);
-  keys(dialog);
-  await until(async () => !saveDialog(), 'the dialog to close', 10000);
+  // No window manager here: focus the dialog directly, and answer again if a
+  // busy machine let the keys arrive before the dialog took them.
+  for (let attempt = 0; attempt < 3 && saveDialog(); attempt++) {
+    xdo('windowfocus', '--sync', dialog);
+    await sleep(500);
+    keys(dialog);
+    await until(async () => !saveDialog(), 'the dialog to close', 5000).catch(() => {});
+  }
+  assert.equal(saveDialog(), undefined, 'the dialog closed');
 }
 
 test('a save goes where the dialog was pointed, and the page says so', async () => {
