@@ -55,6 +55,8 @@ test('a 440 Hz input names A at about 440 Hz, unheard at the speakers, and leavi
   assert.ok(await lab.page.locator('#liveNote').isVisible());
   assert.match(await text(lab, 'liveAnnouncement'), /^Listening.*Nothing is recorded\.$/);
   assert.equal(await text(lab, 'insightStatus'), 'Live');
+  // The track panel has nothing to scan and says so.
+  assert.ok(await lab.page.locator('#trLiveNote').isVisible());
   assert.match(await text(lab, 'kvHz'), /^4(39|40|41)\.\d\d · 4(39|40|41)\.\d\d Hz$/);
   assert.equal(await text(lab, 'kvBeat'), '≈ 0 Hz');
   await lab.page.screenshot({ path: process.env.ONDALEUM_LIVE_SHOT || '/tmp/ondaleum-live-input.png' });
@@ -67,6 +69,7 @@ test('a 440 Hz input names A at about 440 Hz, unheard at the speakers, and leavi
   assert.equal(back.S.source, 'tones');
   assert.equal(await text(lab, 'kvHz'), '261.63 · 392.00 Hz');
   assert.ok(!(await lab.page.locator('#liveNote').isVisible()));
+  assert.ok(!(await lab.page.locator('#trLiveNote').isVisible()));
 
   // Opened again after the tones sounded, the input must not report their
   // spectrum, still in the analyser, as its own during its silent start.

@@ -101,6 +101,12 @@ export function createTrack(ctx: AppContext, audio: Audio, lab: Lab, transport: 
     toFileSource: () => lab.toFileSource(),
   }, displays(text, createSaver(ctx.owner)));
 
+  // The live input has no file to scan: the panel says so while it is the source.
+  const liveNote = document.getElementById('trLiveNote');
+  const followSource = () => { if (liveNote) liveNote.hidden = ctx.S.source !== 'live'; };
+  ctx.owner.adopt(ctx.store.subscribe((c) => { if (c.has('source')) followSource(); }));
+  followSource();
+
   return {
     panel,
     /** Installs the five hooks; the application calls them from then on. */
