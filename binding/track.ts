@@ -248,7 +248,7 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
     return { record: `${record}\n`, table };
   }
 
-  function result(h: number, ms: number, q: ScanRequest): { r: TrackResult; transfer: ArrayBuffer[] } {
+  function result(h: number, ms: number): { r: TrackResult; transfer: ArrayBuffer[] } {
     const o = json(abi.tg_scan_result_json(h, ms));
     const sections: Section[] = o.sections.map((s: any) => ({
       start: s.start,
@@ -275,8 +275,9 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
       sections,
       spec: { ...o.spec, u8: u8(h, Arr.U8) },
       ms: o.ms,
-      words: words(h, q),
-      files: files(h, q),
+      // Filled in by the scan after pause points of their own.
+      words: undefined as unknown as ResultWords,
+      files: { record: '', table: '' },
     };
     const transfer: ArrayBuffer[] = [
       r.env.lo, r.env.hi, r.clips.at, r.clips.len, r.clips.ch, ...Object.values(r.sec), r.spec.u8,
@@ -327,7 +328,14 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
             yield { message: { type: 'error', id, message: err }, transfer: [] };
             return;
           }
-          const { r, transfer } = result(h, now() - start, q);
+          // The result, its words and its files are each a few milliseconds
+          // for a long track: pause points between them keep the page
+          // thread's slices short.
+          const { r, transfer } = result(h, now() - start);
+          yield { pause: true };
+          r.words = words(h, q);
+          yield { pause: true };
+          r.files = files(h, q);
           yield { message: { type: 'done', id, r }, transfer };
           return;
         }

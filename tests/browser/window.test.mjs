@@ -147,8 +147,8 @@ test('keyboard: controls in order, radios by arrow keys', async () => {
   // the disabled analysis button is skipped.
   assert.deepEqual(order, [
     'trPick', 'trDemo', 'saveImage', 'expandVisualization', 'visualizationMode', 'summary:geometryTools',
-    'summary:patternTheory', 'src-tones', 'play', 'trLink', 'summary:', 'root', 'interval', 'tu-tet', 'a4-440',
-    'tb-harm', 'limitFlashing', 'summary:chartCard',
+    'summary:patternTheory', 'src-tones', 'play', 'trLink', 'summary:', 'selfTestLink', 'root', 'interval', 'tu-tet',
+    'a4-440', 'tb-harm', 'limitFlashing',
   ]);
   // The tuning group answers the arrow keys.
   await page.focus('#tu-tet');
