@@ -81,6 +81,11 @@ export function saveMessage(o: SaveOutcome): string {
   }
 }
 
+/** A recording's file name without its extension ("take3.wav" → "take3"). */
+export function stemOf(name: string): string {
+  return name.replace(/\.[A-Za-z0-9]{1,5}$/, '') || name;
+}
+
 /** A file name from its parts: characters no file system takes become spaces. */
 export function fileName(stem: string, kind: string, ext: string): string {
   const clean = (s: string) => s.replace(/[\\/:*?"<>|\u0000-\u001f\u007f]+/g, ' ').replace(/\s+/g, ' ').trim();

@@ -4,7 +4,7 @@
 import { VIEW_MODULES } from '../views/index';
 import type { App } from './engine';
 import { put } from './text';
-import { createSaver, fileName, saveMessage, type Saver } from './save';
+import { createSaver, fileName, saveMessage, stemOf, type Saver } from './save';
 
 /** The stage's picture (the view, then the overlay) as a PNG. */
 export function stagePng(plate: HTMLCanvasElement, overlay: HTMLCanvasElement | null): Promise<Blob> {
@@ -24,7 +24,7 @@ export function stagePng(plate: HTMLCanvasElement, overlay: HTMLCanvasElement | 
 export function imageName(app: App): string {
   const { S } = app.ctx;
   const view = VIEW_MODULES.find((m) => m.id === S.mode)?.label ?? 'View';
-  const label = S.source === 'file' ? app.transport.label().replace(/\.[A-Za-z0-9]{1,5}$/, '') : '';
+  const label = S.source === 'file' ? stemOf(app.transport.label()) : '';
   return fileName(label || 'Interval Lab', view, 'png');
 }
 

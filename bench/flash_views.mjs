@@ -12,6 +12,7 @@
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { openLab } from '../tests/browser/harness.mjs';
+import { sineWav } from '../tests/browser/wav.mjs';
 
 const seconds = Number(process.argv[2] ?? 3);
 const only = process.argv[3] ? process.argv[3].split(',') : null;
@@ -19,29 +20,6 @@ const build = process.env.ONDALEUM_BUILD ?? 'build';
 const { loadCore, bindFlash } = await import(join(build, 'node/core.mjs'));
 const flash = bindFlash(await loadCore(await readFile(join(build, 'page/core.wasm'))));
 const CELL_CSS = 341 / 16;
-
-function wav(seconds, sines, rate = 44100) {
-  const n = Math.round(rate * seconds);
-  const b = Buffer.alloc(44 + 2 * n);
-  b.write('RIFF', 0, 'latin1');
-  b.writeUInt32LE(36 + 2 * n, 4);
-  b.write('WAVEfmt ', 8, 'latin1');
-  b.writeUInt32LE(16, 16);
-  b.writeUInt16LE(1, 20);
-  b.writeUInt16LE(1, 22);
-  b.writeUInt32LE(rate, 24);
-  b.writeUInt32LE(rate * 2, 28);
-  b.writeUInt16LE(2, 32);
-  b.writeUInt16LE(16, 34);
-  b.write('data', 36, 'latin1');
-  b.writeUInt32LE(2 * n, 40);
-  for (let i = 0; i < n; i++) {
-    let v = 0;
-    for (const [f, a] of sines) v += a * Math.sin((2 * Math.PI * f * i) / rate);
-    b.writeInt16LE(Math.round(v * 32767), 44 + 2 * i);
-  }
-  return b;
-}
 
 // The plate reduced to cols × rows on every display frame for `ms`.
 async function record(page, ms) {
@@ -114,7 +92,7 @@ try {
     },
     '5 Hz beat (file)': {
       async start() {
-        await page.setInputFiles('#file', { name: 'beat.wav', mimeType: 'audio/wav', buffer: wav(seconds + 8, [[440, 0.4], [445, 0.4]]) });
+        await page.setInputFiles('#file', { name: 'beat.wav', mimeType: 'audio/wav', buffer: sineWav({ rate: 44100, seconds: seconds + 8, sines: [[440, 0.4], [445, 0.4]] }) });
         await page.waitForFunction(() => window.ondaleum.transport.loaded, null, { timeout: 15000 });
         await page.click('#fplay');
         await page.waitForFunction(() => window.ondaleum.transport.playing);

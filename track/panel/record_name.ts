@@ -3,6 +3,7 @@
 // containers, so a record saved here and one printed by `ondaleum analyze`
 // for the same file read alike.
 
+import { stemOf } from '../../app/save';
 import type { PanelInfo } from './contract';
 
 const FORMATS: Readonly<Record<string, string>> = {
@@ -31,5 +32,5 @@ export function recordFormat(info: PanelInfo): string {
 export function recordStem(info: PanelInfo | null): string {
   if (!info) return 'Track';
   if (info.demo || !info.file) return info.demo ? 'Example track' : info.label || 'Track';
-  return info.file.name.replace(/\.[A-Za-z0-9]{1,5}$/, '') || info.file.name;
+  return stemOf(info.file.name);
 }
