@@ -1,7 +1,11 @@
 // Driver of bench/views_bench.mjs inside Chromium: every built view of the
 // lab drawing onto a 900 × 900 canvas, per quality tier, while the sound
 // plays (the audio clock moves and features arrive at 15 Hz), the frame
-// cost measured around the view's frame call as the render loop measures it.
+// cost measured around the view's frame call as the render loop measures it,
+// one frame per display callback as the loop runs them. A canvas records
+// draw calls and rasterises them later, so each frame is followed by a
+// one-pixel read that forces that work now: its time is the "raster"
+// figure, the part of the frame the browser does after the view returns.
 import { createAppContext } from '../app/context';
 import type { AudioFeatures, State } from '../app/state';
 import { loadCore } from '../binding/core';
@@ -9,7 +13,7 @@ import type { View } from '../views/contract';
 import { VIEW_MODULES } from '../views/index';
 import { createInterference } from '../views/measure/interference';
 
-interface Row { view: string; interval: string; tier: number; p50: number; p95: number; mean: number }
+interface Row { view: string; interval: string; tier: number; p50: number; p95: number; mean: number; raster50: number; raster95: number; total95: number }
 
 async function run(wasm: Uint8Array, frames: number, only: string[]): Promise<Row[]> {
   const app = createAppContext(await loadCore(wasm));
@@ -25,6 +29,7 @@ async function run(wasm: Uint8Array, frames: number, only: string[]): Promise<Ro
   canvas.width = canvas.height = 900;
   document.body.append(canvas);
   const ctx = canvas.getContext('2d')!;
+  const pct = (v: number[], q: number): number => v[Math.floor(v.length * q)];
   const out: Row[] = [];
   for (const interval of ['P5', 'm2']) {
     const f1 = c.midiHz(60, 440);
@@ -44,7 +49,10 @@ async function run(wasm: Uint8Array, frames: number, only: string[]): Promise<Ro
       for (let tier = 0; tier < 4; tier++) {
         S.tier = tier;
         const ms: number[] = [];
+        const raster: number[] = [];
+        const total: number[] = [];
         for (let i = 0; i < frames + 30; i++) {
+          await new Promise((r) => requestAnimationFrame(() => r(null)));
           S.audioTime += 1 / 60;
           if (i % 4 === 0) {
             S.audioFeatures = { ...features };
@@ -52,13 +60,20 @@ async function run(wasm: Uint8Array, frames: number, only: string[]): Promise<Ro
           }
           const t0 = performance.now();
           view.frame!(ctx, 900, 900, 0, 1 / 60);
-          const dt = performance.now() - t0;
-          if (i >= 30) ms.push(dt);
-          // Let the canvas flush between frames, as display callbacks do.
-          if (i % 10 === 0) await new Promise((r) => requestAnimationFrame(() => r(null)));
+          const t1 = performance.now();
+          ctx.getImageData(0, 0, 1, 1);
+          const t2 = performance.now();
+          if (i >= 30) {
+            ms.push(t1 - t0);
+            raster.push(t2 - t1);
+            total.push(t2 - t0);
+          }
         }
-        ms.sort((a, b) => a - b);
-        out.push({ view: id, interval, tier, p50: ms[Math.floor(ms.length * 0.5)], p95: ms[Math.floor(ms.length * 0.95)], mean: ms.reduce((a, b) => a + b, 0) / ms.length });
+        for (const v of [ms, raster, total]) v.sort((a, b) => a - b);
+        out.push({
+          view: id, interval, tier, p50: pct(ms, 0.5), p95: pct(ms, 0.95), mean: ms.reduce((a, b) => a + b, 0) / ms.length,
+          raster50: pct(raster, 0.5), raster95: pct(raster, 0.95), total95: pct(total, 0.95),
+        });
       }
     }
   }

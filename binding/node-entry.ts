@@ -16,3 +16,4 @@ export * from './water';
 export * from './turing';
 export * from './track_text';
 export * from './flash';
+export * from './ink';

@@ -1,6 +1,6 @@
 // The mathematical views (Harmonograph, Sunflower, Rose mandala) as the
 // application drives them: captions for the worked intervals, and when a
-// frame repaints its cached layer and when it only copies it.
+// frame repaints its cached layer (a pixel put) and when it only copies it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
@@ -53,19 +53,19 @@ test('harmonograph: a still figure is copied, a beat repaints, blur copies above
   const c = stage();
   view.frame(c, 600, 600, 0, 1 / 60);
   const layer = layerOf(c);
-  assert.equal(layer.count('clearRect'), 1);
+  assert.equal(layer.count('putImageData'), 1);
   for (let i = 0; i < 30; i++) view.frame(c, 600, 600, 0, 1 / 60);
-  assert.equal(layer.count('clearRect'), 1, 'an exact ratio holds still');
+  assert.equal(layer.count('putImageData'), 1, 'an exact ratio holds still');
   assert.equal(c.count('drawImage'), 31);
   view.frame(c, 900, 900, 0, 1 / 60);
-  assert.equal(layer.count('clearRect'), 2, 'a resize repaints once');
+  assert.equal(layer.count('putImageData'), 2, 'a resize repaints once');
 
   const beat = open('harmonograph', { interval: 'P5', tuning: 'tet' });
   const c2 = stage();
   beat.view.frame(c2, 600, 600, 0, 1 / 60);
   const l2 = layerOf(c2);
   for (let i = 0; i < 10; i++) beat.view.frame(c2, 600, 600, 0, 1 / 60);
-  assert.equal(l2.count('clearRect'), 11, 'a rolling figure repaints as its phase moves');
+  assert.equal(l2.count('putImageData'), 11, 'a rolling figure repaints as its phase moves');
   assert.equal(c2.count('stroke'), 0, 'no blur copies below 6 Hz');
   beat.S.beatHz = 30;
   beat.view.frame(c2, 600, 600, 0, 1 / 60);
@@ -73,9 +73,9 @@ test('harmonograph: a still figure is copied, a beat repaints, blur copies above
 
   beat.S.reducedMotion = true;
   beat.view.frame(c2, 600, 600, 0, 1 / 60);
-  const settled = l2.count('clearRect');
+  const settled = l2.count('putImageData');
   for (let i = 0; i < 120; i++) beat.view.frame(c2, 600, 600, 0, 1 / 60);
-  assert.equal(l2.count('clearRect'), settled, 'settle frames leave the layer alone');
+  assert.equal(l2.count('putImageData'), settled, 'settle frames leave the layer alone');
   assert.equal(beat.view.geometryScale(), 0.14);
   const grid = beat.view.symmetryGrid();
   assert.equal(grid.n, 64);
@@ -142,13 +142,13 @@ test('rose: rests while nothing moves, repaints while it turns to a new root', (
   view.frame(c, 600, 600, 0, 1 / 60);
   const layer = layerOf(c);
   for (let i = 0; i < 20; i++) view.frame(c, 600, 600, 0, 1 / 60);
-  assert.equal(layer.count('clearRect'), 1);
+  assert.equal(layer.count('putImageData'), 1);
   S.pcs = [{ pc: 7, w: 1 }];
   for (let i = 0; i < 5; i++) view.frame(c, 600, 600, 0, 1 / 60);
-  assert.equal(layer.count('clearRect'), 6, 'the turn to G repaints every frame');
+  assert.equal(layer.count('putImageData'), 6, 'the turn to G repaints every frame');
   S.reducedMotion = true;
   view.frame(c, 600, 600, 0, 1 / 60);
-  const n = layer.count('clearRect');
+  const n = layer.count('putImageData');
   for (let i = 0; i < 60; i++) view.frame(c, 600, 600, 0, 1 / 60);
-  assert.equal(layer.count('clearRect'), n);
+  assert.equal(layer.count('putImageData'), n);
 });

@@ -173,23 +173,30 @@ test('fourier: captions, level scaling and a paused layer painted once', () => {
   assert.match(view.caption(), /^1 frequency vector add to the endpoint\. Circle sizes follow magnitudes; motion is slowed 512×\./);
   const c = stage();
   const layerOf = () => c.calls.find((x) => x[0] === 'drawImage')[1].ctx;
-  const firstCircle = () => {
-    const layer = layerOf();
-    return layer.calls.find((x) => x[0] === 'arc' && x[1] === 300 && x[2] === 300)[3];
+  // One partial: circle and trail lie on one circle around the centre, so
+  // the picture's reach straight up is its radius (plus half the trail's
+  // underlay, 3.5 px at this size); the endpoint's glow is at 3 o'clock.
+  const reach = () => {
+    const img = layerOf().calls.filter((x) => x[0] === 'putImageData').pop()[1];
+    for (let y = 0; y < 300; y++) {
+      const i = (y * img.width + 300) * 4;
+      if (img.data[i] !== 11 || img.data[i + 1] !== 15 || img.data[i + 2] !== 23) return 300 - y;
+    }
+    return 0;
   };
   view.frame(c, 600, 600);
-  const small = firstCircle();
-  assert.ok(Math.abs(small / (0.37 * 600) - (0.35 + 0.65 * (1 - Math.exp(-9 * 0.05)))) < 1e-9);
+  const small = reach();
+  assert.ok(Math.abs(small - 3.5 - 0.37 * 600 * (0.35 + 0.65 * (1 - Math.exp(-9 * 0.05)))) < 2, `radius at rms 0.05 (${small})`);
   S.audioFeatures = { ...S.audioFeatures, rms: 0.3 };
   S.audioRevision += 1;
   const layer = layerOf();
   layer.clear();
   view.frame(c, 600, 600);
-  const big = firstCircle();
-  assert.ok(Math.abs(big / (0.37 * 600) - 0.956) < 0.001, 'rms 0.3 fills ≈ 0.96 of the circle');
-  const painted = layer.count('clearRect');
+  const big = reach();
+  assert.ok(Math.abs((big - 3.5) / (0.37 * 600) - 0.956) < 0.01, `rms 0.3 fills ≈ 0.96 of the circle (${big})`);
+  const painted = layer.count('putImageData');
   for (let i = 0; i < 30; i++) view.frame(c, 600, 600);
-  assert.equal(layer.count('clearRect'), painted, 'paused: copied, not repainted');
+  assert.equal(layer.count('putImageData'), painted, 'paused: copied, not repainted');
   S.audioFeatures = { ...S.audioFeatures, rms: 0 };
   assert.equal(view.caption(), 'No audible partials to orbit. Play a sound to see its frequencies add as rotating vectors.');
 });

@@ -3,18 +3,22 @@
 // closed figure still at its most open pose; a detuned interval rolls it
 // once per acoustic beat (capped at 6 Hz, with faint blur copies above).
 // The curve samples, the roll and the symmetry grid come from the core; the
-// figure is stroked into a cached layer only when the quantised roll or the
-// build changes, so a still figure costs one image copy.
+// figure is painted (by the core's line painter) into a cached layer only
+// when the quantised roll or the build changes, so a still figure costs one
+// image copy.
 
+import { bindInk, hexRgb } from '../../binding/ink';
 import { bindMath } from '../../binding/math';
 import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
-import { begin, centsTxt, hzTxt, layer, newLayer, newSymGrid, strokePieces, TAU } from './raster';
+import { begin, centsTxt, hzTxt, layer, newLayer, newSymGrid, TAU } from './raster';
 
 function createHarmonograph(ctx: ViewContext): View {
   const { S, tables } = ctx;
   const m = bindMath(ctx.wasm);
   const hg = m.harmonograph();
   const L = newLayer();
+  const ink = bindInk(ctx.wasm).mask();
+  const brass = hexRgb(tables.PAL.brass);
   const sym: SymGrid = newSymGrid();
   let builtVersion = NaN;
 
@@ -61,27 +65,21 @@ function createHarmonograph(ctx: ViewContext): View {
       const st = hg.state();
       const l = layer(L, W, H);
       if (l.key !== st.key) {
-        const x = l.x;
-        x.setTransform(1, 0, 0, 1, 0, 0);
-        x.globalAlpha = 1;
-        x.clearRect(0, 0, l.c.width, l.c.height);
         // Opaque here; the copy below applies the curve's opacity 0.85.
-        x.strokeStyle = tables.PAL.brass;
-        x.lineWidth = (1.2 * W) / 600;
-        x.lineJoin = 'round';
-        strokePieces(x, hg.points(st.drawPhase, W, H));
+        ink.begin(W, H, brass);
+        ink.stroke(hg.points(st.drawPhase, W, H), { width: (1.2 * W) / 600, alpha: 1 });
+        ink.put(l.x);
         l.key = st.key;
       }
       begin(c, W, H, tables.PAL);
       if (S.beatHz > 6) {
         // Three copies a quarter of a beat apart suggest the blur of a roll
-        // too fast to follow.
+        // too fast to follow. One-pixel lines are the canvas's cheap case,
+        // and whole strokes keep each copy's own crossings from doubling up.
         c.strokeStyle = tables.PAL.brass;
         c.lineWidth = 1;
         c.lineJoin = 'round';
         c.globalAlpha = 0.28;
-        // One-pixel lines are cheap to stroke whole, and whole strokes keep
-        // each copy's own crossings from doubling up.
         for (let k = 1; k <= 3; k++) {
           const pts = hg.points(st.restPhase + st.roll + (k * TAU) / (4 * st.repeat), W, H);
           c.beginPath();

@@ -79,26 +79,3 @@ export const newSymGrid = (): SymGrid => ({ n: 64, data: new Float32Array(64 * 6
 
 /** `rgba()` text of a colour triple at an opacity. */
 export const rgba = (c: readonly number[], a: number): string => `rgba(${c[0]},${c[1]},${c[2]},${a})`;
-
-/** Points per stroked piece of a long polyline. */
-const PIECE = 64;
-
-/**
- * Strokes the polyline through interleaved points (x, y) in pieces of 64
- * points with the current style; in Chromium's software canvas this is
- * somewhat cheaper for a wide, densely self-crossing curve than one path.
- * Pieces overlap where they meet and cross, so stroke them opaque and apply
- * any opacity when the picture is composited.
- */
-export function strokePieces(x: Ctx2D, pts: ArrayLike<number>, k = 1, close = false): void {
-  const n = pts.length >> 1;
-  if (n < 2) return;
-  for (let s = 0; s < n - 1; s += PIECE) {
-    const e = Math.min(n - 1, s + PIECE);
-    x.beginPath();
-    x.moveTo(pts[2 * s] * k, pts[2 * s + 1] * k);
-    for (let i = s + 1; i <= e; i++) x.lineTo(pts[2 * i] * k, pts[2 * i + 1] * k);
-    if (close && e === n - 1) x.lineTo(pts[0] * k, pts[1] * k);
-    x.stroke();
-  }
-}

@@ -2,21 +2,26 @@
 // ratio, run until it closes (p petals when p·q is odd, 2p when even). One
 // petal points at the sounding pitch class (C up, 30° clockwise per
 // semitone) and the mandala spins while the interval beats. The core keeps
-// the curve, the turn and the spin; the page strokes the curve into a
+// the curve, the turn and the spin, and paints it (its line painter) into a
 // cached layer, repainted only when the path or the angle moves.
 
+import { bindInk, hexRgb } from '../../binding/ink';
 import { bindMath } from '../../binding/math';
 import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
-import { begin, layer, newLayer, newSymGrid, rgba, TAU } from './raster';
+import { begin, layer, newLayer, newSymGrid } from './raster';
 
 function createRose(ctx: ViewContext): View {
   const { S, tables, core } = ctx;
   const m = bindMath(ctx.wasm);
   const ro = m.rose();
   const L = newLayer();
+  const pic = bindInk(ctx.wasm).picture();
+  const bg = hexRgb(tables.PAL.bg);
+  const brass = hexRgb(tables.PAL.brass);
+  const sand = tables.PAL.sand;
   const sym: SymGrid = newSymGrid();
   let builtVersion = NaN;
-  let path: Path2D | null = null;
+  let pathValid = false;
   let pathW = NaN;
   let pathBuilds = 0;
 
@@ -25,7 +30,7 @@ function createRose(ctx: ViewContext): View {
     builtVersion = S.version;
     const r = S.ratio;
     const changed = r && r.p > 0 && r.q > 0 ? ro.build(r.p, r.q, NaN) : ro.build(0, 0, m.fold(S.f1, S.f2));
-    if (changed) path = null;
+    if (changed) pathValid = false;
   }
 
   function pitchClass(): number {
@@ -69,13 +74,8 @@ function createRose(ctx: ViewContext): View {
       const reduced = S.reducedMotion;
       const h = m.stepDt(dt, reduced);
       build();
-      if (!path || pathW !== W) {
-        const pts = ro.points();
-        const k = 0.44 * W;
-        path = new Path2D();
-        path.moveTo(pts[0] * k, pts[1] * k);
-        for (let i = 2; i < pts.length; i += 2) path.lineTo(pts[i] * k, pts[i + 1] * k);
-        path.closePath();
+      if (!pathValid || pathW !== W) {
+        pathValid = true;
         pathW = W;
         pathBuilds++;
       }
@@ -84,32 +84,15 @@ function createRose(ctx: ViewContext): View {
       const key = pathBuilds * 100000 + Math.floor(st.angle * 10000 + 0.5);
       const l = layer(L, W, H);
       if (l.key !== key) {
-        const x = l.x;
-        x.setTransform(1, 0, 0, 1, 0, 0);
-        x.globalAlpha = 1;
-        x.clearRect(0, 0, l.c.width, l.c.height);
-        x.translate(W / 2, H / 2);
-        x.lineJoin = 'round';
-        const sand = rgba(tables.PAL.sand, 1);
-        x.strokeStyle = sand;
-        x.lineWidth = 1;
-        x.globalAlpha = 0.24;
-        x.beginPath();
-        x.arc(0, 0, 0.44 * W, 0, TAU);
-        x.stroke();
+        const k = 0.44 * W;
+        const turn = (a: number) => [k * Math.cos(a), k * Math.sin(a), -k * Math.sin(a), k * Math.cos(a), W / 2, H / 2] as const;
+        pic.begin(W, H, bg);
+        pic.ring(W / 2, H / 2, k, 1, sand, 0.24);
+        const pts = ro.points();
         // The counter-rose, half a petal round, sits between the petals.
-        // Whole-path strokes at their opacity: in Chromium's software canvas
-        // they cost less than opaque pieces composited through a scratch layer.
-        x.rotate(st.angle + Math.PI / st.petals);
-        x.globalAlpha = 0.34;
-        x.stroke(path);
-        x.rotate(-Math.PI / st.petals);
-        x.strokeStyle = tables.PAL.brass;
-        x.lineWidth = (1.4 * W) / 600;
-        x.globalAlpha = 0.9;
-        x.stroke(path);
-        x.setTransform(1, 0, 0, 1, 0, 0);
-        x.globalAlpha = 1;
+        pic.stroke(pts, { width: 1, rgb: sand, alpha: 0.34, closed: true, map: turn(st.angle + Math.PI / st.petals) });
+        pic.stroke(pts, { width: (1.4 * W) / 600, rgb: brass, alpha: 0.9, closed: true, map: turn(st.angle) });
+        pic.put(l.x);
         l.key = key;
       }
       begin(c, W, H, tables.PAL);

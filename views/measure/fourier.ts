@@ -2,10 +2,11 @@
 // rotating vectors added tip to tail; circle radius from magnitude, turning
 // speed from frequency, time the audio position slowed 512×. The trail is
 // the endpoint swept over the last four seconds with the current model (a
-// phase sweep, not recorded audio). The picture is painted into a layer
-// keyed on model, time, sample count and size, so a paused sound costs one
-// image copy per frame.
+// phase sweep, not recorded audio). The picture is painted by the core's
+// line painter into a layer keyed on model, time, sample count and size, so
+// a paused sound costs one image copy per frame.
 
+import { bindInk, hexRgb } from '../../binding/ink';
 import { bindInterference } from '../../binding/interference';
 import type { View, ViewContext, ViewModule } from '../contract';
 import { layer, newLayer, TAU } from '../math/raster';
@@ -17,6 +18,10 @@ function createFourier(ctx: ViewContext): View {
   const cache = wvCache();
   const quality = wvQuality();
   const L = newLayer();
+  const pic = bindInk(ctx.wasm).picture();
+  const bg = hexRgb(tables.PAL.bg);
+  const sand = tables.PAL.sand;
+  const arm = new Float32Array(4);
   let trail: Float32Array = new Float32Array(0);
   let trailKey = '';
   let paintedKey = '';
@@ -54,36 +59,25 @@ function createFourier(ctx: ViewContext): View {
       const l = layer(L, W, H);
       const key = `${tk}|${W}|${H}`;
       if (key !== paintedKey || Number.isNaN(l.key)) {  // a resize cleared the layer
-        const x = l.x;
-        x.setTransform(1, 0, 0, 1, 0, 0);
-        x.globalAlpha = 1;
-        x.clearRect(0, 0, l.c.width, l.c.height);
-        x.lineJoin = 'round';
-        x.lineCap = 'round';
+        pic.begin(W, H, bg);
         const D = Math.min(W, H);
         const cx = W / 2, cy = H / 2;
         const unit = D / 600;
         // The chain always fits a circle that grows with the level.
         const scale = (0.37 * D * (0.35 + 0.65 * gain)) / model.sum;
-        const sx = (i: number) => cx + scale * trail[2 * i];
-        const sy = (i: number) => cy - scale * trail[2 * i + 1];
+        const map = [scale, 0, 0, -scale, cx, cy] as const;
 
-        x.strokeStyle = `rgba(127,198,221,${0.1 + 0.18 * gain})`;
-        x.lineWidth = 7 * unit;
-        x.beginPath();
-        x.moveTo(sx(0), sy(0));
-        for (let i = 1; i < samples; i++) x.lineTo(sx(i), sy(i));
-        x.stroke();
-
+        pic.stroke(trail, { width: 7 * unit, rgb: [127, 198, 221], alpha: 0.1 + 0.18 * gain, map });
         for (let s = 0; s < 12; s++) {
-          const a = Math.floor((s * (samples - 1)) / 12), b = Math.floor(((s + 1) * (samples - 1)) / 12);
           const p = s / 11;
-          x.strokeStyle = `rgba(${Math.floor(112 + 125 * p + 0.5)},${Math.floor(177 + 30 * p + 0.5)},${Math.floor(203 - 50 * p + 0.5)},${(0.15 + 0.75 * p) * gain})`;
-          x.lineWidth = (1.1 + 0.9 * p) * unit;
-          x.beginPath();
-          x.moveTo(sx(a), sy(a));
-          for (let i = a + 1; i <= b; i++) x.lineTo(sx(i), sy(i));
-          x.stroke();
+          pic.stroke(trail, {
+            from: Math.floor((s * (samples - 1)) / 12),
+            to: Math.floor(((s + 1) * (samples - 1)) / 12),
+            width: (1.1 + 0.9 * p) * unit,
+            rgb: [Math.floor(112 + 125 * p + 0.5), Math.floor(177 + 30 * p + 0.5), Math.floor(203 - 50 * p + 0.5)],
+            alpha: (0.15 + 0.75 * p) * gain,
+            map,
+          });
         }
 
         let px = cx, py = cy;
@@ -91,39 +85,19 @@ function createFourier(ctx: ViewContext): View {
           const r = w.a * scale;
           const psi = (TAU * w.f * t) / 512 + w.phase;
           const nx = px + r * Math.cos(psi), ny = py - r * Math.sin(psi);
-          x.strokeStyle = `rgba(198,179,140,${0.16 + 0.15 * gain})`;
-          x.lineWidth = 0.8 * unit;
-          x.beginPath();
-          x.arc(px, py, r, 0, TAU);
-          x.stroke();
-          x.strokeStyle = `rgba(227,220,207,${0.48 * gain})`;
-          x.lineWidth = 1.1 * unit;
-          x.beginPath();
-          x.moveTo(px, py);
-          x.lineTo(nx, ny);
-          x.stroke();
-          x.fillStyle = `rgba(198,179,140,${0.7 * gain})`;
-          x.beginPath();
-          x.arc(px, py, 2 * unit, 0, TAU);
-          x.fill();
+          pic.ring(px, py, r, 0.8 * unit, [198, 179, 140], 0.16 + 0.15 * gain);
+          arm[0] = px; arm[1] = py; arm[2] = nx; arm[3] = ny;
+          pic.stroke(arm, { width: 1.1 * unit, rgb: [227, 220, 207], alpha: 0.48 * gain });
+          pic.disc(px, py, 2 * unit, [198, 179, 140], 0.7 * gain);
           px = nx;
           py = ny;
         }
 
         k.foPointAt(model, t, end);
         const ex = cx + scale * end.x, ey = cy - scale * end.y;
-        const sand = tables.PAL.sand;
-        const glow = x.createRadialGradient(ex, ey, 0, ex, ey, 16 * unit);
-        glow.addColorStop(0, `rgba(${sand[0]},${sand[1]},${sand[2]},${0.7 * gain})`);
-        glow.addColorStop(1, `rgba(${sand[0]},${sand[1]},${sand[2]},0)`);
-        x.fillStyle = glow;
-        x.beginPath();
-        x.arc(ex, ey, 16 * unit, 0, TAU);
-        x.fill();
-        x.fillStyle = `rgb(${sand[0]},${sand[1]},${sand[2]})`;
-        x.beginPath();
-        x.arc(ex, ey, 2.5 * unit, 0, TAU);
-        x.fill();
+        pic.glow(ex, ey, 16 * unit, sand, 0.7 * gain);
+        pic.disc(ex, ey, 2.5 * unit, sand, 1);
+        pic.put(l.x);
         paintedKey = key;
         l.key = 0;
       }

@@ -1,0 +1,90 @@
+#pragma once
+// An anti-aliased line painter for the line-drawn views (Harmonograph, Rose
+// mandala, Fourier Orbits). Their figures are thousands of short, densely
+// crossing segments one to eleven pixels wide; a browser's 2D canvas strokes
+// a wide one as a single huge self-intersecting polygon and takes 10–25 ms
+// on a 900 × 900 stage without a GPU, while inking each segment's own pixels
+// costs a few.
+//
+// A stroke is one shape, like a canvas path: where it crosses itself or
+// where its segments meet, its pixels are inked once, not twice (each pixel
+// keeps the largest coverage any segment of the stroke gives it). Segments
+// are capsules, so joins and caps are round. Lines under a pixel wide are
+// inked one pixel wide at proportionally less ink, as canvases do.
+//
+// Pixels: w × h 32-bit words, rows from the top, bytes R, G, B, A in memory
+// order (not premultiplied): the layout of a canvas ImageData.
+
+#include <cstdint>
+#include <vector>
+
+namespace ondaleum::views::ink {
+
+struct Rgb {
+  float r, g, b;
+};
+
+// Canvas-style affine map of a point: (a·x + c·y + e, b·x + d·y + f).
+struct Affine {
+  float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+};
+
+// One stroke of one colour on a transparent surface: the fastest form, for
+// a figure drawn as a single wide curve. The pixel's opacity is the
+// stroke's coverage times its opacity; the colour is the same everywhere.
+class Mask {
+ public:
+  // Sizes the mask (at least 1 × 1) and clears it to transparent `c`.
+  void begin(int w, int h, Rgb c);
+  // The polyline through the n interleaved points (x0, y0, x1, y1, …)
+  // mapped by m, `width` pixels wide; `closed` adds the segment back to the
+  // first point. Strokes of one mask merge as one shape.
+  void stroke(const float* pts, int n, const Affine& m, float width, float alpha, bool closed);
+
+  int width() const { return w_; }
+  int height() const { return h_; }
+  const std::uint32_t* pixels() const { return px_.data(); }
+  std::uint32_t pixel(int x, int y) const { return px_[static_cast<std::size_t>(y) * w_ + x]; }
+
+ private:
+  int w_ = 0, h_ = 0;
+  std::vector<std::uint32_t> px_;
+};
+
+// An opaque picture that strokes, rings, discs and glows composite onto
+// ("source over"), each with its own colour and opacity.
+class Picture {
+ public:
+  // Sizes the picture (at least 1 × 1) and fills it with the background.
+  void begin(int w, int h, Rgb bg);
+  void stroke(const float* pts, int n, const Affine& m, float width, Rgb c, float alpha, bool closed);
+  // A circle outline of radius r around (cx, cy), `width` pixels wide.
+  void ring(float cx, float cy, float r, float width, Rgb c, float alpha);
+  void disc(float cx, float cy, float r, Rgb c, float alpha);
+  // A radial gradient from opacity `alpha` at the centre to 0 at radius r.
+  void glow(float cx, float cy, float r, Rgb c, float alpha);
+
+  int width() const { return w_; }
+  int height() const { return h_; }
+  const std::uint32_t* pixels() const { return px_.data(); }
+  std::uint32_t pixel(int x, int y) const { return px_[static_cast<std::size_t>(y) * w_ + x]; }
+
+ private:
+  void cover(int i, float c) {
+    float& have = cov_[static_cast<std::size_t>(i)];
+    if (c <= have) return;
+    if (have == 0.0f) touched_.push_back(i);
+    have = c;
+  }
+  void composite(Rgb c, float alpha);
+
+  int w_ = 0, h_ = 0;
+  std::vector<std::uint32_t> px_;
+  // Coverage of the shape being inked (0 elsewhere) and the pixels it
+  // touched, so compositing and clearing cost the shape's area, not the
+  // picture's.
+  std::vector<float> cov_;
+  std::vector<std::int32_t> touched_;
+};
+
+}  // namespace ondaleum::views::ink

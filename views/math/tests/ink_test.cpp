@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "views/math/ink.hpp"
+
+namespace ondaleum::views::ink {
+namespace {
+
+constexpr Rgb kBg{10, 20, 30};
+constexpr Rgb kInk{210, 120, 30};
+
+int red(std::uint32_t p) { return static_cast<int>(p & 0xff); }
+int alpha(std::uint32_t p) { return static_cast<int>(p >> 24); }
+bool isBg(std::uint32_t p) { return p == 0xff1e140au; }
+
+TEST(Ink, StrokeCoversItsWidthWithRoundEndsAndNothingElse) {
+  Picture p;
+  p.begin(40, 20, kBg);
+  const float line[] = {10.5f, 10.5f, 30.5f, 10.5f};
+  p.stroke(line, 2, {}, 3, kInk, 1, false);
+  // Rows 9..11 are within 1.5 px of the line: fully inked. Row 8 is at 2 px:
+  // outside. The round cap reaches 1.5 px past each end, on the line's row.
+  for (int y = 9; y <= 11; ++y) EXPECT_EQ(red(p.pixel(20, y)), 210) << y;
+  EXPECT_TRUE(isBg(p.pixel(20, 7)));
+  EXPECT_TRUE(isBg(p.pixel(20, 13)));
+  EXPECT_EQ(red(p.pixel(31, 10)), 210);
+  EXPECT_TRUE(isBg(p.pixel(33, 10)));
+  EXPECT_TRUE(isBg(p.pixel(32, 8)));  // a cap is round, not square
+}
+
+TEST(Ink, AStrokeInksItsCrossingsAndJoinsOnce) {
+  // A closed bow tie at half opacity: where it crosses itself and where its
+  // segments meet, the colour is that of one layer of ink, never two.
+  Picture p;
+  p.begin(40, 40, kBg);
+  const float bow[] = {5.5f, 5.5f, 35.5f, 35.5f, 35.5f, 5.5f, 5.5f, 35.5f};
+  p.stroke(bow, 4, {}, 4, kInk, 0.5f, true);
+  const int single = (10 + 210) / 2;
+  EXPECT_NEAR(red(p.pixel(20, 20)), single, 1) << "crossing";
+  EXPECT_NEAR(red(p.pixel(35, 20)), single, 1) << "a side";
+  EXPECT_NEAR(red(p.pixel(35, 35)), single, 1) << "a corner";
+  // Everything inked is between the background and one layer of ink.
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 40; ++x) EXPECT_LE(red(p.pixel(x, y)), single + 1) << x << "," << y;
+  }
+}
+
+TEST(Ink, ThinLinesMapsMasksAndBadInput) {
+  // Half a pixel wide: one pixel's spread at half the ink.
+  Picture p;
+  p.begin(20, 20, kBg);
+  const float line[] = {2.5f, 10.5f, 17.5f, 10.5f};
+  p.stroke(line, 2, {}, 0.5f, kInk, 1, false);
+  EXPECT_NEAR(red(p.pixel(10, 10)), (10 + 210) / 2, 1);
+
+  // The affine map places unit points on pixels: scale 10, moved by (5, 5).
+  Mask m;
+  m.begin(30, 30, kInk);
+  const float unit[] = {0, 0, 1, 0};
+  m.stroke(unit, 2, Affine{10, 0, 0, 10, 5.5f, 5.5f}, 1, 0.5f, false);
+  EXPECT_EQ(alpha(m.pixel(10, 5)), 128);
+  EXPECT_EQ(red(m.pixel(10, 5)), 210);
+  EXPECT_EQ(alpha(m.pixel(10, 8)), 0);
+  EXPECT_EQ(alpha(m.pixel(20, 5)), 0);  // the mapped end is x 15.5
+
+  // Points that are not finite drop their segments; empty lists draw nothing.
+  p.begin(20, 20, kBg);
+  const float broken[] = {2.5f, 2.5f, NAN, 5.0f, 17.5f, 17.5f, INFINITY, 3.0f};
+  p.stroke(broken, 4, {}, 2, kInk, 1, false);
+  p.stroke(line, 0, {}, 2, kInk, 1, false);
+  EXPECT_TRUE(isBg(p.pixel(10, 10)));  // no line across the gap
+}
+
+TEST(Ink, RingsDiscsAndGlows) {
+  Picture p;
+  p.begin(60, 60, kBg);
+  p.ring(30, 30, 20, 2, kInk, 1);
+  EXPECT_EQ(red(p.pixel(49, 29)), 210);  // on the circle (pixel centre 49.5 ≈ r)
+  EXPECT_TRUE(isBg(p.pixel(30, 30)));
+  EXPECT_TRUE(isBg(p.pixel(40, 29)));
+  p.disc(30, 30, 3, kInk, 1);
+  EXPECT_EQ(red(p.pixel(30, 30)), 210);
+  EXPECT_TRUE(isBg(p.pixel(34, 30)));
+  p.begin(60, 60, kBg);
+  p.glow(30, 30, 10, kInk, 1);
+  const int mid = red(p.pixel(34, 29)), edge = red(p.pixel(38, 29));
+  EXPECT_GT(red(p.pixel(30, 29)), mid);
+  EXPECT_GT(mid, edge);
+  EXPECT_TRUE(isBg(p.pixel(41, 29)));
+}
+
+}  // namespace
+}  // namespace ondaleum::views::ink
