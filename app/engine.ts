@@ -68,7 +68,10 @@ function installDiagnostics(app: App): void {
   const handle = Object.freeze({
     get S() { return structuredClone(ctx.S); },
     get views() {
-      return Object.keys(ctx.views).map((id) => ({ id, members: Object.keys(ctx.views[id] ?? {}) }));
+      return Object.keys(ctx.views).map((id) => {
+        const v = ctx.views[id];
+        return { id, members: Object.keys(v ?? {}), path: v?.path?.() };
+      });
     },
     get log() { return ctx.log.messages(); },
     get loop() { return loop.snapshot(); },

@@ -74,7 +74,7 @@ export function bindInk(w: WasmCore) {
       if (typeof ImageData === 'function') {
         // A view of module memory: no copy on the way to the canvas. It is
         // made afresh because growing memory detaches the old one.
-        x.putImageData(new ImageData(new Uint8ClampedArray(w.u8.buffer, at, W * H * 4), W, H), 0, 0);
+        x.putImageData(new ImageData(new Uint8ClampedArray(w.u8.buffer as ArrayBuffer, at, W * H * 4), W, H), 0, 0);
         return;
       }
       if (!image || image.width !== W || image.height !== H) image = x.createImageData(W, H);

@@ -47,6 +47,8 @@ export interface View {
   geometryScale?(): number;
   onEnter?(): void;
   onLeave?(): void;
+  /** Views with a GPU path and a 2D one: which drew the last frame. */
+  path?(): 'gpu' | '2d' | 'none';
 }
 
 /**

@@ -55,7 +55,7 @@ test('Play tones starts the audio context and the pair is heard on the sink', as
 });
 
 test('the view menu switches the pattern view', async () => {
-  for (const mode of ['spectrum', 'chladni', 'rose', 'resonance']) {
+  for (const mode of ['spectrum', 'chladni', 'rose', 'interference', 'resonance']) {
     await lab.click(`#visualizationMode option[value="${mode}"]`);
     await lab.waitFor((m) => window.ondaleum.S.mode === m && document.getElementById('visualizer').dataset.mode === m,
       `the ${mode} view`, 5000, mode);
@@ -64,6 +64,10 @@ test('the view menu switches the pattern view', async () => {
     if (shots) writeFileSync(join(shots, `view-${mode}.png`), png);
     assert.ok(colours(png) > 20, `the ${mode} view draws (${colours(png)} colours)`);
   }
+  // WebKit's WebGL 2 works under the page's policy: the two views with a GPU
+  // path drew with it (the Garden is on screen now, Interference was).
+  const paths = Object.fromEntries((await lab.script(() => window.ondaleum.views)).map((v) => [v.id, v.path]));
+  assert.deepEqual([paths.resonance, paths.interference], ['gpu', 'gpu']);
 });
 
 // A 3 s 440 Hz sine at 44.1 kHz, 16-bit mono.

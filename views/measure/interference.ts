@@ -32,6 +32,7 @@ export function createInterference(ctx: ViewContext, opts: InterferenceOptions =
   let gpu: WiGpu | null = null;
   let gpuTried = false;
   let gpuKey = '';
+  let drewWith: 'gpu' | '2d' | 'none' = 'none';
 
   const live = (tier: number): WvModel => wvLive(S, cache, k.wiPrepare, k.cutoff(k.gridSide(tier)));
 
@@ -93,11 +94,15 @@ export function createInterference(ctx: ViewContext, opts: InterferenceOptions =
       if (paintGpu(model, t, W, H)) {
         ctx.d1.d1Begin(c, W, H);
         c.drawImage(gpu!.canvas as CanvasImageSource, 0, 0);
+        drewWith = 'gpu';
         return;
       }
       // A lost context falls back within the same frame: no blank picture.
       paint2d(c, n, t, W, H);
+      drewWith = '2d';
     },
+
+    path: () => drewWith,
   };
 }
 

@@ -44,6 +44,7 @@ function createGarden(ctx: ViewContext): View {
   let gpuSide = -1;
   // The 2D image is stale while the GPU path draws; shade it before showing it.
   let shadePending = false;
+  let drewWith: 'gpu' | '2d' | 'none' = 'none';
   const inputs: GardenGpuInputs = {
     count: 0, waves: new Float32Array(24), phases: new Float32Array(12), meanEnergy: 0, coherence: 0, gain: 0, referenceStep: 0,
   };
@@ -137,7 +138,10 @@ function createGarden(ctx: ViewContext): View {
       c.imageSmoothingEnabled = true;
       c.imageSmoothingQuality = 'low';
       c.drawImage(source, x0, y0, side, side);
+      drewWith = gpu ? 'gpu' : '2d';
     },
+
+    path: () => drewWith,
 
     symmetryGrid(): SymGrid {
       if (!drawnOnce) {
