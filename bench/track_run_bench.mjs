@@ -4,6 +4,9 @@
 // the page thread after a worker that never answers (3 s of that is the
 // wait), beside the same scan run directly through the facade on the page
 // thread in the same browser. Targets: worker ≤ 1.5 × direct, fallback ≤ 3 ×.
+// The first round is each path's first scan in its page (a new worker; the
+// direct scan's first instance); later worker rounds reuse the worker the
+// previous scan finished with, as the panel does within a minute.
 //
 //   cmake --build <build> --target ondaleum
 //   ONDALEUM_BUILD=<build> node bench/track_run_bench.mjs [rounds]   (default 3)
@@ -86,6 +89,7 @@ try {
   line('panel, worker', times.worker, 1.5);
   line('panel, page-thread fallback (no worker)', times.absent, 3);
   line('panel, fallback after a silent worker (3 s wait)', times.silent);
+  console.log(`first round: worker ${(times.worker[0] / times.direct[0]).toFixed(2)} × direct`);
 } finally {
   await browser.close();
   server.stop();

@@ -44,6 +44,11 @@ export interface RunEnv {
   clearTimer(handle: unknown): void;
   /** Why the scan could not use a worker (a policy, a platform without workers…). */
   warn?(message: string): void;
+  /**
+   * Takes back a worker whose scan finished, for a later `startWorker` to
+   * reuse; without it such a worker is ended like any other.
+   */
+  releaseWorker?(w: WorkerLike): void;
 }
 
 /** A worker that has not answered "ping" by then is abandoned. */
@@ -91,13 +96,18 @@ export function tgRun(
     timer = null;
   }
 
-  function dropWorker(): void {
+  /** Lets go of the worker: handed back when its scan finished well, else ended. */
+  function dropWorker(reusable = false): void {
     const w = worker;
     worker = null;
     if (!w) return;
     w.onmessage = null;
     w.onerror = null;
     if (w.onmessageerror !== undefined) w.onmessageerror = null;
+    if (reusable && env.releaseWorker) {
+      env.releaseWorker(w);
+      return;
+    }
     try {
       w.terminate();
     } catch {
@@ -110,7 +120,7 @@ export function tgRun(
     if (m.type === 'done' || m.type === 'error') {
       finished = true;
       stopTimer();
-      dropWorker();
+      dropWorker(m.type === 'done' && alive);
     }
     onMsg(m);
   }

@@ -1,5 +1,6 @@
 // Starting scan workers from the program bundled into the page. The blob: URL
-// is made once and reused; every scan starts a new worker from it. The page's
+// is made once and reused; a scan starts a new worker from it unless the
+// worker of a scan that just finished is kept for it. The page's
 // content security policy allows workers and scripts from blob: for exactly
 // this.
 

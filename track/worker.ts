@@ -1,7 +1,9 @@
 // The scan worker's program. It is bundled into the page as text and started
 // from a blob: URL (track/worker-source.ts), so there is no second file to
 // serve. It instantiates the page's compiled core.wasm, which it receives
-// with the scan, and answers "ping" before anything else.
+// with the scan, and answers "ping" before anything else. A worker the page
+// reuses for another scan keeps its instance: the memory the last scan grew
+// is already there for the next.
 
 import { loadCore } from '../binding/loader';
 import { bindTrack } from '../binding/track';
@@ -14,9 +16,11 @@ interface WorkerScope {
 
 const scope = self as unknown as WorkerScope;
 
+let scan: ReturnType<typeof bindTrack>['tgScan'] | null = null;
+
 const handle = workerLoop(
   (m: WorkerReply, transfer?: Transferable[]) => scope.postMessage(m, transfer ?? []),
-  async (module) => bindTrack(await loadCore(module)).tgScan,
+  async (module) => (scan ??= bindTrack(await loadCore(module)).tgScan),
 );
 
 scope.onmessage = (e) => {

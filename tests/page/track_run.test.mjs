@@ -88,6 +88,31 @@ test('a worker that answers gets the audio only after "pong", moved, and is term
   assert.equal(h.timers.size, 0, 'the answer timer is stopped');
 });
 
+test('a worker handed back after "done" serves the next scan; one that failed or was cancelled is ended', async () => {
+  const h = harness();
+  const kept = [];
+  h.env.releaseWorker = (w) => kept.push(w);
+  const start = h.env.startWorker.bind(h.env);
+  h.env.startWorker = () => kept.pop() ?? start();
+  const chans = () => [new Float32Array(4)];
+  const got = [];
+  tgRun(h.env, { id: 1, rate: 48000 }, chans, (m) => got.push(m));
+  await h.drain();
+  assert.deepEqual(kept, [h.workers[0]], 'the finished worker is handed back');
+  assert.equal(h.workers[0].terminated, false);
+  assert.equal(h.workers[0].onmessage, null, 'and no longer heard');
+  tgRun(h.env, { id: 2, rate: 48000 }, chans, (m) => got.push(m));
+  await h.drain();
+  assert.equal(h.workers.length, 1, 'the second scan ran on the same worker');
+  assert.deepEqual(got.filter((m) => m.type === 'done').map((m) => m.id), [1, 2]);
+  assert.deepEqual(h.workers[0].sent.map((x) => x.m.type), ['ping', 'scan', 'ping', 'scan']);
+
+  const run = tgRun(h.env, { id: 3, rate: 48000 }, chans, () => {});
+  run.cancel();
+  assert.ok(h.workers[0].terminated, 'a cancelled scan ends its worker');
+  assert.deepEqual(kept, []);
+});
+
 test('without an answer in 3 s, or without a worker, the scan runs locally with the same messages', async () => {
   const viaWorker = harness();
   const a = [];

@@ -39,6 +39,9 @@ function displays(text: TrackText, saver: Saver) {
   };
 }
 
+/** How long the worker of a finished scan is kept for the next scan, ms. */
+const SPARE_WORKER_MS = 60_000;
+
 /** Decodes a file's bytes at its own rate: a context at that rate does not resample. */
 async function redecode(file: File, rate: number): Promise<AudioBuffer | null> {
   if (typeof OfflineAudioContext !== 'function') return null;
@@ -56,12 +59,27 @@ export function createTrack(ctx: AppContext, audio: Audio, lab: Lab, transport: 
   coreModule().then((m) => { module = m; }, log.warn);
   // Test aid: 'silent' starts workers that never answer, 'absent' none at all.
   let workerMode: 'normal' | 'silent' | 'absent' = 'normal';
+  // The worker of the last finished scan, kept a while for the next: its
+  // instance and the memory that scan grew are ready, and first touching a
+  // few hundred megabytes of fresh memory can take longer than the scan.
+  let spare: { w: WorkerLike; timer: ReturnType<typeof setTimeout> } | null = null;
+  const dropSpare = (): WorkerLike | null => {
+    const s = spare;
+    spare = null;
+    if (s) clearTimeout(s.timer);
+    return s ? s.w : null;
+  };
 
   const runEnv: RunEnv = {
     startWorker: () => {
       if (!module) throw new Error('no compiled module to send');
       if (workerMode === 'absent') throw new Error('no worker (test setting)');
-      return startScanWorker(workerMode === 'silent') as unknown as WorkerLike;
+      const kept = workerMode === 'normal' ? dropSpare() : null;
+      return kept ?? startScanWorker(workerMode === 'silent') as unknown as WorkerLike;
+    },
+    releaseWorker: (w) => {
+      dropSpare()?.terminate();
+      spare = { w, timer: setTimeout(() => dropSpare()?.terminate(), SPARE_WORKER_MS) };
     },
     module: () => module,
     localScan: tgScan,
