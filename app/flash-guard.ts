@@ -62,6 +62,14 @@ export function createStageGuard(deps: StageGuardDeps): StageGuard {
     key = k;
     small = deps.makeSurface(cols, rows);
     mid = deps.makeSurface(SAMPLES * cols, SAMPLES * rows);
+    // The two scalings' settings, once: nothing else draws on these surfaces.
+    for (const [s, q] of [[mid, 'low'], [small, 'medium']] as const) {
+      const x = s.getContext('2d') as Ctx2D | null;
+      if (!x) continue;
+      x.globalCompositeOperation = 'copy';
+      x.imageSmoothingEnabled = true;
+      x.imageSmoothingQuality = q;
+    }
     shown = null;
     haveShown = false;
     return !!guard;
@@ -76,13 +84,6 @@ export function createStageGuard(deps: StageGuardDeps): StageGuard {
     const mc = mid!.getContext('2d') as Ctx2D | null;
     const c = small!.getContext('2d') as Ctx2D | null;
     if (!c || !mc) return null;
-    for (const [x, q] of [[mc, 'low'], [c, 'medium']] as const) {
-      x.setTransform(1, 0, 0, 1, 0, 0);
-      x.globalAlpha = 1;
-      x.globalCompositeOperation = 'copy';
-      x.imageSmoothingEnabled = true;
-      x.imageSmoothingQuality = q;
-    }
     mc.drawImage(plate as unknown as CanvasImageSource, 0, 0, plate.width, plate.height, 0, 0, mid!.width, mid!.height);
     c.drawImage(mid as unknown as CanvasImageSource, 0, 0, mid!.width, mid!.height, 0, 0, small!.width, small!.height);
     return c.getImageData(0, 0, small!.width, small!.height).data;

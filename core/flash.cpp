@@ -100,7 +100,8 @@ void FlashGuard::expire(double t) {
   }
 }
 
-void FlashGuard::countsFor(const std::vector<Cell>* cand, std::vector<int>& counts) const {
+int FlashGuard::countsFor(const std::vector<Cell>* cand, std::vector<int>& counts) const {
+  int most = 0;
   for (int c = 0; c < cells_; ++c) {
     int l = lum_[c].count, r = red_[c].count;
     if (cand) {
@@ -109,7 +110,9 @@ void FlashGuard::countsFor(const std::vector<Cell>* cand, std::vector<int>& coun
       r += turns(red_[c], v.red, v.sat, true) ? 1 : 0;
     }
     counts[c] = std::max(l, r);
+    most = std::max(most, counts[c]);
   }
+  return most;
 }
 
 bool FlashGuard::fieldOver(const std::vector<int>& counts, int least) const {
@@ -150,11 +153,13 @@ void FlashGuard::take(const std::uint8_t* rgba, const std::vector<Cell>& cells, 
   }
   std::copy(rgba, rgba + shown_.size(), shown_.begin());
 
-  countsFor(nullptr, counts_);
-  armed_ = fieldOver(counts_, TOO_MANY - 1);
+  // A calm picture has no cell near any bar: no field needs looking at.
+  const int most = countsFor(nullptr, counts_);
+  armed_ = most >= TOO_MANY - 1 && fieldOver(counts_, TOO_MANY - 1);
   // The counts of flashing cells covering more than a quarter of some field
-  // shrink as the bar rises: the highest bar still passed, by bisection.
-  int lo = 0, hi = RING + 1;
+  // shrink as the bar rises: the highest bar still passed, by bisection. No
+  // cell reaches a bar above the largest count.
+  int lo = 0, hi = most + 1;
   while (hi - lo > 1) {
     const int mid = (lo + hi) / 2;
     (fieldOver(counts_, mid) ? lo : hi) = mid;
@@ -176,8 +181,7 @@ int FlashGuard::admit(std::span<const std::uint8_t> rgba, double t, bool limit) 
     return 255;
   }
   expire(t);
-  countsFor(&trialCells_, counts_);
-  if (!limit || !fieldOver(counts_, TOO_MANY)) {
+  if (!limit || countsFor(&trialCells_, counts_) < TOO_MANY || !fieldOver(counts_, TOO_MANY)) {
     take(rgba.data(), trialCells_, t);
     return 255;
   }
@@ -194,8 +198,8 @@ int FlashGuard::admit(std::span<const std::uint8_t> rgba, double t, bool limit) 
   while (hi - lo > 1) {
     const int mid = (lo + hi) / 2;
     blend(mid);
-    countsFor(&trialCells_, counts_);
-    (fieldOver(counts_, TOO_MANY) ? hi : lo) = mid;
+    const bool over = countsFor(&trialCells_, counts_) >= TOO_MANY && fieldOver(counts_, TOO_MANY);
+    (over ? hi : lo) = mid;
   }
   blend(lo);
   take(trial_.data(), trialCells_, t);

@@ -110,7 +110,9 @@ class FlashGuard {
   // Whether the cells holding `least` or more transitions cover more than a quarter of some field.
   bool fieldOver(const std::vector<int>& counts, int least) const;
   // Per cell, the larger count of its two kinds, with the transitions `cand` would add.
-  void countsFor(const std::vector<Cell>* cand, std::vector<int>& counts) const;
+  // Each cell's transitions in the window (plus the candidate's, when given);
+  // returns the largest.
+  int countsFor(const std::vector<Cell>* cand, std::vector<int>& counts) const;
   void cellsOf(const std::uint8_t* rgba, std::vector<Cell>& out) const;
   void take(const std::uint8_t* rgba, const std::vector<Cell>& cells, double t);
 
