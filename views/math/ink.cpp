@@ -205,7 +205,7 @@ void Picture::begin(int w, int h, Rgb bg) {
     w_ = w;
     h_ = h;
     px_.resize(n);
-    cov_.assign(n, 0.0f);
+    cov_.assign(n, 0);
     touched_.clear();
     touched_.reserve(n);
   }
@@ -214,12 +214,13 @@ void Picture::begin(int w, int h, Rgb bg) {
 
 void Picture::composite(Rgb c, float alpha) {
   const std::int32_t src[3] = {channel(c.r), channel(c.g), channel(c.b)};
-  const float a = std::clamp(alpha, 0.0f, 1.0f) * 256.0f;
+  // Coverage k/255 times opacity, in 256ths.
+  const auto a = static_cast<std::int32_t>(std::clamp(alpha, 0.0f, 1.0f) * 256.0f * 256.0f / 255.0f + 0.5f);
   for (const std::int32_t i : touched_) {
-    float& k = cov_[static_cast<std::size_t>(i)];
+    std::uint8_t& k = cov_[static_cast<std::size_t>(i)];
     std::uint32_t& p = px_[static_cast<std::size_t>(i)];
-    p = over(p, src, static_cast<std::int32_t>(k * a + 0.5f));
-    k = 0.0f;
+    p = over(p, src, (k * a + 128) >> 8);
+    k = 0;
   }
   touched_.clear();
 }

@@ -71,19 +71,20 @@ class Picture {
 
  private:
   void cover(int i, float c) {
-    float& have = cov_[static_cast<std::size_t>(i)];
-    if (c <= have) return;
-    if (have == 0.0f) touched_.push_back(i);
-    have = c;
+    const auto k = static_cast<std::uint8_t>(c * 255.0f + 0.5f);
+    std::uint8_t& have = cov_[static_cast<std::size_t>(i)];
+    if (k <= have) return;
+    if (have == 0) touched_.push_back(i);
+    have = k;
   }
   void composite(Rgb c, float alpha);
 
   int w_ = 0, h_ = 0;
   std::vector<std::uint32_t> px_;
-  // Coverage of the shape being inked (0 elsewhere) and the pixels it
-  // touched, so compositing and clearing cost the shape's area, not the
-  // picture's.
-  std::vector<float> cov_;
+  // Coverage of the shape being inked, in 255ths (0 elsewhere; a byte keeps
+  // the plane small enough to stay in cache), and the pixels it touched, so
+  // compositing and clearing cost the shape's area, not the picture's.
+  std::vector<std::uint8_t> cov_;
   std::vector<std::int32_t> touched_;
 };
 
