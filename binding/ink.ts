@@ -20,6 +20,7 @@ interface InkAbi {
   ink_mask_begin(m: number, w: number, h: number, r: number, g: number, b: number): void;
   ink_mask_stroke(m: number, pts: number, n: number, a: number, b: number, c: number, d: number, e: number, f: number,
     width: number, alpha: number, closed: number): void;
+  ink_mask_ring(m: number, cx: number, cy: number, radius: number, width: number, alpha: number): void;
   ink_mask_pixels(m: number): number;
 }
 
@@ -84,7 +85,7 @@ export function bindInk(w: WasmCore) {
   }
 
   return {
-    /** A one-colour mask: strokes on transparency, merged as one shape. */
+    /** A one-colour mask: shapes on transparency, merged by their largest opacity. */
     mask() {
       const m = abi.ink_mask_new();
       const put = putter();
@@ -100,6 +101,9 @@ export function bindInk(w: WasmCore) {
           if (n < 1) return;
           const t = s.map ?? IDENTITY;
           abi.ink_mask_stroke(m, ptr, n, t[0], t[1], t[2], t[3], t[4], t[5], s.width, s.alpha, s.closed ? 1 : 0);
+        },
+        ring(cx: number, cy: number, r: number, width: number, alpha: number): void {
+          abi.ink_mask_ring(m, cx, cy, r, width, alpha);
         },
         /** Copies the mask onto `x` at (0, 0), replacing what was there. */
         put: (x: Ctx2D): void => put(x, abi.ink_mask_pixels(m), W, H),

@@ -39,4 +39,7 @@ ONDALEUM_EXPORT void ink_mask_stroke(Mask* m, const float* pts, int n, float a, 
                                      float width, float alpha, int closed) {
   m->stroke(pts, n, Affine{a, b, c, d, e, f}, width, alpha, closed != 0);
 }
+ONDALEUM_EXPORT void ink_mask_ring(Mask* m, float cx, float cy, float radius, float width, float alpha) {
+  m->ring(cx, cy, radius, width, alpha);
+}
 ONDALEUM_EXPORT const std::uint32_t* ink_mask_pixels(const Mask* m) { return m->pixels(); }

@@ -177,6 +177,51 @@ void polyline(int w, int h, const float* pts, int n, const Affine& m, float widt
   if ((px != 0 || py != 0) && (segments < n || !finite(x0, y0))) cap(x0, y0);
 }
 
+// Calls put(index, coverage) for the pixels of a circle outline of radius r
+// around (cx, cy), `width` pixels wide, with the coverage of `body`.
+template <class Put>
+void circle(int w, int h, float cx, float cy, float r, float width, Put&& put) {
+  const float reach = std::max(width, 1.0f) / 2;
+  const float gain = std::min(width, 1.0f);
+  const float outer = r + reach + 0.5f;
+  const float inner = std::max(0.0f, r - reach - 0.5f);
+  const int ya = std::max(0, static_cast<int>(std::floor(cy - outer)));
+  const int yb = std::min(h - 1, static_cast<int>(std::ceil(cy + outer)));
+  for (int y = ya; y <= yb; ++y) {
+    const float py = static_cast<float>(y) + 0.5f - cy;
+    const float so = std::sqrt(std::max(0.0f, outer * outer - py * py));
+    const float si = inner > std::fabs(py) ? std::sqrt(inner * inner - py * py) : 0.0f;
+    // The outer span, less the hole in its middle (whose pixels the ring
+    // cannot reach).
+    const int xa = std::max(0, static_cast<int>(std::floor(cx - so - 0.5f)));
+    const int xb = std::min(w - 1, static_cast<int>(std::ceil(cx + so - 0.5f)));
+    const int ha = static_cast<int>(std::ceil(cx - si + 0.5f));
+    const int hb = static_cast<int>(std::floor(cx + si - 1.5f));
+    const int row = y * w;
+    for (int x = xa; x <= xb; ++x) {
+      if (x == ha && hb >= ha) x = hb + 1;
+      if (x > xb) break;
+      const float px = static_cast<float>(x) + 0.5f - cx;
+      const float k = reach + 0.5f - std::fabs(std::sqrt(px * px + py * py) - r);
+      if (k > 0) put(row + x, std::min(k, 1.0f) * gain);
+    }
+  }
+}
+
+// A mask's inking: each pixel's opacity byte kept at the largest any shape
+// gives it.
+struct MaxAlpha {
+  MaxAlpha(std::vector<std::uint32_t>& px, float alpha)
+      : bytes(reinterpret_cast<std::uint8_t*>(px.data())), scale(std::min(alpha, 1.0f) * 255.0f) {}
+  void operator()(int i, float c) const {
+    const auto a = static_cast<std::uint8_t>(c * scale + 0.5f);
+    std::uint8_t& have = bytes[4 * static_cast<std::size_t>(i) + 3];
+    if (a > have) have = a;
+  }
+  std::uint8_t* bytes;
+  float scale;
+};
+
 }  // namespace
 
 void Mask::begin(int w, int h, Rgb c) {
@@ -187,14 +232,12 @@ void Mask::begin(int w, int h, Rgb c) {
 
 void Mask::stroke(const float* pts, int n, const Affine& m, float width, float alpha, bool closed) {
   if (n < 1 || !(width > 0) || !(alpha > 0) || px_.empty()) return;
-  // The opacity byte of each pixel, kept at the largest the stroke gives it.
-  auto* bytes = reinterpret_cast<std::uint8_t*>(px_.data());
-  const float scale = std::min(alpha, 1.0f) * 255.0f;
-  polyline(w_, h_, pts, n, m, width, closed, [&](int i, float c) {
-    const auto a = static_cast<std::uint8_t>(c * scale + 0.5f);
-    std::uint8_t& have = bytes[4 * static_cast<std::size_t>(i) + 3];
-    if (a > have) have = a;
-  });
+  polyline(w_, h_, pts, n, m, width, closed, MaxAlpha(px_, alpha));
+}
+
+void Mask::ring(float cx, float cy, float r, float width, float alpha) {
+  if (!(r >= 0) || !(width > 0) || !(alpha > 0) || px_.empty() || !finite(cx, cy)) return;
+  circle(w_, h_, cx, cy, r, width, MaxAlpha(px_, alpha));
 }
 
 void Picture::begin(int w, int h, Rgb bg) {
@@ -233,31 +276,7 @@ void Picture::stroke(const float* pts, int n, const Affine& m, float width, Rgb 
 
 void Picture::ring(float cx, float cy, float r, float width, Rgb c, float alpha) {
   if (!(r >= 0) || !(width > 0) || !(alpha > 0) || px_.empty() || !finite(cx, cy)) return;
-  const float reach = std::max(width, 1.0f) / 2;
-  const float gain = std::min(width, 1.0f);
-  const float outer = r + reach + 0.5f;
-  const float inner = std::max(0.0f, r - reach - 0.5f);
-  const int ya = std::max(0, static_cast<int>(std::floor(cy - outer)));
-  const int yb = std::min(h_ - 1, static_cast<int>(std::ceil(cy + outer)));
-  for (int y = ya; y <= yb; ++y) {
-    const float py = static_cast<float>(y) + 0.5f - cy;
-    const float so = std::sqrt(std::max(0.0f, outer * outer - py * py));
-    const float si = inner > std::fabs(py) ? std::sqrt(inner * inner - py * py) : 0.0f;
-    // The outer span, less the hole in its middle (whose pixels the ring
-    // cannot reach).
-    const int xa = std::max(0, static_cast<int>(std::floor(cx - so - 0.5f)));
-    const int xb = std::min(w_ - 1, static_cast<int>(std::ceil(cx + so - 0.5f)));
-    const int ha = static_cast<int>(std::ceil(cx - si + 0.5f));
-    const int hb = static_cast<int>(std::floor(cx + si - 1.5f));
-    const int row = y * w_;
-    for (int x = xa; x <= xb; ++x) {
-      if (x == ha && hb >= ha) x = hb + 1;
-      if (x > xb) break;
-      const float px = static_cast<float>(x) + 0.5f - cx;
-      const float k = reach + 0.5f - std::fabs(std::sqrt(px * px + py * py) - r);
-      if (k > 0) cover(row + x, std::min(k, 1.0f) * gain);
-    }
-  }
+  circle(w_, h_, cx, cy, r, width, [&](int i, float k) { cover(i, k); });
   composite(c, alpha);
 }
 

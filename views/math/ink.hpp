@@ -29,9 +29,10 @@ struct Affine {
   float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
 };
 
-// One stroke of one colour on a transparent surface: the fastest form, for
-// a figure drawn as a single wide curve. The pixel's opacity is the
-// stroke's coverage times its opacity; the colour is the same everywhere.
+// Shapes of one colour on a transparent surface: the fastest form, for a
+// figure drawn in one colour. The pixel's opacity is the largest coverage
+// times opacity of the shapes over it (so shapes of different opacities
+// meet without adding up); the colour is the same everywhere.
 class Mask {
  public:
   // Sizes the mask (at least 1 × 1) and clears it to transparent `c`.
@@ -40,6 +41,8 @@ class Mask {
   // mapped by m, `width` pixels wide; `closed` adds the segment back to the
   // first point. Strokes of one mask merge as one shape.
   void stroke(const float* pts, int n, const Affine& m, float width, float alpha, bool closed);
+  // A circle outline of radius r around (cx, cy), `width` pixels wide.
+  void ring(float cx, float cy, float r, float width, float alpha);
 
   int width() const { return w_; }
   int height() const { return h_; }

@@ -14,9 +14,13 @@ function createRose(ctx: ViewContext): View {
   const { S, tables, core } = ctx;
   const m = bindMath(ctx.wasm);
   const ro = m.rose();
+  // Two layers, each one colour: the sand circle and counter-rose, and the
+  // brass rose over them (one-colour masks are the core's cheapest form).
   const L = newLayer();
-  const pic = bindInk(ctx.wasm).picture();
-  const bg = hexRgb(tables.PAL.bg);
+  const L2 = newLayer();
+  const ink = bindInk(ctx.wasm);
+  const sandInk = ink.mask();
+  const brassInk = ink.mask();
   const brass = hexRgb(tables.PAL.brass);
   const sand = tables.PAL.sand;
   const sym: SymGrid = newSymGrid();
@@ -83,20 +87,25 @@ function createRose(ctx: ViewContext): View {
       const st = ro.state();
       const key = pathBuilds * 100000 + Math.floor(st.angle * 10000 + 0.5);
       const l = layer(L, W, H);
-      if (l.key !== key) {
+      const l2 = layer(L2, W, H);
+      if (l.key !== key || l2.key !== key) {
         const k = 0.44 * W;
         const turn = (a: number) => [k * Math.cos(a), k * Math.sin(a), -k * Math.sin(a), k * Math.cos(a), W / 2, H / 2] as const;
-        pic.begin(W, H, bg);
-        pic.ring(W / 2, H / 2, k, 1, sand, 0.24);
+        sandInk.begin(W, H, sand);
+        sandInk.ring(W / 2, H / 2, k, 1, 0.24);
+        brassInk.begin(W, H, brass);
         const pts = ro.points();
         // The counter-rose, half a petal round, sits between the petals.
-        pic.stroke(pts, { width: 1, rgb: sand, alpha: 0.34, closed: true, map: turn(st.angle + Math.PI / st.petals) });
-        pic.stroke(pts, { width: (1.4 * W) / 600, rgb: brass, alpha: 0.9, closed: true, map: turn(st.angle) });
-        pic.put(l.x);
+        sandInk.stroke(pts, { width: 1, alpha: 0.34, closed: true, map: turn(st.angle + Math.PI / st.petals) });
+        brassInk.stroke(pts, { width: (1.4 * W) / 600, alpha: 0.9, closed: true, map: turn(st.angle) });
+        sandInk.put(l.x);
+        brassInk.put(l2.x);
         l.key = key;
+        l2.key = key;
       }
       begin(c, W, H, tables.PAL);
       c.drawImage(l.c as CanvasImageSource, 0, 0);
+      c.drawImage(l2.c as CanvasImageSource, 0, 0);
       c.restore();
     },
 
