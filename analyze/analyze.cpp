@@ -7,7 +7,7 @@
 
 namespace ondaleum::analyze {
 
-ScanOutcome scanAudio(Decoded audio, double a4) {
+ScanOutcome scanAudio(Decoded audio, double a4, ThreadBudget* budget) {
   const auto start = std::chrono::steady_clock::now();
   track::ScanRequest req;
   req.rate = audio.rate;
@@ -16,7 +16,14 @@ ScanOutcome scanAudio(Decoded audio, double a4) {
   std::vector<std::span<float>> chans;
   for (auto& c : audio.channels) chans.emplace_back(c);
   track::Scan scan(req, std::move(chans));
-  while (scan.advance()) {
+  while (const auto point = scan.advance()) {
+    // The frames are most of the work, and independent enough to share.
+    if (budget && point->forced && point->stage == track::Stage::Frames) {
+      if (const unsigned extra = budget->borrow(~0u)) {
+        scan.analyseFramesInPieces(extra + 1, runTogether);
+        budget->release(extra);
+      }
+    }
   }
   ScanOutcome out;
   if (!scan.error().empty()) {
@@ -45,7 +52,7 @@ std::string problemLine(const std::string& name, const DecodeResult& decoded) {
   return "Could not decode " + name + ": " + decoded.reason;
 }
 
-FileReport analyzeFile(const std::string& path, double a4, bool csv) {
+FileReport analyzeFile(const std::string& path, double a4, bool csv, ThreadBudget* budget) {
   FileReport out;
   DecodeResult decoded = decodeFile(path);
   std::string error;
@@ -55,7 +62,7 @@ FileReport analyzeFile(const std::string& path, double a4, bool csv) {
   } else {
     const std::string format = decoded.audio.format;
     const bool lossless = decoded.audio.lossless;
-    ScanOutcome scanned = scanAudio(std::move(decoded.audio), a4);
+    ScanOutcome scanned = scanAudio(std::move(decoded.audio), a4, budget);
     if (scanned.result) {
       out.ok = true;
       const track::FileFacts facts{path, format, lossless ? "" : "lossy"};

@@ -480,6 +480,7 @@ FrameAnalysis::FrameAnalysis(std::span<const float> x, double rate, double a4, c
     : x_(x),
       rate_(rate),
       a4_(a4),
+      k_(k),
       n_(k.N),
       rows_(k.rows),
       T_(T),
@@ -520,14 +521,16 @@ FrameAnalysis::FrameAnalysis(std::span<const float> x, double rate, double a4, c
   narrowDb_.assign(anyNarrow ? hi - lo + 1 : 0, 0.0f);
 }
 
-// Kept out of line: V8 optimises a WebAssembly function only between calls,
-// so the scan's loop must call the per-frame work, not contain it.
-__attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
+std::size_t FrameAnalysis::secondOf(std::size_t f) const {
+  const double centre = tgFrameCentre(sched_, f, x_.size(), n_);
+  return std::min(T_ - 1, static_cast<std::size_t>(std::floor(centre / rate_)));
+}
+
+FrameAnalysis::FrameLevel FrameAnalysis::powerSpectrum(std::size_t f) {
   const std::size_t L = x_.size();
   const int N = n_;
   const double centre = tgFrameCentre(sched_, f, L, N);
   const double start = roundHalfUp(centre - N / 2.0);
-  const std::size_t s = std::min(T_ - 1, static_cast<std::size_t>(std::floor(centre / rate_)));
 
   // 1. Windowed copy; samples outside the file are zeros.
   const double lo = std::max(0.0, -start);
@@ -569,14 +572,31 @@ __attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
   }
   const double e = squares / N;
   const std::size_t samples = n1 - n0;
-
-  // 3. Acoustic cues; padding does not lower the frame's level.
+  // Padding does not lower the frame's level.
   std::optional<double> level;
   if (samples > 0 && std::isfinite(e)) {
     level = e == 0 ? -kInf : 10 * std::log10(e * N / static_cast<double>(samples));
   }
-  const vibe::AudioFeatures cues = tgAcousticFrame(std::span<const double>(P, P_.size()), binHz_, level, prior_);
-  vibe::vfTrackAccumulate(&acc_, &cues, tgFrameSeconds(sched_, f, L, rate_));
+  return {e, level};
+}
+
+// Kept out of line: V8 optimises a WebAssembly function only between calls,
+// so the scan's loop must call the per-frame work, not contain it.
+__attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
+  const std::size_t L = x_.size();
+  const std::size_t s = secondOf(f);
+  const FrameLevel lv = powerSpectrum(f);
+  const double e = lv.meanSquare;
+  double* P = P_.data();
+
+  // 3. Acoustic cues.
+  vibe::AudioFeatures cues = tgAcousticFrame(std::span<const double>(P, P_.size()), binHz_, lv.level, prior_);
+  const double seconds = tgFrameSeconds(sched_, f, L, rate_);
+  if (holdEnergy_) {
+    held_.push_back({std::move(cues), seconds});
+  } else {
+    vibe::vfTrackAccumulate(&acc_, &cues, seconds);
+  }
 
   // 4. The second's power sum of |X_k/N|².
   const std::size_t KB = A_.KB;
@@ -635,6 +655,51 @@ __attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
       A_.bestF[j] = static_cast<float>(p.f);
     }
   }
+}
+
+
+FrameAnalysis FrameAnalysis::piece(std::size_t first) const {
+  FrameAnalysis p(x_, rate_, a4_, k_, T_, A_.loud);
+  p.holdEnergy_ = true;
+  // Spectral change compares a frame with the one before; the memory of
+  // that one depends on nothing earlier.
+  if (first > 0) {
+    const FrameLevel lv = p.powerSpectrum(first - 1);
+    tgAcousticFrame(std::span<const double>(p.P_), p.binHz_, lv.level, p.prior_);
+  }
+  return p;
+}
+
+void FrameAnalysis::join(FrameAnalysis&& later) {
+  // Every frame counts in its second's nfr, so the piece's seconds are
+  // those with frames; no frame of this analysis touched them.
+  FrameAccumulators& a = A_;
+  const FrameAccumulators& b = later.A_;
+  const std::size_t KB = a.KB;
+  for (std::size_t s = 0; s < T_; ++s) {
+    if (b.nfr[s] == 0) continue;
+    a.hS[s] = b.hS[s];
+    a.eS[s] = b.eS[s];
+    a.rS[s] = b.rS[s];
+    a.nfr[s] = b.nfr[s];
+    std::copy_n(b.spec.begin() + static_cast<std::ptrdiff_t>(s * KB), KB,
+                a.spec.begin() + static_cast<std::ptrdiff_t>(s * KB));
+    for (std::size_t j = 12 * s; j < 12 * s + 12; ++j) {
+      a.chroma[j] = b.chroma[j];
+      a.bestF[j] = b.bestF[j];
+      a.bestA[j] = b.bestA[j];
+    }
+  }
+  // A cell keeps its largest value whatever the order of the frames.
+  for (std::size_t i = 0; i < u8_.size(); ++i) u8_[i] = std::max(u8_[i], later.u8_[i]);
+  for (const EnergyShare& share : later.held_) {
+    if (holdEnergy_) {
+      held_.push_back(share);
+    } else {
+      vibe::vfTrackAccumulate(&acc_, &share.cues, share.seconds);
+    }
+  }
+  later.held_.clear();
 }
 
 }  // namespace ondaleum::track

@@ -172,6 +172,22 @@ class FrameAnalysis {
   // Analyses frame f; frames may be run in any order but each exactly once.
   void frame(std::size_t f);
 
+  // The second frame f counts towards.
+  std::size_t secondOf(std::size_t f) const;
+
+  // A second analysis of the same input for the frames from `first` on,
+  // to run on another thread beside this one. `first` must open a second
+  // (its second differs from frame first − 1's), so that no second is
+  // shared. The piece starts with the spectral-change memory frame
+  // first − 1 leaves, and keeps each frame's share of the track's energy
+  // until join() adds them in frame order.
+  FrameAnalysis piece(std::size_t first) const;
+
+  // Takes in a piece whose frames all follow this analysis's frames, once
+  // both are done. Pieces joined in frame order give, to the bit, what one
+  // analysis running every frame gives.
+  void join(FrameAnalysis&& later);
+
   FrameAccumulators& accumulators() { return A_; }
   const FrameAccumulators& accumulators() const { return A_; }
   const std::vector<std::uint8_t>& u8() const { return u8_; }
@@ -181,8 +197,23 @@ class FrameAnalysis {
   SecondScratch& secondScratch() { return second_; }
 
  private:
+  // Mean square of a frame's samples and the level its cues are given.
+  struct FrameLevel {
+    double meanSquare;
+    std::optional<double> level;
+  };
+  // Steps 1–2 of a frame: its power spectrum into P_.
+  FrameLevel powerSpectrum(std::size_t f);
+
+  // A frame's share of the track's energy, held by a piece until join().
+  struct EnergyShare {
+    vibe::AudioFeatures cues;
+    double seconds;
+  };
+
   std::span<const float> x_;
   double rate_, a4_;
+  ScanConstants k_;
   int n_;
   int rows_;
   std::size_t T_;
@@ -206,6 +237,8 @@ class FrameAnalysis {
   FrameAccumulators A_;
   std::vector<std::uint8_t> u8_;
   vibe::TrackAccumulator acc_;
+  bool holdEnergy_ = false;  // a piece: shares wait in held_ for join()
+  std::vector<EnergyShare> held_;
 };
 
 }  // namespace ondaleum::track

@@ -372,6 +372,35 @@ std::optional<ScanPoint> Scan::advance() {
   }
 }
 
+void Scan::analyseFramesInPieces(std::size_t parts, const RunAll& runAll) {
+  if (phase_ != Phase::Frames || !frames_) return;
+  FrameAnalysis& fa = *frames_;
+  const std::size_t n = fa.schedule().frames;
+  // Near-equal shares of the frames left, each cut moved to where a second
+  // begins, so that no second is split between pieces.
+  std::vector<std::size_t> cuts{i_};
+  for (std::size_t p = 1; p < parts; ++p) {
+    std::size_t f = std::max(cuts.back() + 1, i_ + (n - i_) * p / parts);
+    while (f < n && fa.secondOf(f) == fa.secondOf(f - 1)) ++f;
+    if (f >= n) break;
+    cuts.push_back(f);
+  }
+  cuts.push_back(n);
+  std::vector<FrameAnalysis> pieces;
+  pieces.reserve(cuts.size());
+  for (std::size_t j = 1; j + 1 < cuts.size(); ++j) pieces.push_back(fa.piece(cuts[j]));
+  std::vector<std::function<void()>> tasks;
+  for (std::size_t j = 0; j + 1 < cuts.size(); ++j) {
+    FrameAnalysis& a = j == 0 ? fa : pieces[j - 1];
+    tasks.emplace_back([&a, from = cuts[j], to = cuts[j + 1]] {
+      for (std::size_t f = from; f < to; ++f) a.frame(f);
+    });
+  }
+  runAll(tasks);
+  for (FrameAnalysis& p : pieces) fa.join(std::move(p));
+  i_ = n;
+}
+
 void Scan::finish() {
   TrackResult& r = result_;
   FrameAnalysis& fa = *frames_;

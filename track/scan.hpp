@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -121,6 +122,16 @@ class Scan {
     integrityNew_ = false;
     return ready;
   }
+
+  // Runs every task once, on whatever threads it likes, and returns when
+  // all have finished.
+  using RunAll = std::function<void(std::span<const std::function<void()>> tasks)>;
+
+  // For a caller with threads to spare, right after advance() has opened
+  // the frame stage (the forced Stage::Frames point): analyses the frames
+  // in up to `parts` pieces, handed to runAll together. The result is the
+  // one advance() gives taking the frames one at a time, to the bit.
+  void analyseFramesInPieces(std::size_t parts, const RunAll& runAll);
 
   // Set when the request cannot be scanned; the scan then finishes at once.
   const std::string& error() const { return error_; }

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "track/tests/scan_fixtures.hpp"
@@ -306,6 +310,81 @@ TEST(TgScan, ExampleTrack) {
   for (std::size_t s = 0; s < 15; ++s) EXPECT_EQ(r.sec.clip[s], 0u);
   ASSERT_TRUE(r.insight.harmonyScore.has_value());
   EXPECT_NEAR(*r.insight.harmonyScore, 75, 1.5);  // the clipped section is the loudest
+}
+
+
+template <typename T>
+bool sameBits(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The frames in pieces, in any order or at once on threads, give the very
+// bits of one pass: every second, cell, section and the track's insight.
+TEST(TgScan, FramesInPiecesGiveTheSameResult) {
+  const double rate = 48000;
+  std::vector<std::vector<float>> input = testing::syntheticStereo(rate, 16);
+  // Two silent seconds: a piece may open just after silence, whose frames
+  // reset the spectral-change memory.
+  for (auto& c : input) std::fill(c.begin() + 6 * 48000, c.begin() + 8 * 48000, 0.0f);
+
+  auto scanned = [&](std::size_t parts, const Scan::RunAll& runAll) {
+    auto ch = input;
+    auto scan = std::make_unique<Scan>(ScanRequest{.rate = rate, .lossless = true}, spans(ch));
+    while (const auto p = scan->advance()) {
+      if (parts > 0 && p->forced && p->stage == Stage::Frames) scan->analyseFramesInPieces(parts, runAll);
+    }
+    return scan;
+  };
+  const auto backwards = [](std::span<const std::function<void()>> tasks) {
+    for (std::size_t i = tasks.size(); i-- > 0;) tasks[i]();
+  };
+  const auto threads = [](std::span<const std::function<void()>> tasks) {
+    std::vector<std::thread> others;
+    for (std::size_t i = 1; i < tasks.size(); ++i) others.emplace_back(tasks[i]);
+    tasks[0]();
+    for (auto& t : others) t.join();
+  };
+
+  const auto whole = scanned(0, backwards);
+  const TrackResult& w = whole->result();
+  ASSERT_EQ(w.T, 16u);
+  struct Case {
+    std::size_t parts;
+    Scan::RunAll runAll;
+  };
+  for (const Case& c : {Case{2, threads}, Case{3, backwards}, Case{7, backwards}, Case{40, threads}}) {
+    SCOPED_TRACE(c.parts);
+    const auto split = scanned(c.parts, c.runAll);
+    const TrackResult& r = split->result();
+    EXPECT_TRUE(split->finished());
+    const FrameAccumulators& a = *whole->accumulators();
+    const FrameAccumulators& b = *split->accumulators();
+    EXPECT_TRUE(sameBits(a.hS, b.hS) && sameBits(a.eS, b.eS) && sameBits(a.rS, b.rS) && sameBits(a.nfr, b.nfr));
+    EXPECT_TRUE(sameBits(a.spec, b.spec) && sameBits(a.chroma, b.chroma));
+    EXPECT_TRUE(sameBits(a.bestF, b.bestF) && sameBits(a.bestA, b.bestA));
+    EXPECT_TRUE(sameBits(r.spec.u8, w.spec.u8));
+    EXPECT_EQ(r.spec.hiU8, w.spec.hiU8);
+    EXPECT_TRUE(sameBits(r.sec.harmony, w.sec.harmony) && sameBits(r.sec.rough, w.sec.rough));
+    EXPECT_TRUE(sameBits(r.sec.pc, w.sec.pc) && sameBits(r.sec.pf, w.sec.pf) && sameBits(r.sec.rShare, w.sec.rShare));
+    ASSERT_EQ(r.sections.size(), w.sections.size());
+    for (std::size_t i = 0; i < r.sections.size(); ++i) {
+      EXPECT_EQ(r.sections[i].start, w.sections[i].start);
+      EXPECT_TRUE(sameBits(r.sections[i].harmony, w.sections[i].harmony));
+      EXPECT_TRUE(sameBits(r.sections[i].f, w.sections[i].f) && sameBits(r.sections[i].a, w.sections[i].a));
+    }
+    // The insight comes from every frame's cues, summed in frame order.
+    const vibe::TrackSummary& x = r.insight;
+    const vibe::TrackSummary& y = w.insight;
+    EXPECT_EQ(x.score, y.score);
+    EXPECT_EQ(x.reason, y.reason);
+    EXPECT_TRUE(sameBits(x.soundingSeconds, y.soundingSeconds));
+    EXPECT_TRUE(sameBits(x.timeShares.silent, y.timeShares.silent) && sameBits(x.timeShares.high, y.timeShares.high));
+    EXPECT_TRUE(sameBits(x.features.centroidHz, y.features.centroidHz));
+    EXPECT_TRUE(sameBits(x.features.flux, y.features.flux));
+    EXPECT_TRUE(sameBits(x.features.bassPercent, y.features.bassPercent));
+  }
 }
 
 }  // namespace
