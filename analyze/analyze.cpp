@@ -17,10 +17,10 @@ ScanOutcome scanAudio(Decoded audio, double a4, ThreadBudget* budget) {
   for (auto& c : audio.channels) chans.emplace_back(c);
   track::Scan scan(req, std::move(chans));
   while (const auto point = scan.advance()) {
-    // The frames are most of the work, and independent enough to share.
-    if (budget && point->forced && point->stage == track::Stage::Frames) {
+    // The mix and the frames split into independent pieces.
+    if (budget && point->forced) {
       if (const unsigned extra = budget->borrow(~0u)) {
-        scan.analyseFramesInPieces(extra + 1, runTogether);
+        scan.runStageInPieces(extra + 1, runTogether);
         budget->release(extra);
       }
     }
@@ -54,7 +54,7 @@ std::string problemLine(const std::string& name, const DecodeResult& decoded) {
 
 FileReport analyzeFile(const std::string& path, double a4, bool csv, ThreadBudget* budget) {
   FileReport out;
-  DecodeResult decoded = decodeFile(path);
+  DecodeResult decoded = decodeFile(path, budget);
   std::string error;
   if (decoded.status != DecodeResult::Status::Ok) {
     out.problem = problemLine(path, decoded);

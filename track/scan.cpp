@@ -139,14 +139,31 @@ void Scan::integrityPass() {
   }
 }
 
-// Outline bin b covers samples floor(b·L/EB) .. floor((b+1)·L/EB) − 1. Its
-// samples are mixed into channel 0 on the way.
-void Scan::mixBin(std::size_t b) {
+// Outline bin b covers samples floor(b·L/EB) .. floor((b+1)·L/EB) − 1.
+std::size_t Scan::binStart(std::size_t b) const {
   // 64-bit products: b·L exceeds 32 bits for long files in WebAssembly.
   const auto EB = static_cast<std::uint64_t>(req_.k.envBins);
-  const auto i0 = static_cast<std::size_t>(b * static_cast<std::uint64_t>(L_) / EB);
-  const auto i1 = static_cast<std::size_t>((b + 1) * static_cast<std::uint64_t>(L_) / EB);
+  return static_cast<std::size_t>(b * static_cast<std::uint64_t>(L_) / EB);
+}
+
+// The bin's samples are mixed into channel 0 on the way.
+void Scan::mixBin(std::size_t b) {
+  const std::size_t i0 = binStart(b), i1 = binStart(b + 1);
   if (i1 <= i0) return;
+  const BinPower p = mixSamples(b, i0, i1);
+  pm_ += p.mix;
+  pc_ += p.channels;
+  // Files shorter than EB samples leave bins without a sample of their own;
+  // they take the next bin's values.
+  for (std::size_t j = filledBins_; j < b; ++j) {
+    result_.env.lo[j] = result_.env.lo[b];
+    result_.env.hi[j] = result_.env.hi[b];
+  }
+  filledBins_ = b + 1;
+}
+
+// Mixes samples i0 .. i1 − 1 (bin b, not empty) and sets the bin's outline.
+Scan::BinPower Scan::mixSamples(std::size_t b, std::size_t i0, std::size_t i1) {
   float lo = std::numeric_limits<float>::infinity();
   float hi = -std::numeric_limits<float>::infinity();
   double pm = 0, pc = 0;
@@ -218,15 +235,13 @@ void Scan::mixBin(std::size_t b) {
       pm += m * m;
     }
   }
-  pm_ += pm;
-  pc_ += pc;
-  // Files shorter than EB samples leave bins without a sample of their own;
-  // they take the next bin's values.
-  for (std::size_t j = filledBins_; j <= b; ++j) {
-    result_.env.lo[j] = lo;
-    result_.env.hi[j] = hi;
-  }
-  filledBins_ = b + 1;
+  result_.env.lo[b] = lo;
+  result_.env.hi[b] = hi;
+  return {pm, pc};
+}
+
+std::size_t Scan::secondStart(std::size_t s) const {
+  return static_cast<std::size_t>(roundHalfUp(static_cast<double>(s) * req_.rate));
 }
 
 std::size_t Scan::secondEnd(std::size_t s) const {
@@ -234,7 +249,7 @@ std::size_t Scan::secondEnd(std::size_t s) const {
 }
 
 void Scan::loudness(std::size_t s) {
-  const auto a = static_cast<std::size_t>(roundHalfUp(static_cast<double>(s) * req_.rate));
+  const std::size_t a = secondStart(s);
   const std::size_t b = secondEnd(s);
   const float* x = L_ > 0 ? chans_[0].data() : nullptr;
   // Four running sums, so the loop is not bound by one addition's latency.
@@ -372,8 +387,49 @@ std::optional<ScanPoint> Scan::advance() {
   }
 }
 
-void Scan::analyseFramesInPieces(std::size_t parts, const RunAll& runAll) {
-  if (phase_ != Phase::Frames || !frames_) return;
+void Scan::runStageInPieces(std::size_t parts, const RunAll& runAll) {
+  if (parts < 2) return;
+  if (phase_ == Phase::Mix) mixInPieces(parts, runAll);
+  if (phase_ == Phase::Frames) framesInPieces(parts, runAll);
+}
+
+void Scan::mixInPieces(std::size_t parts, const RunAll& runAll) {
+  const auto EB = static_cast<std::size_t>(std::max(1, req_.k.envBins));
+  // Only whole stages, and only where every bin has samples of its own.
+  if (i_ != 0 || L_ < EB || C_ == 0) return;
+  parts = std::min(parts, EB);
+  // Each bin's power is kept, to be summed in bin order afterwards, and a
+  // second's loudness is taken by the piece that mixed all of it.
+  std::vector<BinPower> power(EB);
+  std::vector<char> loudDone(result_.T, 0);
+  std::vector<std::function<void()>> tasks;
+  for (std::size_t j = 0; j < parts; ++j) {
+    tasks.emplace_back([&, b0 = EB * j / parts, b1 = EB * (j + 1) / parts] {
+      for (std::size_t b = b0; b < b1; ++b) power[b] = mixSamples(b, binStart(b), binStart(b + 1));
+      const std::size_t i0 = binStart(b0), i1 = binStart(b1);
+      for (std::size_t s = 0; s < result_.T; ++s) {
+        if (secondStart(s) >= i0 && secondEnd(s) <= i1 && secondStart(s) < secondEnd(s)) {
+          loudness(s);
+          loudDone[s] = 1;
+        }
+      }
+    });
+  }
+  runAll(tasks);
+  for (const BinPower& p : power) {
+    pm_ += p.mix;
+    pc_ += p.channels;
+  }
+  for (std::size_t s = 0; s < result_.T; ++s) {
+    if (!loudDone[s]) loudness(s);
+  }
+  filledBins_ = EB;
+  loudDone_ = result_.T;
+  i_ = EB;
+}
+
+void Scan::framesInPieces(std::size_t parts, const RunAll& runAll) {
+  if (!frames_) return;
   FrameAnalysis& fa = *frames_;
   const std::size_t n = fa.schedule().frames;
   // Near-equal shares of the frames left, each cut moved to where a second

@@ -127,11 +127,12 @@ class Scan {
   // all have finished.
   using RunAll = std::function<void(std::span<const std::function<void()>> tasks)>;
 
-  // For a caller with threads to spare, right after advance() has opened
-  // the frame stage (the forced Stage::Frames point): analyses the frames
-  // in up to `parts` pieces, handed to runAll together. The result is the
-  // one advance() gives taking the frames one at a time, to the bit.
-  void analyseFramesInPieces(std::size_t parts, const RunAll& runAll);
+  // For a caller with threads to spare, right after advance() has returned
+  // a forced point: does the stage that point opens (the mix and loudness
+  // after the integrity record, or the frames) in up to `parts` pieces,
+  // handed to runAll together. The result is the one advance() gives, to
+  // the bit. A stage that does not split is left to advance().
+  void runStageInPieces(std::size_t parts, const RunAll& runAll);
 
   // Set when the request cannot be scanned; the scan then finishes at once.
   const std::string& error() const { return error_; }
@@ -150,7 +151,15 @@ class Scan {
   enum class Phase { Start, Mix, Loudness, FramesStart, Frames, SummaryStart, Seconds, Finish, Complete, Finished };
 
   void integrityPass();
+  struct BinPower {
+    double mix = 0, channels = 0;  // Σ mix², Σ over channels of sample²
+  };
   void mixBin(std::size_t b);
+  BinPower mixSamples(std::size_t b, std::size_t i0, std::size_t i1);
+  std::size_t binStart(std::size_t b) const;
+  std::size_t secondStart(std::size_t s) const;
+  void mixInPieces(std::size_t parts, const RunAll& runAll);
+  void framesInPieces(std::size_t parts, const RunAll& runAll);
   void loudness(std::size_t s);
   std::size_t secondEnd(std::size_t s) const;
   void finish();

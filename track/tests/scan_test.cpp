@@ -320,22 +320,28 @@ bool sameBits(const std::vector<T>& a, const std::vector<T>& b) {
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// The frames in pieces, in any order or at once on threads, give the very
-// bits of one pass: every second, cell, section and the track's insight.
-TEST(TgScan, FramesInPiecesGiveTheSameResult) {
+// The mix and the frames in pieces, in any order or at once on threads,
+// give the very bits of one pass: the outline, every second, cell, section
+// and the track's insight.
+TEST(TgScan, StagesInPiecesGiveTheSameResult) {
   const double rate = 48000;
-  std::vector<std::vector<float>> input = testing::syntheticStereo(rate, 16);
+  std::vector<std::vector<float>> stereo = testing::syntheticStereo(rate, 16);
   // Two silent seconds: a piece may open just after silence, whose frames
   // reset the spectral-change memory.
-  for (auto& c : input) std::fill(c.begin() + 6 * 48000, c.begin() + 8 * 48000, 0.0f);
+  for (auto& c : stereo) std::fill(c.begin() + 6 * 48000, c.begin() + 8 * 48000, 0.0f);
 
+  struct Scanned {
+    std::vector<std::vector<float>> ch;
+    std::unique_ptr<Scan> scan;
+  };
+  std::vector<std::vector<float>> input;
   auto scanned = [&](std::size_t parts, const Scan::RunAll& runAll) {
-    auto ch = input;
-    auto scan = std::make_unique<Scan>(ScanRequest{.rate = rate, .lossless = true}, spans(ch));
-    while (const auto p = scan->advance()) {
-      if (parts > 0 && p->forced && p->stage == Stage::Frames) scan->analyseFramesInPieces(parts, runAll);
+    auto s = std::make_unique<Scanned>(Scanned{input, nullptr});
+    s->scan = std::make_unique<Scan>(ScanRequest{.rate = rate, .lossless = true}, spans(s->ch));
+    while (const auto p = s->scan->advance()) {
+      if (p->forced) s->scan->runStageInPieces(parts, runAll);
     }
-    return scan;
+    return s;
   };
   const auto backwards = [](std::span<const std::function<void()>> tasks) {
     for (std::size_t i = tasks.size(); i-- > 0;) tasks[i]();
@@ -347,20 +353,27 @@ TEST(TgScan, FramesInPiecesGiveTheSameResult) {
     for (auto& t : others) t.join();
   };
 
-  const auto whole = scanned(0, backwards);
-  const TrackResult& w = whole->result();
-  ASSERT_EQ(w.T, 16u);
   struct Case {
-    std::size_t parts;
+    std::size_t channels, parts;
     Scan::RunAll runAll;
   };
-  for (const Case& c : {Case{2, threads}, Case{3, backwards}, Case{7, backwards}, Case{40, threads}}) {
-    SCOPED_TRACE(c.parts);
+  for (const Case& c : {Case{2, 2, threads}, Case{2, 3, backwards}, Case{2, 7, backwards}, Case{2, 40, threads},
+                        Case{1, 3, backwards}, Case{3, 2, threads}}) {
+    SCOPED_TRACE(::testing::Message() << c.channels << " channels, " << c.parts << " pieces");
+    input = {stereo[0]};
+    if (c.channels > 1) input.push_back(stereo[1]);
+    if (c.channels > 2) input.push_back(stereo[0]);
+    const auto whole = scanned(0, backwards);
+    const TrackResult& w = whole->scan->result();
+    ASSERT_EQ(w.T, 16u);
     const auto split = scanned(c.parts, c.runAll);
-    const TrackResult& r = split->result();
-    EXPECT_TRUE(split->finished());
-    const FrameAccumulators& a = *whole->accumulators();
-    const FrameAccumulators& b = *split->accumulators();
+    const TrackResult& r = split->scan->result();
+    EXPECT_TRUE(split->scan->finished());
+    EXPECT_TRUE(sameBits(r.env.lo, w.env.lo) && sameBits(r.env.hi, w.env.hi));
+    EXPECT_TRUE(sameBits(r.monoLoss, w.monoLoss));
+    EXPECT_TRUE(std::ranges::equal(split->scan->loudness(), whole->scan->loudness()));
+    const FrameAccumulators& a = *whole->scan->accumulators();
+    const FrameAccumulators& b = *split->scan->accumulators();
     EXPECT_TRUE(sameBits(a.hS, b.hS) && sameBits(a.eS, b.eS) && sameBits(a.rS, b.rS) && sameBits(a.nfr, b.nfr));
     EXPECT_TRUE(sameBits(a.spec, b.spec) && sameBits(a.chroma, b.chroma));
     EXPECT_TRUE(sameBits(a.bestF, b.bestF) && sameBits(a.bestA, b.bestA));
