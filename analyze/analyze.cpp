@@ -16,14 +16,18 @@ ScanOutcome scanAudio(Decoded audio, double a4, ThreadBudget* budget) {
   std::vector<std::span<float>> chans;
   for (auto& c : audio.channels) chans.emplace_back(c);
   track::Scan scan(req, std::move(chans));
-  while (const auto point = scan.advance()) {
-    // The mix and the frames split into independent pieces.
-    if (budget && point->forced) {
-      if (const unsigned extra = budget->borrow(~0u)) {
-        scan.runStageInPieces(extra + 1, runTogether);
-        budget->release(extra);
-      }
+  // The integrity pass, the mix and the frames split into independent
+  // pieces, each stage with the threads spare when it starts.
+  auto shareStage = [&] {
+    if (!budget) return;
+    if (const unsigned extra = budget->borrow(~0u)) {
+      scan.runStageInPieces(extra + 1, runTogether);
+      budget->release(extra);
     }
+  };
+  shareStage();
+  while (const auto point = scan.advance()) {
+    if (point->forced) shareStage();
   }
   ScanOutcome out;
   if (!scan.error().empty()) {

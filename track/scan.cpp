@@ -283,11 +283,7 @@ std::optional<ScanPoint> Scan::advance() {
         // Integrity goes out before the mix overwrites channel 0. Its pass
         // over the file is read a slice at a time, so a caller on the page
         // thread can pause within it.
-        if (!integ_) {
-          std::vector<std::span<const float>> view;
-          for (const auto& c : chans_) view.emplace_back(c.data(), L_);
-          integ_.emplace(view);
-        }
+        startIntegrity();
         if (integ_->done() < integ_->length()) {
           integ_->advance(integ_->done() + kIntegritySlice);
           const double part = static_cast<double>(integ_->done()) / static_cast<double>(integ_->length());
@@ -387,8 +383,29 @@ std::optional<ScanPoint> Scan::advance() {
   }
 }
 
+void Scan::startIntegrity() {
+  if (integ_) return;
+  std::vector<std::span<const float>> view;
+  for (const auto& c : chans_) view.emplace_back(c.data(), L_);
+  integ_.emplace(view);
+}
+
 void Scan::runStageInPieces(std::size_t parts, const RunAll& runAll) {
   if (parts < 2) return;
+  if (phase_ == Phase::Start && error_.empty()) {
+    // One task per channel and one for the correlation, dealt out over the
+    // pieces.
+    startIntegrity();
+    integ_->readAllInTasks([&](std::span<const std::function<void()>> tasks) {
+      std::vector<std::function<void()>> pieces(std::min(parts, tasks.size()));
+      for (std::size_t j = 0; j < pieces.size(); ++j) {
+        pieces[j] = [tasks, j, step = pieces.size()] {
+          for (std::size_t t = j; t < tasks.size(); t += step) tasks[t]();
+        };
+      }
+      runAll(pieces);
+    });
+  }
   if (phase_ == Phase::Mix) mixInPieces(parts, runAll);
   if (phase_ == Phase::Frames) framesInPieces(parts, runAll);
 }

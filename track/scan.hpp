@@ -127,11 +127,11 @@ class Scan {
   // all have finished.
   using RunAll = std::function<void(std::span<const std::function<void()>> tasks)>;
 
-  // For a caller with threads to spare, right after advance() has returned
-  // a forced point: does the stage that point opens (the mix and loudness
-  // after the integrity record, or the frames) in up to `parts` pieces,
-  // handed to runAll together. The result is the one advance() gives, to
-  // the bit. A stage that does not split is left to advance().
+  // For a caller with threads to spare, before the first advance() or right
+  // after advance() has returned a forced point: does the stage ahead (the
+  // integrity pass, the mix and loudness, or the frames) in up to `parts`
+  // pieces, handed to runAll together. The result is the one advance()
+  // gives, to the bit. A stage that does not split is left to advance().
   void runStageInPieces(std::size_t parts, const RunAll& runAll);
 
   // Set when the request cannot be scanned; the scan then finishes at once.
@@ -150,6 +150,7 @@ class Scan {
   // Complete: the result is whole, and the next advance() hands it over.
   enum class Phase { Start, Mix, Loudness, FramesStart, Frames, SummaryStart, Seconds, Finish, Complete, Finished };
 
+  void startIntegrity();
   void integrityPass();
   struct BinPower {
     double mix = 0, channels = 0;  // Σ mix², Σ over channels of sample²

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "track/result_json.hpp"
 #include "track/tests/scan_fixtures.hpp"
 
 namespace ondaleum::track {
@@ -338,6 +339,7 @@ TEST(TgScan, StagesInPiecesGiveTheSameResult) {
   auto scanned = [&](std::size_t parts, const Scan::RunAll& runAll) {
     auto s = std::make_unique<Scanned>(Scanned{input, nullptr});
     s->scan = std::make_unique<Scan>(ScanRequest{.rate = rate, .lossless = true}, spans(s->ch));
+    s->scan->runStageInPieces(parts, runAll);
     while (const auto p = s->scan->advance()) {
       if (p->forced) s->scan->runStageInPieces(parts, runAll);
     }
@@ -369,6 +371,8 @@ TEST(TgScan, StagesInPiecesGiveTheSameResult) {
     const auto split = scanned(c.parts, c.runAll);
     const TrackResult& r = split->scan->result();
     EXPECT_TRUE(split->scan->finished());
+    EXPECT_EQ(resultJson(r), resultJson(w)) << "integrity, clips and the rest of the record";
+    EXPECT_TRUE(sameBits(r.integ.corr, w.integ.corr) && sameBits(r.integ.peakDb, w.integ.peakDb));
     EXPECT_TRUE(sameBits(r.env.lo, w.env.lo) && sameBits(r.env.hi, w.env.hi));
     EXPECT_TRUE(sameBits(r.monoLoss, w.monoLoss));
     EXPECT_TRUE(std::ranges::equal(split->scan->loudness(), whole->scan->loudness()));
