@@ -477,6 +477,10 @@ void tgSecond(std::size_t s, const FrameAccumulators& A, SecondRecord& out, Seco
 
 FrameAnalysis::FrameAnalysis(std::span<const float> x, double rate, double a4, const ScanConstants& k, std::size_t T,
                              std::span<const float> loud)
+    : FrameAnalysis(x, rate, a4, k, T, loud, true) {}
+
+FrameAnalysis::FrameAnalysis(std::span<const float> x, double rate, double a4, const ScanConstants& k, std::size_t T,
+                             std::span<const float> loud, bool ownSums)
     : x_(x),
       rate_(rate),
       a4_(a4),
@@ -497,8 +501,8 @@ FrameAnalysis::FrameAnalysis(std::span<const float> x, double rate, double a4, c
       // The bins up to fmax, taken in doubles: a huge fmax must not overflow the count.
       A_(static_cast<std::size_t>(std::min(static_cast<double>(k.N / 2),
                                            std::floor(std::max(9000.0, k.fmax) / (rate / k.N)) + 3)),
-         T, loud),
-      u8_(static_cast<std::size_t>(std::max(0, k.rows)) * sched_.cols, 0),
+         ownSums ? T : 0, loud),
+      u8_(ownSums ? static_cast<std::size_t>(std::max(0, k.rows)) * sched_.cols : 0, 0),
       acc_(vibe::vfTrackAccumulator()) {
   std::size_t lo = 0, hi = 0;  // narrow rows' bins k0 .. k0 + 1
   bool anyNarrow = false;
@@ -585,6 +589,8 @@ FrameAnalysis::FrameLevel FrameAnalysis::powerSpectrum(std::size_t f) {
 __attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
   const std::size_t L = x_.size();
   const std::size_t s = secondOf(f);
+  FrameAccumulators& A = into_ ? into_->A_ : A_;
+  std::vector<std::uint8_t>& cells = into_ ? into_->u8_ : u8_;
   const FrameLevel lv = powerSpectrum(f);
   const double e = lv.meanSquare;
   double* P = P_.data();
@@ -592,18 +598,18 @@ __attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
   // 3. Acoustic cues.
   vibe::AudioFeatures cues = tgAcousticFrame(std::span<const double>(P, P_.size()), binHz_, lv.level, prior_);
   const double seconds = tgFrameSeconds(sched_, f, L, rate_);
-  if (holdEnergy_) {
+  if (into_) {
     held_.push_back({std::move(cues), seconds});
   } else {
     vibe::vfTrackAccumulate(&acc_, &cues, seconds);
   }
 
   // 4. The second's power sum of |X_k/N|².
-  const std::size_t KB = A_.KB;
-  addPower(P, sc_, A_.spec.data() + s * KB, KB);
+  const std::size_t KB = A.KB;
+  addPower(P, sc_, A.spec.data() + s * KB, KB);
 
   // 5. Count the frame.
-  A_.nfr[s] += 1;
+  A.nfr[s] += 1;
 
   // 6. Spectrogram column: the loudest frame of the column wins each cell.
   // A wide row's decibels are those of its largest power (NaN counts as 0);
@@ -631,7 +637,7 @@ __attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
       v = a + (static_cast<double>(d[1]) - a) * static_cast<double>(rowMap_.t[ri]);
     }
     const double u = (v + 120) * 2.125;
-    std::uint8_t& cell = u8_[ri * cols + col];
+    std::uint8_t& cell = cells[ri * cols + col];
     if (u > cell) cell = static_cast<std::uint8_t>(std::min(255.0, u));
   }
 
@@ -644,23 +650,27 @@ __attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
   if (pk.empty()) return;
   const double R = core::roughness(pk);
   const double h = core::harmonyScore(R, core::weightedTenney(pk), core::harmonicEnergyRatio(pk));
-  A_.hS[s] += e * h;
-  A_.eS[s] += e;
-  A_.rS[s] += e * R;
+  A.hS[s] += e * h;
+  A.eS[s] += e;
+  A.rS[s] += e * R;
   for (const core::Peak& p : pk) {
     const std::size_t j = 12 * s + static_cast<std::size_t>(tgPc(p.f, a4_));
-    A_.chroma[j] = static_cast<float>(static_cast<double>(A_.chroma[j]) + p.a * p.a);
-    if (p.a > A_.bestA[j]) {
-      A_.bestA[j] = static_cast<float>(p.a);
-      A_.bestF[j] = static_cast<float>(p.f);
+    A.chroma[j] = static_cast<float>(static_cast<double>(A.chroma[j]) + p.a * p.a);
+    if (p.a > A.bestA[j]) {
+      A.bestA[j] = static_cast<float>(p.a);
+      A.bestF[j] = static_cast<float>(p.f);
     }
   }
 }
 
 
-FrameAnalysis FrameAnalysis::piece(std::size_t first) const {
-  FrameAnalysis p(x_, rate_, a4_, k_, T_, A_.loud);
-  p.holdEnergy_ = true;
+bool FrameAnalysis::opensPiece(std::size_t f) const {
+  return f > 0 && f < sched_.frames && f % sched_.fpc == 0 && secondOf(f) != secondOf(f - 1);
+}
+
+FrameAnalysis FrameAnalysis::piece(std::size_t first) {
+  FrameAnalysis p(x_, rate_, a4_, k_, T_, A_.loud, false);
+  p.into_ = this;
   // Spectral change compares a frame with the one before; the memory of
   // that one depends on nothing earlier.
   if (first > 0) {
@@ -671,29 +681,8 @@ FrameAnalysis FrameAnalysis::piece(std::size_t first) const {
 }
 
 void FrameAnalysis::join(FrameAnalysis&& later) {
-  // Every frame counts in its second's nfr, so the piece's seconds are
-  // those with frames; no frame of this analysis touched them.
-  FrameAccumulators& a = A_;
-  const FrameAccumulators& b = later.A_;
-  const std::size_t KB = a.KB;
-  for (std::size_t s = 0; s < T_; ++s) {
-    if (b.nfr[s] == 0) continue;
-    a.hS[s] = b.hS[s];
-    a.eS[s] = b.eS[s];
-    a.rS[s] = b.rS[s];
-    a.nfr[s] = b.nfr[s];
-    std::copy_n(b.spec.begin() + static_cast<std::ptrdiff_t>(s * KB), KB,
-                a.spec.begin() + static_cast<std::ptrdiff_t>(s * KB));
-    for (std::size_t j = 12 * s; j < 12 * s + 12; ++j) {
-      a.chroma[j] = b.chroma[j];
-      a.bestF[j] = b.bestF[j];
-      a.bestA[j] = b.bestA[j];
-    }
-  }
-  // A cell keeps its largest value whatever the order of the frames.
-  for (std::size_t i = 0; i < u8_.size(); ++i) u8_[i] = std::max(u8_[i], later.u8_[i]);
   for (const EnergyShare& share : later.held_) {
-    if (holdEnergy_) {
+    if (into_) {
       held_.push_back(share);
     } else {
       vibe::vfTrackAccumulate(&acc_, &share.cues, share.seconds);

@@ -175,13 +175,16 @@ class FrameAnalysis {
   // The second frame f counts towards.
   std::size_t secondOf(std::size_t f) const;
 
-  // A second analysis of the same input for the frames from `first` on,
-  // to run on another thread beside this one. `first` must open a second
-  // (its second differs from frame first − 1's), so that no second is
-  // shared. The piece starts with the spectral-change memory frame
-  // first − 1 leaves, and keeps each frame's share of the track's energy
-  // until join() adds them in frame order.
-  FrameAnalysis piece(std::size_t first) const;
+  // Whether a piece may start at frame f: it opens a second and a
+  // spectrogram column, so no second or cell holds frames of two pieces.
+  bool opensPiece(std::size_t f) const;
+
+  // A second analysis of the frames from `first` on (where opensPiece), to
+  // run on another thread beside this one. It adds its seconds and cells
+  // straight into this analysis's sums, starts with the spectral-change
+  // memory frame first − 1 leaves, and keeps each frame's share of the
+  // track's energy until join() adds them in frame order.
+  FrameAnalysis piece(std::size_t first);
 
   // Takes in a piece whose frames all follow this analysis's frames, once
   // both are done. Pieces joined in frame order give, to the bit, what one
@@ -197,6 +200,10 @@ class FrameAnalysis {
   SecondScratch& secondScratch() { return second_; }
 
  private:
+  // ownSums false: a piece, whose sums go to another analysis.
+  FrameAnalysis(std::span<const float> x, double rate, double a4, const ScanConstants& k, std::size_t T,
+                std::span<const float> loud, bool ownSums);
+
   // Mean square of a frame's samples and the level its cues are given.
   struct FrameLevel {
     double meanSquare;
@@ -237,7 +244,8 @@ class FrameAnalysis {
   FrameAccumulators A_;
   std::vector<std::uint8_t> u8_;
   vibe::TrackAccumulator acc_;
-  bool holdEnergy_ = false;  // a piece: shares wait in held_ for join()
+  // A piece: its sums go into `into_`'s, its energy shares wait in held_.
+  FrameAnalysis* into_ = nullptr;
   std::vector<EnergyShare> held_;
 };
 

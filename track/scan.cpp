@@ -450,11 +450,11 @@ void Scan::framesInPieces(std::size_t parts, const RunAll& runAll) {
   FrameAnalysis& fa = *frames_;
   const std::size_t n = fa.schedule().frames;
   // Near-equal shares of the frames left, each cut moved to where a second
-  // begins, so that no second is split between pieces.
+  // and a column begin, so that no second or cell is split between pieces.
   std::vector<std::size_t> cuts{i_};
   for (std::size_t p = 1; p < parts; ++p) {
     std::size_t f = std::max(cuts.back() + 1, i_ + (n - i_) * p / parts);
-    while (f < n && fa.secondOf(f) == fa.secondOf(f - 1)) ++f;
+    while (f < n && !fa.opensPiece(f)) ++f;
     if (f >= n) break;
     cuts.push_back(f);
   }
