@@ -103,35 +103,73 @@ void reserveChannel(Samples& v, std::size_t n) {
 
 constexpr std::size_t kBlock = 16384;  // frames per read
 
-// Frames of interleaved samples into the channels, from frame `at` on.
-void scatter(const float* block, std::size_t frames, std::vector<Samples>& chans, std::size_t at) {
-  const std::size_t C = chans.size();
-  if (C == 2) {
-    float* l = chans[0].data() + at;
-    float* r = chans[1].data() + at;
-    for (std::size_t i = 0; i < frames; ++i) {
-      l[i] = block[2 * i];
-      r[i] = block[2 * i + 1];
+// Interleaved frames read a block at a time and scattered into the
+// channels. 16-bit samples are read as integers and scaled here: the same
+// floats libsndfile makes of them (x / 32768 is exact), without its pass
+// over a float block in between.
+class BlockReader {
+ public:
+  BlockReader(SNDFILE* f, int format, std::size_t channels)
+      : f_(f), C_(channels), sixteenBit_((format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16) {
+    if (sixteenBit_) {
+      ints_.resize(kBlock * C_);
+    } else {
+      floats_.resize(kBlock * C_);
     }
-    return;
   }
-  for (std::size_t c = 0; c < C; ++c) {
-    float* dst = chans[c].data() + at;
-    const float* src = block + c;
-    for (std::size_t i = 0; i < frames; ++i) dst[i] = src[i * C];
+
+  // Up to `most` (≤ kBlock) frames; how many were read.
+  std::size_t read(std::size_t most) {
+    const auto n = static_cast<sf_count_t>(std::min(most, kBlock));
+    const sf_count_t got = sixteenBit_ ? sf_readf_short(f_, ints_.data(), n) : sf_readf_float(f_, floats_.data(), n);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
   }
-}
+
+  // The frames just read, into the channels from frame `at` on.
+  void scatter(std::size_t frames, std::vector<Samples>& chans, std::size_t at) const {
+    if (sixteenBit_) {
+      scatterAs(ints_.data(), frames, chans, at, [](short v) { return static_cast<float>(v) * (1.0f / 32768.0f); });
+    } else {
+      scatterAs(floats_.data(), frames, chans, at, [](float v) { return v; });
+    }
+  }
+
+ private:
+  template <typename T, typename Scale>
+  void scatterAs(const T* block, std::size_t frames, std::vector<Samples>& chans, std::size_t at, Scale scale) const {
+    if (C_ == 2) {
+      float* l = chans[0].data() + at;
+      float* r = chans[1].data() + at;
+      for (std::size_t i = 0; i < frames; ++i) {
+        l[i] = scale(block[2 * i]);
+        r[i] = scale(block[2 * i + 1]);
+      }
+      return;
+    }
+    for (std::size_t c = 0; c < C_; ++c) {
+      float* dst = chans[c].data() + at;
+      const T* src = block + c;
+      for (std::size_t i = 0; i < frames; ++i) dst[i] = scale(src[i * C_]);
+    }
+  }
+
+  SNDFILE* f_;
+  std::size_t C_;
+  bool sixteenBit_;
+  std::vector<short> ints_;
+  std::vector<float> floats_;
+};
 
 // Frames [from, to) through f, which stands at `from`, into channels that
 // already hold that many. Returns how many it read.
-std::size_t readRange(SNDFILE* f, std::vector<Samples>& chans, std::size_t from, std::size_t to) {
-  std::vector<float> block(kBlock * chans.size());
+std::size_t readRange(SNDFILE* f, int format, std::vector<Samples>& chans, std::size_t from, std::size_t to) {
+  BlockReader reader(f, format, chans.size());
   std::size_t at = from;
   while (at < to) {
-    const sf_count_t n = sf_readf_float(f, block.data(), static_cast<sf_count_t>(std::min(kBlock, to - at)));
-    if (n <= 0) break;
-    scatter(block.data(), static_cast<std::size_t>(n), chans, at);
-    at += static_cast<std::size_t>(n);
+    const std::size_t n = reader.read(to - at);
+    if (n == 0) break;
+    reader.scatter(n, chans, at);
+    at += n;
   }
   return at - from;
 }
@@ -170,7 +208,8 @@ constexpr sf_count_t kHalvesFrom = 1 << 16;
 
 // Reads the frames in two halves at once, the second through `second`;
 // false (nothing read) when that handle cannot reach the middle.
-bool readHalves(SNDFILE* f, SNDFILE* second, std::size_t frames, std::vector<Samples>& chans, std::size_t& total) {
+bool readHalves(SNDFILE* f, SNDFILE* second, int format, std::size_t frames, std::vector<Samples>& chans,
+                std::size_t& total) {
   const std::size_t mid = frames / 2;
   if (sf_seek(second, static_cast<sf_count_t>(mid), SEEK_SET) != static_cast<sf_count_t>(mid)) return false;
   for (auto& c : chans) {
@@ -180,8 +219,8 @@ bool readHalves(SNDFILE* f, SNDFILE* second, std::size_t frames, std::vector<Sam
   std::size_t late = 0;
   std::size_t early = 0;
   {
-    std::jthread other([&] { late = readRange(second, chans, mid, frames); });
-    early = readRange(f, chans, 0, mid);
+    std::jthread other([&] { late = readRange(second, format, chans, mid, frames); });
+    early = readRange(f, format, chans, 0, mid);
   }
   total = early < mid ? early : mid + late;
   for (auto& c : chans) c.resize(total);
@@ -219,7 +258,7 @@ DecodeResult decodeOpen(SNDFILE* f, const SF_INFO& info, std::uint64_t bytes, Th
   bool read = false;
   if (believable && evenlyFramed(info.format) && info.frames >= kHalvesFrom && budget && budget->borrow(1) == 1) {
     File second = another();
-    read = second && readHalves(f, second.get(), static_cast<std::size_t>(info.frames), chans, total);
+    read = second && readHalves(f, second.get(), info.format, static_cast<std::size_t>(info.frames), chans, total);
     if (read && sf_error(second.get()) != SF_ERR_NO_ERROR) {
       out.reason = withoutFullStop(sf_strerror(second.get()));
       budget->release(1);
@@ -231,18 +270,17 @@ DecodeResult decodeOpen(SNDFILE* f, const SF_INFO& info, std::uint64_t bytes, Th
     if (believable) {
       for (auto& c : chans) reserveChannel(c, static_cast<std::size_t>(info.frames));
     }
-    std::vector<float> block(kBlock * C);
+    BlockReader reader(f, info.format, C);
     for (;;) {
-      const sf_count_t n = sf_readf_float(f, block.data(), static_cast<sf_count_t>(kBlock));
-      if (n <= 0) break;
-      const auto got = static_cast<std::size_t>(n);
+      const std::size_t got = reader.read(kBlock);
+      if (got == 0) break;
       // Past the cap only the count goes on, for the message.
       if (total + got <= cap) {
         for (auto& c : chans) {
           if (total + got > c.capacity()) reserveChannel(c, std::max(total + got, 2 * c.capacity()));
           c.resize(total + got);
         }
-        scatter(block.data(), got, chans, total);
+        reader.scatter(got, chans, total);
       }
       total += got;
     }

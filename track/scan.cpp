@@ -408,6 +408,27 @@ void Scan::runStageInPieces(std::size_t parts, const RunAll& runAll) {
   }
   if (phase_ == Phase::Mix) mixInPieces(parts, runAll);
   if (phase_ == Phase::Frames) framesInPieces(parts, runAll);
+  if (phase_ == Phase::Seconds) secondsInPieces(parts, runAll);
+}
+
+void Scan::secondsInPieces(std::size_t parts, const RunAll& runAll) {
+  if (!frames_ || i_ != 0) return;
+  const std::size_t T = result_.T;
+  parts = std::min(parts, T);
+  // Each piece its own scratch; every second's record depends on its sums only.
+  std::vector<SecondScratch> scratch(parts - 1);
+  for (SecondScratch& sc : scratch) sc.power.assign(frames_->secondScratch().power.size(), 0.0);
+  std::vector<std::function<void()>> tasks;
+  for (std::size_t j = 0; j < parts; ++j) {
+    SecondScratch& sc = j == 0 ? frames_->secondScratch() : scratch[j - 1];
+    tasks.emplace_back([this, &sc, s0 = T * j / parts, s1 = T * (j + 1) / parts] {
+      for (std::size_t s = s0; s < s1; ++s) {
+        tgSecond(s, frames_->accumulators(), result_.sec, sc, frames_->binHz(), req_.a4);
+      }
+    });
+  }
+  runAll(tasks);
+  i_ = T;
 }
 
 void Scan::mixInPieces(std::size_t parts, const RunAll& runAll) {

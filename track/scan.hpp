@@ -129,7 +129,8 @@ class Scan {
 
   // For a caller with threads to spare, before the first advance() or right
   // after advance() has returned a forced point: does the stage ahead (the
-  // integrity pass, the mix and loudness, or the frames) in up to `parts`
+  // integrity pass, the mix and loudness, the frames, or the per-second
+  // records) in up to `parts`
   // pieces, handed to runAll together. The result is the one advance()
   // gives, to the bit. A stage that does not split is left to advance().
   void runStageInPieces(std::size_t parts, const RunAll& runAll);
@@ -161,6 +162,7 @@ class Scan {
   std::size_t secondStart(std::size_t s) const;
   void mixInPieces(std::size_t parts, const RunAll& runAll);
   void framesInPieces(std::size_t parts, const RunAll& runAll);
+  void secondsInPieces(std::size_t parts, const RunAll& runAll);
   void loudness(std::size_t s);
   std::size_t secondEnd(std::size_t s) const;
   void finish();

@@ -384,7 +384,8 @@ TEST(TgScan, StagesInPiecesGiveTheSameResult) {
     EXPECT_TRUE(sameBits(r.spec.u8, w.spec.u8));
     EXPECT_EQ(r.spec.hiU8, w.spec.hiU8);
     EXPECT_TRUE(sameBits(r.sec.harmony, w.sec.harmony) && sameBits(r.sec.rough, w.sec.rough));
-    EXPECT_TRUE(sameBits(r.sec.pc, w.sec.pc) && sameBits(r.sec.pf, w.sec.pf) && sameBits(r.sec.rShare, w.sec.rShare));
+    EXPECT_TRUE(sameBits(r.sec.pc, w.sec.pc) && sameBits(r.sec.pf, w.sec.pf) && sameBits(r.sec.pw, w.sec.pw));
+    EXPECT_TRUE(sameBits(r.sec.rLo, w.sec.rLo) && sameBits(r.sec.rHi, w.sec.rHi) && sameBits(r.sec.rShare, w.sec.rShare));
     ASSERT_EQ(r.sections.size(), w.sections.size());
     for (std::size_t i = 0; i < r.sections.size(); ++i) {
       EXPECT_EQ(r.sections[i].start, w.sections[i].start);
