@@ -436,17 +436,19 @@ void Scan::mixInPieces(std::size_t parts, const RunAll& runAll) {
   // Only whole stages, and only where every bin has samples of its own.
   if (i_ != 0 || L_ < EB || C_ == 0) return;
   parts = std::min(parts, EB);
-  // Each bin's power is kept, to be summed in bin order afterwards, and a
-  // second's loudness is taken by the piece that mixed all of it.
+  // Each bin's power is kept, to be summed in bin order afterwards. A
+  // second's loudness is taken by the piece that mixed all of it, as soon
+  // as it is mixed (while its samples are in cache); the others after.
   std::vector<BinPower> power(EB);
   std::vector<char> loudDone(result_.T, 0);
   std::vector<std::function<void()>> tasks;
   for (std::size_t j = 0; j < parts; ++j) {
     tasks.emplace_back([&, b0 = EB * j / parts, b1 = EB * (j + 1) / parts] {
-      for (std::size_t b = b0; b < b1; ++b) power[b] = mixSamples(b, binStart(b), binStart(b + 1));
-      const std::size_t i0 = binStart(b0), i1 = binStart(b1);
-      for (std::size_t s = 0; s < result_.T; ++s) {
-        if (secondStart(s) >= i0 && secondEnd(s) <= i1 && secondStart(s) < secondEnd(s)) {
+      std::size_t s = 0;
+      while (s < result_.T && secondStart(s) < binStart(b0)) ++s;
+      for (std::size_t b = b0; b < b1; ++b) {
+        power[b] = mixSamples(b, binStart(b), binStart(b + 1));
+        for (; s < result_.T && secondEnd(s) <= binStart(b + 1); ++s) {
           loudness(s);
           loudDone[s] = 1;
         }
