@@ -7,7 +7,7 @@
 
 namespace ondaleum::analyze {
 
-ScanOutcome scanAudio(Decoded audio, double a4, ThreadBudget* budget) {
+ScanOutcome scanAudio(Decoded& audio, double a4, ThreadBudget* budget) {
   const auto start = std::chrono::steady_clock::now();
   track::ScanRequest req;
   req.rate = audio.rate;
@@ -56,9 +56,9 @@ std::string problemLine(const std::string& name, const DecodeResult& decoded) {
   return "Could not decode " + name + ": " + decoded.reason;
 }
 
-FileReport analyzeFile(const std::string& path, double a4, bool csv, ThreadBudget* budget) {
+FileReport analyzeFile(const std::string& path, double a4, bool csv, ThreadBudget* budget, ChannelPool* pool) {
   FileReport out;
-  DecodeResult decoded = decodeFile(path, budget);
+  DecodeResult decoded = decodeFile(path, budget, pool);
   std::string error;
   if (decoded.status != DecodeResult::Status::Ok) {
     out.problem = problemLine(path, decoded);
@@ -66,7 +66,8 @@ FileReport analyzeFile(const std::string& path, double a4, bool csv, ThreadBudge
   } else {
     const std::string format = decoded.audio.format;
     const bool lossless = decoded.audio.lossless;
-    ScanOutcome scanned = scanAudio(std::move(decoded.audio), a4, budget);
+    ScanOutcome scanned = scanAudio(decoded.audio, a4, budget);
+    if (pool) *pool = std::move(decoded.audio.channels);
     if (scanned.result) {
       out.ok = true;
       const track::FileFacts facts{path, format, lossless ? "" : "lossy"};

@@ -230,7 +230,7 @@ bool readHalves(SNDFILE* f, SNDFILE* second, int format, std::size_t frames, std
 // bytes: the file's size, which bounds what a header can honestly announce.
 // another: a second handle on the same bytes, for reading in two halves.
 DecodeResult decodeOpen(SNDFILE* f, const SF_INFO& info, std::uint64_t bytes, ThreadBudget* budget,
-                        const std::function<File()>& another) {
+                        const std::function<File()>& another, ChannelPool* reuse = nullptr) {
   DecodeResult out;
   if (info.channels <= 0 || info.samplerate <= 0) {
     out.reason = "no audio channels";
@@ -250,7 +250,10 @@ DecodeResult decodeOpen(SNDFILE* f, const SF_INFO& info, std::uint64_t bytes, Th
     return out;
   }
   const auto cap = static_cast<std::size_t>(kLongestSeconds * rate) + 1;
-  std::vector<Samples> chans(C);
+  std::vector<Samples> chans;
+  if (reuse) chans = std::move(*reuse);
+  chans.resize(C);
+  for (auto& c : chans) c.clear();
   // Room for the announced samples at once, unless the header announces
   // far more than its file could hold even compressed.
   const bool believable = counted && static_cast<std::uint64_t>(info.frames) * C <= 32 * bytes;
@@ -352,7 +355,7 @@ sf_count_t memTell(void* user) { return static_cast<Memory*>(user)->at; }
 
 }  // namespace
 
-DecodeResult decodeFile(const std::string& path, ThreadBudget* budget) {
+DecodeResult decodeFile(const std::string& path, ThreadBudget* budget, ChannelPool* reuse) {
   DecodeResult out;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -396,7 +399,7 @@ DecodeResult decodeFile(const std::string& path, ThreadBudget* budget) {
     SF_INFO info2{};
     return sameAs(File(sf_open_fd(again, SFM_READ, &info2, SF_TRUE)), info);
   };
-  return decodeOpen(f.get(), info, static_cast<std::uint64_t>(st.st_size), budget, another);
+  return decodeOpen(f.get(), info, static_cast<std::uint64_t>(st.st_size), budget, another, reuse);
 }
 
 DecodeResult decodeBytes(std::span<const std::uint8_t> bytes, ThreadBudget* budget) {

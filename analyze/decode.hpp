@@ -39,6 +39,11 @@ struct UninitialisedAllocator : std::allocator<T> {
 // One channel's samples.
 using Samples = std::vector<float, UninitialisedAllocator<float>>;
 
+// Channel buffers kept from one file for the next, so that a thread going
+// through many files asks the kernel for fresh memory (which it must clear
+// and, on a virtual machine, often first obtain from the host) only once.
+using ChannelPool = std::vector<Samples>;
+
 // Files longer than this are not scanned (seconds).
 inline constexpr double kLongestSeconds = 600;
 
@@ -63,8 +68,8 @@ struct DecodeResult {
 // undecodable file, or one without samples, fails with a reason; a file
 // longer than kLongestSeconds is TooLong (its samples are not kept).
 // Uncompressed samples are read in two halves at once when `budget` has a
-// spare thread.
-DecodeResult decodeFile(const std::string& path, ThreadBudget* budget = nullptr);
+// spare thread; the channels are made in `reuse`'s buffers, if given.
+DecodeResult decodeFile(const std::string& path, ThreadBudget* budget = nullptr, ChannelPool* reuse = nullptr);
 
 // The same decoding from bytes in memory.
 DecodeResult decodeBytes(std::span<const std::uint8_t> bytes, ThreadBudget* budget = nullptr);

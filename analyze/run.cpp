@@ -59,13 +59,14 @@ int runAnalyze(std::span<const std::string_view> args, const RunEnvironment& env
   std::vector<std::thread> workers;
   for (unsigned w = 0; w < jobs; ++w) {
     workers.emplace_back([&] {
+      ChannelPool pool;
       for (std::size_t i; (i = next.fetch_add(1)) < n;) {
         {
           std::lock_guard lock(board.m);
           board.latestStarted = std::max(board.latestStarted, i + 1);
         }
         board.changed.notify_all();
-        FileReport report = analyzeFile(o.files[i], o.a4, o.csv, &budget);
+        FileReport report = analyzeFile(o.files[i], o.a4, o.csv, &budget, &pool);
         {
           std::lock_guard lock(board.m);
           board.done[i] = std::move(report);
