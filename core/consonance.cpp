@@ -56,21 +56,29 @@ struct FewPeaks {
   const Peak& operator[](std::size_t i) const { return p[i]; }
 };
 
+// The first `count` peaks of a stable sort by amplitude, loudest first,
+// into out[0..count): each peak is inserted behind every one it does not
+// beat, and one that would land past the end is dropped (a frame has many
+// candidates and keeps few, so most are dropped after one comparison).
+// Returns how many there are.
+std::size_t loudestHead(std::span<const Peak> peaks, std::size_t count, Peak* out) {
+  std::size_t n = 0;
+  for (const Peak& x : peaks) {
+    std::size_t j = n;
+    while (j > 0 && byAmplitudeDescending(x, out[j - 1])) --j;
+    if (j >= count) continue;
+    for (std::size_t k = std::min(n, count - 1); k > j; --k) out[k] = out[k - 1];
+    out[j] = x;
+    n = std::min(n + 1, count);
+  }
+  return n;
+}
+
 // The `count` (≤ 5) strongest peaks, loudest first; equal amplitudes keep
-// the input (ascending frequency) order: the head of a stable sort, kept
-// by inserting each peak behind every one it does not beat.
+// the input (ascending frequency) order.
 FewPeaks strongest(std::span<const Peak> peaks, std::size_t count) {
   FewPeaks out;
-  count = std::min(count, out.p.size());
-  for (const Peak& x : peaks) {
-    std::size_t j = out.n;
-    while (j > 0 && byAmplitudeDescending(x, out.p[j - 1])) --j;
-    if (j >= count) continue;
-    const std::size_t last = std::min(out.n, count - 1);
-    for (std::size_t k = last; k > j; --k) out.p[k] = out.p[k - 1];
-    out.p[j] = x;
-    out.n = std::min(out.n + 1, count);
-  }
+  out.n = loudestHead(peaks, std::min(count, out.p.size()), out.p.data());
   return out;
 }
 
@@ -216,9 +224,13 @@ bool peakAt(double a0, double b, double c0, std::size_t k, double binHz, double 
 }
 
 void keepLoudest(std::vector<Peak>& peaks, int maxPeaks) {
-  stableSort(peaks, byAmplitudeDescending);
-  if (peaks.size() > static_cast<std::size_t>(std::max(0, maxPeaks))) {
-    peaks.resize(static_cast<std::size_t>(std::max(0, maxPeaks)));
+  const auto keep = static_cast<std::size_t>(std::max(0, maxPeaks));
+  if (peaks.size() > keep) {
+    std::vector<Peak> head(keep);
+    head.resize(loudestHead(peaks, keep, head.data()));
+    peaks = std::move(head);
+  } else {
+    stableSort(peaks, byAmplitudeDescending);
   }
   stableSort(peaks, byFrequency);
 }
