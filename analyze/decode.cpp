@@ -11,9 +11,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
-#include <sstream>
 
 namespace ondaleum::analyze {
 namespace {

@@ -663,7 +663,6 @@ __attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
   }
 }
 
-
 bool FrameAnalysis::opensPiece(std::size_t f) const {
   return f > 0 && f < sched_.frames && f % sched_.fpc == 0 && secondOf(f) != secondOf(f - 1);
 }

@@ -130,9 +130,9 @@ class Scan {
   // For a caller with threads to spare, before the first advance() or right
   // after advance() has returned a forced point: does the stage ahead (the
   // integrity pass, the mix and loudness, the frames, or the per-second
-  // records) in up to `parts`
-  // pieces, handed to runAll together. The result is the one advance()
-  // gives, to the bit. A stage that does not split is left to advance().
+  // records) in up to `parts` pieces, handed to runAll together. The result
+  // is the one advance() gives, to the bit. A stage that does not split is
+  // left to advance().
   void runStageInPieces(std::size_t parts, const RunAll& runAll);
 
   // Set when the request cannot be scanned; the scan then finishes at once.
