@@ -7,7 +7,7 @@
 
 namespace ondaleum::analyze {
 
-ScanOutcome scanAudio(Decoded audio, double a4) {
+ScanOutcome scanAudio(Decoded& audio, double a4, ThreadBudget* budget) {
   const auto start = std::chrono::steady_clock::now();
   track::ScanRequest req;
   req.rate = audio.rate;
@@ -16,7 +16,18 @@ ScanOutcome scanAudio(Decoded audio, double a4) {
   std::vector<std::span<float>> chans;
   for (auto& c : audio.channels) chans.emplace_back(c);
   track::Scan scan(req, std::move(chans));
-  while (scan.advance()) {
+  // The integrity pass, the mix and the frames split into independent
+  // pieces, each stage with the threads spare when it starts.
+  auto shareStage = [&] {
+    if (!budget) return;
+    if (const unsigned extra = budget->borrow(~0u)) {
+      scan.runStageInPieces(extra + 1, runTogether);
+      budget->release(extra);
+    }
+  };
+  shareStage();
+  while (const auto point = scan.advance()) {
+    if (point->forced) shareStage();
   }
   ScanOutcome out;
   if (!scan.error().empty()) {
@@ -45,9 +56,9 @@ std::string problemLine(const std::string& name, const DecodeResult& decoded) {
   return "Could not decode " + name + ": " + decoded.reason;
 }
 
-FileReport analyzeFile(const std::string& path, double a4, bool csv) {
+FileReport analyzeFile(const std::string& path, double a4, bool csv, ThreadBudget* budget, ChannelPool* pool) {
   FileReport out;
-  DecodeResult decoded = decodeFile(path);
+  DecodeResult decoded = decodeFile(path, budget, pool);
   std::string error;
   if (decoded.status != DecodeResult::Status::Ok) {
     out.problem = problemLine(path, decoded);
@@ -55,7 +66,8 @@ FileReport analyzeFile(const std::string& path, double a4, bool csv) {
   } else {
     const std::string format = decoded.audio.format;
     const bool lossless = decoded.audio.lossless;
-    ScanOutcome scanned = scanAudio(std::move(decoded.audio), a4);
+    ScanOutcome scanned = scanAudio(decoded.audio, a4, budget);
+    if (pool) *pool = std::move(decoded.audio.channels);
     if (scanned.result) {
       out.ok = true;
       const track::FileFacts facts{path, format, lossless ? "" : "lossy"};

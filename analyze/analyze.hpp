@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analyze/decode.hpp"
+#include "analyze/threads.hpp"
 #include "track/scan.hpp"
 
 namespace ondaleum::analyze {
@@ -16,8 +17,8 @@ struct ScanOutcome {
 
 // The whole-track scan the page runs, driven to its end in one go. The
 // audio's channels are given up (the scan writes the mono mix into the
-// first).
-ScanOutcome scanAudio(Decoded audio, double a4);
+// first). Spare threads of `budget`, if any, share its stages.
+ScanOutcome scanAudio(Decoded& audio, double a4, ThreadBudget* budget = nullptr);
 
 struct FileReport {
   bool ok = false;
@@ -28,6 +29,8 @@ struct FileReport {
 // "Could not decode NAME: reason", or the ten-minute message.
 std::string problemLine(const std::string& name, const DecodeResult& decoded);
 
-FileReport analyzeFile(const std::string& path, double a4, bool csv);
+// pool: buffers to decode into, given back for the next file.
+FileReport analyzeFile(const std::string& path, double a4, bool csv, ThreadBudget* budget = nullptr,
+                       ChannelPool* pool = nullptr);
 
 }  // namespace ondaleum::analyze

@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <thread>
 
 namespace ondaleum::analyze {
 namespace {
@@ -86,9 +89,9 @@ bool headerPromisesMore(SNDFILE* f) {
 // Makes room for n samples in v. Ten minutes of a channel is over 100 MB:
 // asking for 2 MiB pages lets the kernel fault them in 512 times less often,
 // which on a virtual machine costs more than the decoding itself.
-void reserveChannel(std::vector<float>& v, std::size_t n) {
+void reserveChannel(Samples& v, std::size_t n) {
   if (n <= v.capacity()) return;
-  std::vector<float> bigger;
+  Samples bigger;
   bigger.reserve(n);
   constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
   const auto begin = (reinterpret_cast<std::uintptr_t>(bigger.data()) + kHuge - 1) & ~(kHuge - 1);
@@ -98,8 +101,136 @@ void reserveChannel(std::vector<float>& v, std::size_t n) {
   v.swap(bigger);
 }
 
+constexpr std::size_t kBlock = 16384;  // frames per read
+
+// Interleaved frames read a block at a time and scattered into the
+// channels. 16-bit samples are read as integers and scaled here: the same
+// floats libsndfile makes of them (x / 32768 is exact), without its pass
+// over a float block in between.
+class BlockReader {
+ public:
+  BlockReader(SNDFILE* f, int format, std::size_t channels)
+      : f_(f), C_(channels), sixteenBit_((format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16) {
+    if (sixteenBit_) {
+      ints_.resize(kBlock * C_);
+    } else {
+      floats_.resize(kBlock * C_);
+    }
+  }
+
+  // Up to `most` (≤ kBlock) frames; how many were read.
+  std::size_t read(std::size_t most) {
+    const auto n = static_cast<sf_count_t>(std::min(most, kBlock));
+    const sf_count_t got = sixteenBit_ ? sf_readf_short(f_, ints_.data(), n) : sf_readf_float(f_, floats_.data(), n);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+  }
+
+  // The frames just read, into the channels from frame `at` on.
+  void scatter(std::size_t frames, std::vector<Samples>& chans, std::size_t at) const {
+    if (sixteenBit_) {
+      scatterAs(ints_.data(), frames, chans, at, [](short v) { return static_cast<float>(v) * (1.0f / 32768.0f); });
+    } else {
+      scatterAs(floats_.data(), frames, chans, at, [](float v) { return v; });
+    }
+  }
+
+ private:
+  template <typename T, typename Scale>
+  void scatterAs(const T* block, std::size_t frames, std::vector<Samples>& chans, std::size_t at, Scale scale) const {
+    if (C_ == 2) {
+      float* l = chans[0].data() + at;
+      float* r = chans[1].data() + at;
+      for (std::size_t i = 0; i < frames; ++i) {
+        l[i] = scale(block[2 * i]);
+        r[i] = scale(block[2 * i + 1]);
+      }
+      return;
+    }
+    for (std::size_t c = 0; c < C_; ++c) {
+      float* dst = chans[c].data() + at;
+      const T* src = block + c;
+      for (std::size_t i = 0; i < frames; ++i) dst[i] = scale(src[i * C_]);
+    }
+  }
+
+  SNDFILE* f_;
+  std::size_t C_;
+  bool sixteenBit_;
+  std::vector<short> ints_;
+  std::vector<float> floats_;
+};
+
+// Frames [from, to) through f, which stands at `from`, into channels that
+// already hold that many. Returns how many it read.
+std::size_t readRange(SNDFILE* f, int format, std::vector<Samples>& chans, std::size_t from, std::size_t to) {
+  BlockReader reader(f, format, chans.size());
+  std::size_t at = from;
+  while (at < to) {
+    const std::size_t n = reader.read(to - at);
+    if (n == 0) break;
+    reader.scatter(n, chans, at);
+    at += n;
+  }
+  return at - from;
+}
+
+// Every frame takes the same bytes, so a second handle can start reading at
+// any frame and give exactly the samples the first would.
+bool evenlyFramed(int format) {
+  switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_AIFF:
+    case SF_FORMAT_W64:
+    case SF_FORMAT_RF64:
+    case SF_FORMAT_CAF:
+    case SF_FORMAT_AU:
+      break;
+    default:
+      return false;
+  }
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Below this many frames a second reader is not worth its start.
+constexpr sf_count_t kHalvesFrom = 1 << 16;
+
+// Reads the frames in two halves at once, the second through `second`;
+// false (nothing read) when that handle cannot reach the middle.
+bool readHalves(SNDFILE* f, SNDFILE* second, int format, std::size_t frames, std::vector<Samples>& chans,
+                std::size_t& total) {
+  const std::size_t mid = frames / 2;
+  if (sf_seek(second, static_cast<sf_count_t>(mid), SEEK_SET) != static_cast<sf_count_t>(mid)) return false;
+  for (auto& c : chans) {
+    reserveChannel(c, frames);
+    c.resize(frames);
+  }
+  std::size_t late = 0;
+  std::size_t early = 0;
+  {
+    std::jthread other([&] { late = readRange(second, format, chans, mid, frames); });
+    early = readRange(f, format, chans, 0, mid);
+  }
+  total = early < mid ? early : mid + late;
+  for (auto& c : chans) c.resize(total);
+  return true;
+}
+
 // bytes: the file's size, which bounds what a header can honestly announce.
-DecodeResult decodeOpen(SNDFILE* f, const SF_INFO& info, std::uint64_t bytes) {
+// another: a second handle on the same bytes, for reading in two halves.
+DecodeResult decodeOpen(SNDFILE* f, const SF_INFO& info, std::uint64_t bytes, ThreadBudget* budget,
+                        const std::function<File()>& another, ChannelPool* reuse = nullptr) {
   DecodeResult out;
   if (info.channels <= 0 || info.samplerate <= 0) {
     out.reason = "no audio channels";
@@ -119,30 +250,43 @@ DecodeResult decodeOpen(SNDFILE* f, const SF_INFO& info, std::uint64_t bytes) {
     return out;
   }
   const auto cap = static_cast<std::size_t>(kLongestSeconds * rate) + 1;
-  std::vector<std::vector<float>> chans(C);
+  std::vector<Samples> chans;
+  if (reuse) chans = std::move(*reuse);
+  chans.resize(C);
+  for (auto& c : chans) c.clear();
   // Room for the announced samples at once, unless the header announces
   // far more than its file could hold even compressed.
-  if (counted && static_cast<std::uint64_t>(info.frames) * C <= 32 * bytes) {
-    for (auto& c : chans) reserveChannel(c, static_cast<std::size_t>(info.frames));
-  }
-  constexpr std::size_t kBlock = 16384;
-  std::vector<float> block(kBlock * C);
+  const bool believable = counted && static_cast<std::uint64_t>(info.frames) * C <= 32 * bytes;
   std::size_t total = 0;
-  for (;;) {
-    const sf_count_t n = sf_readf_float(f, block.data(), static_cast<sf_count_t>(kBlock));
-    if (n <= 0) break;
-    const auto got = static_cast<std::size_t>(n);
-    // Past the cap only the count goes on, for the message.
-    if (total + got <= cap) {
-      for (std::size_t c = 0; c < C; ++c) {
-        if (total + got > chans[c].capacity()) reserveChannel(chans[c], std::max(total + got, 2 * chans[c].capacity()));
-        chans[c].resize(total + got);
-        float* dst = chans[c].data() + total;
-        const float* src = block.data() + c;
-        for (std::size_t i = 0; i < got; ++i) dst[i] = src[i * C];
-      }
+  bool read = false;
+  if (believable && evenlyFramed(info.format) && info.frames >= kHalvesFrom && budget && budget->borrow(1) == 1) {
+    File second = another();
+    read = second && readHalves(f, second.get(), info.format, static_cast<std::size_t>(info.frames), chans, total);
+    if (read && sf_error(second.get()) != SF_ERR_NO_ERROR) {
+      out.reason = withoutFullStop(sf_strerror(second.get()));
+      budget->release(1);
+      return out;
     }
-    total += got;
+    budget->release(1);
+  }
+  if (!read) {
+    if (believable) {
+      for (auto& c : chans) reserveChannel(c, static_cast<std::size_t>(info.frames));
+    }
+    BlockReader reader(f, info.format, C);
+    for (;;) {
+      const std::size_t got = reader.read(kBlock);
+      if (got == 0) break;
+      // Past the cap only the count goes on, for the message.
+      if (total + got <= cap) {
+        for (auto& c : chans) {
+          if (total + got > c.capacity()) reserveChannel(c, std::max(total + got, 2 * c.capacity()));
+          c.resize(total + got);
+        }
+        reader.scatter(got, chans, total);
+      }
+      total += got;
+    }
   }
   if (sf_error(f) != SF_ERR_NO_ERROR) {
     out.reason = withoutFullStop(sf_strerror(f));
@@ -169,6 +313,16 @@ DecodeResult decodeOpen(SNDFILE* f, const SF_INFO& info, std::uint64_t bytes) {
   out.audio.lossless = !lossyCodec(info.format);
   out.audio.format = formatName(info.format);
   return out;
+}
+
+// f, when it reads what `info` describes.
+File sameAs(File f, const SF_INFO& info) {
+  if (!f) return f;
+  SF_INFO got{};
+  sf_command(f.get(), SFC_GET_CURRENT_SF_INFO, &got, sizeof got);
+  const bool same = got.frames == info.frames && got.channels == info.channels && got.format == info.format &&
+                    got.samplerate == info.samplerate;
+  return same ? std::move(f) : nullptr;
 }
 
 // Bytes in memory as a libsndfile virtual file.
@@ -201,7 +355,7 @@ sf_count_t memTell(void* user) { return static_cast<Memory*>(user)->at; }
 
 }  // namespace
 
-DecodeResult decodeFile(const std::string& path) {
+DecodeResult decodeFile(const std::string& path, ThreadBudget* budget, ChannelPool* reuse) {
   DecodeResult out;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -231,10 +385,24 @@ DecodeResult decodeFile(const std::string& path) {
     out.reason = openFailure();
     return out;
   }
-  return decodeOpen(f.get(), info, static_cast<std::uint64_t>(st.st_size));
+  // The same file once more, with a read position of its own; only a
+  // regular file, for a pipe would share its bytes between the two.
+  auto another = [&]() -> File {
+    if (!S_ISREG(st.st_mode)) return nullptr;
+    const int again = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (again < 0) return nullptr;
+    struct stat st2{};
+    if (::fstat(again, &st2) != 0 || st2.st_dev != st.st_dev || st2.st_ino != st.st_ino) {
+      ::close(again);
+      return nullptr;
+    }
+    SF_INFO info2{};
+    return sameAs(File(sf_open_fd(again, SFM_READ, &info2, SF_TRUE)), info);
+  };
+  return decodeOpen(f.get(), info, static_cast<std::uint64_t>(st.st_size), budget, another, reuse);
 }
 
-DecodeResult decodeBytes(std::span<const std::uint8_t> bytes) {
+DecodeResult decodeBytes(std::span<const std::uint8_t> bytes, ThreadBudget* budget) {
   DecodeResult out;
   if (bytes.empty()) {
     out.reason = "the file is empty";
@@ -248,7 +416,12 @@ DecodeResult decodeBytes(std::span<const std::uint8_t> bytes) {
     out.reason = openFailure();
     return out;
   }
-  return decodeOpen(f.get(), info, bytes.size());
+  Memory again{bytes};
+  auto another = [&]() -> File {
+    SF_INFO info2{};
+    return sameAs(File(sf_open_virtual(&io, SFM_READ, &info2, &again)), info);
+  };
+  return decodeOpen(f.get(), info, bytes.size(), budget, another);
 }
 
 }  // namespace ondaleum::analyze

@@ -4,17 +4,51 @@
 // channel kept, as full-scale ±1 floats.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "analyze/threads.hpp"
+
 namespace ondaleum::analyze {
+
+// An allocator whose new elements start uninitialised: the decoder writes
+// every sample, and zeroing a few hundred megabytes first would be a pass
+// of its own, in one thread, over memory the kernel must first provide.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// One channel's samples.
+using Samples = std::vector<float, UninitialisedAllocator<float>>;
+
+// Channel buffers kept from one file for the next, so that a thread going
+// through many files asks the kernel for fresh memory (which it must clear
+// and, on a virtual machine, often first obtain from the host) only once.
+using ChannelPool = std::vector<Samples>;
 
 // Files longer than this are not scanned (seconds).
 inline constexpr double kLongestSeconds = 600;
 
 struct Decoded {
-  std::vector<std::vector<float>> channels;  // all of one length
+  std::vector<Samples> channels;  // all of one length
   double rate = 0;                           // Hz
   // Whether flat tops survive the format: false for lossy codecs, whose
   // rounding hides clipping ("lossy" is then the verdict's reason).
@@ -33,9 +67,11 @@ struct DecodeResult {
 // Reads the file at `path`. A missing, unreadable, empty, truncated or
 // undecodable file, or one without samples, fails with a reason; a file
 // longer than kLongestSeconds is TooLong (its samples are not kept).
-DecodeResult decodeFile(const std::string& path);
+// Uncompressed samples are read in two halves at once when `budget` has a
+// spare thread; the channels are made in `reuse`'s buffers, if given.
+DecodeResult decodeFile(const std::string& path, ThreadBudget* budget = nullptr, ChannelPool* reuse = nullptr);
 
 // The same decoding from bytes in memory.
-DecodeResult decodeBytes(std::span<const std::uint8_t> bytes);
+DecodeResult decodeBytes(std::span<const std::uint8_t> bytes, ThreadBudget* budget = nullptr);
 
 }  // namespace ondaleum::analyze

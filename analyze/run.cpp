@@ -10,6 +10,7 @@
 #include "analyze/analyze.hpp"
 #include "analyze/options.hpp"
 #include "analyze/selftest.hpp"
+#include "analyze/threads.hpp"
 #include "track/report.hpp"
 
 namespace ondaleum::analyze {
@@ -49,28 +50,31 @@ int runAnalyze(std::span<const std::string_view> args, const RunEnvironment& env
   if (o.selfTest) return runSelfTest(env.out, o.a4);
 
   const std::size_t n = o.files.size();
-  unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
-  jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, n));
-
+  const unsigned threads = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+  const auto jobs = static_cast<unsigned>(std::min<std::size_t>(threads, n));
+  ThreadBudget budget(threads - jobs);
   Board board;
   board.done.resize(n);
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> workers;
   for (unsigned w = 0; w < jobs; ++w) {
     workers.emplace_back([&] {
+      ChannelPool pool;
       for (std::size_t i; (i = next.fetch_add(1)) < n;) {
         {
           std::lock_guard lock(board.m);
           board.latestStarted = std::max(board.latestStarted, i + 1);
         }
         board.changed.notify_all();
-        FileReport report = analyzeFile(o.files[i], o.a4, o.csv);
+        FileReport report = analyzeFile(o.files[i], o.a4, o.csv, &budget, &pool);
         {
           std::lock_guard lock(board.m);
           board.done[i] = std::move(report);
         }
         board.changed.notify_all();
       }
+      // No file left for this thread: the files still running may use it.
+      budget.release(1);
     });
   }
 

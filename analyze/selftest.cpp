@@ -67,10 +67,10 @@ core::SelfTestMeasured measureSelfTestCase(int i, double rate, double a4) {
     m.harmony = r.harmony;
   }
   Decoded audio;
-  audio.channels = channels;
+  for (const auto& c : channels) audio.channels.emplace_back(c.begin(), c.end());
   audio.rate = rate;
   audio.format = "WAV";
-  const ScanOutcome scanned = scanAudio(std::move(audio), a4);
+  const ScanOutcome scanned = scanAudio(audio, a4);
   if (scanned.result) {
     m.peakDb = scanned.result->integ.peakDb;
     m.level = std::string(core::levelText(scanned.result->integ.level));

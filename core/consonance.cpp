@@ -1,6 +1,7 @@
 #include "core/consonance.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -28,12 +29,56 @@ bool byAmplitudeDescending(const Peak& x, const Peak& y) {
   return x.a > y.a || (!std::isnan(x.a) && std::isnan(y.a));
 }
 
-// The `count` strongest peaks, loudest first; equal amplitudes keep the
-// input (ascending frequency) order.
-std::vector<Peak> strongest(std::span<const Peak> peaks, std::size_t count) {
-  std::vector<Peak> out(peaks.begin(), peaks.end());
-  std::stable_sort(out.begin(), out.end(), byAmplitudeDescending);
-  if (out.size() > count) out.resize(count);
+// What std::stable_sort gives (a stable order is unique), without its
+// buffer: the lists here are a frame's few dozen peaks, sorted for every
+// frame of a scan, where allocating the buffer costs more than the sort.
+template <typename Less>
+void stableSort(std::vector<Peak>& v, Less less) {
+  if (v.size() > 64) {
+    std::stable_sort(v.begin(), v.end(), less);
+    return;
+  }
+  for (std::size_t i = 1; i < v.size(); ++i) {
+    const Peak x = v[i];
+    std::size_t j = i;
+    for (; j > 0 && less(x, v[j - 1]); --j) v[j] = v[j - 1];
+    v[j] = x;
+  }
+}
+
+// At most five peaks, in place.
+struct FewPeaks {
+  std::array<Peak, 5> p;
+  std::size_t n = 0;
+  const Peak* begin() const { return p.data(); }
+  const Peak* end() const { return p.data() + n; }
+  std::size_t size() const { return n; }
+  const Peak& operator[](std::size_t i) const { return p[i]; }
+};
+
+// The first `count` peaks of a stable sort by amplitude, loudest first,
+// into out[0..count): each peak is inserted behind every one it does not
+// beat, and one that would land past the end is dropped (a frame has many
+// candidates and keeps few, so most are dropped after one comparison).
+// Returns how many there are.
+std::size_t loudestHead(std::span<const Peak> peaks, std::size_t count, Peak* out) {
+  std::size_t n = 0;
+  for (const Peak& x : peaks) {
+    std::size_t j = n;
+    while (j > 0 && byAmplitudeDescending(x, out[j - 1])) --j;
+    if (j >= count) continue;
+    for (std::size_t k = std::min(n, count - 1); k > j; --k) out[k] = out[k - 1];
+    out[j] = x;
+    n = std::min(n + 1, count);
+  }
+  return n;
+}
+
+// The `count` (≤ 5) strongest peaks, loudest first; equal amplitudes keep
+// the input (ascending frequency) order.
+FewPeaks strongest(std::span<const Peak> peaks, std::size_t count) {
+  FewPeaks out;
+  out.n = loudestHead(peaks, std::min(count, out.p.size()), out.p.data());
   return out;
 }
 
@@ -179,11 +224,15 @@ bool peakAt(double a0, double b, double c0, std::size_t k, double binHz, double 
 }
 
 void keepLoudest(std::vector<Peak>& peaks, int maxPeaks) {
-  std::stable_sort(peaks.begin(), peaks.end(), byAmplitudeDescending);
-  if (peaks.size() > static_cast<std::size_t>(std::max(0, maxPeaks))) {
-    peaks.resize(static_cast<std::size_t>(std::max(0, maxPeaks)));
+  const auto keep = static_cast<std::size_t>(std::max(0, maxPeaks));
+  if (peaks.size() > keep) {
+    std::vector<Peak> head(keep);
+    head.resize(loudestHead(peaks, keep, head.data()));
+    peaks = std::move(head);
+  } else {
+    stableSort(peaks, byAmplitudeDescending);
   }
-  std::stable_sort(peaks.begin(), peaks.end(), byFrequency);
+  stableSort(peaks, byFrequency);
 }
 
 namespace {
@@ -271,7 +320,7 @@ std::vector<Peak> pickPeaks(std::span<const double> db, double binHz, int maxPea
 
 double harmonicEnergyRatio(std::span<const Peak> peaks) {
   if (peaks.empty()) return 0;
-  const std::vector<Peak> strong = strongest(peaks, 5);
+  const FewPeaks strong = strongest(peaks, 5);
 
   // Subharmonics f/2, f/3, f/4 can explain the same peaks without being
   // multiples of each other, so each is its own candidate.
@@ -287,12 +336,23 @@ double harmonicEnergyRatio(std::span<const Peak> peaks) {
   // Which peaks lie near a harmonic of which candidate: both slots and the
   // covering ask the same questions.
   const std::size_t n = peaks.size();
-  std::vector<char> isNear(nc * n);
+  // A frame's peaks fit the stack; longer lists take the heap.
+  constexpr std::size_t kLocal = 32;
+  char isNearLocal[20 * kLocal], coveredLocal[kLocal];
+  std::vector<char> isNearHeap, coveredHeap;
+  char* isNear = isNearLocal;
+  char* covered = coveredLocal;
+  if (n > kLocal) {
+    isNearHeap.resize(nc * n);
+    coveredHeap.resize(n);
+    isNear = isNearHeap.data();
+    covered = coveredHeap.data();
+  }
+  std::fill(covered, covered + n, 0);
   for (std::size_t c = 0; c < nc; ++c) {
     for (std::size_t i = 0; i < n; ++i) isNear[c * n + i] = near(peaks[i].f, candidates[c]) ? 1 : 0;
   }
 
-  std::vector<char> covered(n, 0);
   double chosen[2];
   std::size_t nChosen = 0;
   for (int slot = 0; slot < 2; ++slot) {
@@ -332,7 +392,7 @@ double harmonicEnergyRatio(std::span<const Peak> peaks) {
 }
 
 double weightedTenney(std::span<const Peak> peaks) {
-  const std::vector<Peak> top = strongest(peaks, 4);
+  const FewPeaks top = strongest(peaks, 4);
   double sum = 0;
   double wsum = 0;
   for (std::size_t i = 0; i < top.size(); ++i) {

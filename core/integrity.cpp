@@ -252,6 +252,19 @@ void IntegrityScanner::advance(std::size_t upTo) {
   }
 }
 
+void IntegrityScanner::readAllInTasks(const std::function<void(std::span<const std::function<void()>>)>& runAll) {
+  // Each pass keeps its sums between calls, so one call over the rest adds
+  // in the order the stretches would.
+  const std::size_t from = done_;
+  std::vector<std::function<void()>> tasks;
+  for (detail::FirstPass& f : first_) tasks.emplace_back([&f, from, end = longest_] { f.run(from, end); });
+  if (corr_ && from < pairLength_) {
+    tasks.emplace_back([this, from] { corr_->run(from, pairLength_); });
+  }
+  runAll(tasks);
+  done_ = longest_;
+}
+
 Integrity IntegrityScanner::finish(const RunCallback& onRun) {
   advance(longest_);
   const auto& channels = channels_;

@@ -66,6 +66,10 @@ class IntegrityScanner {
   void advance(std::size_t upTo);
   std::size_t done() const;
   std::size_t length() const;
+  // Reads what is left with the channels' passes run as separate tasks,
+  // handed to runAll together (which runs each once, on any threads, and
+  // returns when all are done); the record is the same to the bit.
+  void readAllInTasks(const std::function<void(std::span<const std::function<void()>>)>& runAll);
   // Reads what is left and gives the record, exactly as integrityOf().
   Integrity finish(const RunCallback& onRun = {});
 

@@ -1,10 +1,28 @@
 #include "core/json_text.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 namespace ondaleum::core {
+namespace {
+
+// v as printf's "%.*f" or "%.*g" gives it, into buf (32 chars). A standard
+// library that formats floating point itself does so by the same rules, in
+// a fraction of printf's time, which matters for the thousands of numbers
+// of a track's record.
+void printed(char (&buf)[32], double v, char style, int precision) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+  const auto format = style == 'f' ? std::chars_format::fixed : std::chars_format::general;
+  const auto end = std::to_chars(buf, buf + sizeof buf - 1, v, format, precision).ptr;
+  *end = '\0';
+#else
+  std::snprintf(buf, sizeof buf, style == 'f' ? "%.*f" : "%.*g", precision, v);
+#endif
+}
+
+}  // namespace
 
 void jsonString(std::string& out, std::string_view s) {
   out += '"';
@@ -36,7 +54,7 @@ void jsonNumber(std::string& out, double v) {
   // Whole numbers as such ("8000", not the shorter "8e+03").
   char buf[32];
   if (std::abs(v) < 1e15 && v == std::trunc(v)) {
-    std::snprintf(buf, sizeof buf, "%.0f", v);
+    printed(buf, v, 'f', 0);
     out += buf;
     return;
   }
@@ -45,7 +63,7 @@ void jsonNumber(std::string& out, double v) {
   // the chosen one is at least as near), and 17 always do: a bisection
   // finds the fewest in five tries rather than up to seventeen.
   auto readsBack = [&](int prec) {
-    std::snprintf(buf, sizeof buf, "%.*g", prec, v);
+    printed(buf, v, 'g', prec);
     return std::strtod(buf, nullptr) == v;
   };
   int lo = 1, hi = 17;
@@ -57,7 +75,7 @@ void jsonNumber(std::string& out, double v) {
       lo = mid + 1;
     }
   }
-  std::snprintf(buf, sizeof buf, "%.*g", hi, v);
+  printed(buf, v, 'g', hi);
   out += buf;
 }
 

@@ -32,7 +32,7 @@ vibe="$root/vibe/features.cpp $root/vibe/interpret.cpp $root/vibe/summary_json.c
 track="$root/track/fft.cpp $root/track/frames.cpp $root/track/sections.cpp $root/track/scan.cpp $root/track/insight.cpp $root/track/result_json.cpp"
 clang++ $flags "$root/fuzz/scan_fuzz.cpp" $track $vibe $core -o "$out/scan_fuzz"
 
-clang++ $flags "$root/fuzz/decode_fuzz.cpp" "$root/analyze/decode.cpp" $(pkg-config --libs sndfile) -o "$out/decode_fuzz"
+clang++ $flags "$root/fuzz/decode_fuzz.cpp" "$root/analyze/decode.cpp" "$root/analyze/threads.cpp" $(pkg-config --libs sndfile) -o "$out/decode_fuzz"
 
 # Seeds: a WAV header with a chunk before "fmt ", a FLAC behind an ID3v2 tag
 # with a footer, and a few samples with a flat run.

@@ -477,9 +477,14 @@ void tgSecond(std::size_t s, const FrameAccumulators& A, SecondRecord& out, Seco
 
 FrameAnalysis::FrameAnalysis(std::span<const float> x, double rate, double a4, const ScanConstants& k, std::size_t T,
                              std::span<const float> loud)
+    : FrameAnalysis(x, rate, a4, k, T, loud, true) {}
+
+FrameAnalysis::FrameAnalysis(std::span<const float> x, double rate, double a4, const ScanConstants& k, std::size_t T,
+                             std::span<const float> loud, bool ownSums)
     : x_(x),
       rate_(rate),
       a4_(a4),
+      k_(k),
       n_(k.N),
       rows_(k.rows),
       T_(T),
@@ -496,8 +501,8 @@ FrameAnalysis::FrameAnalysis(std::span<const float> x, double rate, double a4, c
       // The bins up to fmax, taken in doubles: a huge fmax must not overflow the count.
       A_(static_cast<std::size_t>(std::min(static_cast<double>(k.N / 2),
                                            std::floor(std::max(9000.0, k.fmax) / (rate / k.N)) + 3)),
-         T, loud),
-      u8_(static_cast<std::size_t>(std::max(0, k.rows)) * sched_.cols, 0),
+         ownSums ? T : 0, loud),
+      u8_(ownSums ? static_cast<std::size_t>(std::max(0, k.rows)) * sched_.cols : 0, 0),
       acc_(vibe::vfTrackAccumulator()) {
   std::size_t lo = 0, hi = 0;  // narrow rows' bins k0 .. k0 + 1
   bool anyNarrow = false;
@@ -520,14 +525,16 @@ FrameAnalysis::FrameAnalysis(std::span<const float> x, double rate, double a4, c
   narrowDb_.assign(anyNarrow ? hi - lo + 1 : 0, 0.0f);
 }
 
-// Kept out of line: V8 optimises a WebAssembly function only between calls,
-// so the scan's loop must call the per-frame work, not contain it.
-__attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
+std::size_t FrameAnalysis::secondOf(std::size_t f) const {
+  const double centre = tgFrameCentre(sched_, f, x_.size(), n_);
+  return std::min(T_ - 1, static_cast<std::size_t>(std::floor(centre / rate_)));
+}
+
+FrameAnalysis::FrameLevel FrameAnalysis::powerSpectrum(std::size_t f) {
   const std::size_t L = x_.size();
   const int N = n_;
   const double centre = tgFrameCentre(sched_, f, L, N);
   const double start = roundHalfUp(centre - N / 2.0);
-  const std::size_t s = std::min(T_ - 1, static_cast<std::size_t>(std::floor(centre / rate_)));
 
   // 1. Windowed copy; samples outside the file are zeros.
   const double lo = std::max(0.0, -start);
@@ -569,21 +576,40 @@ __attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
   }
   const double e = squares / N;
   const std::size_t samples = n1 - n0;
-
-  // 3. Acoustic cues; padding does not lower the frame's level.
+  // Padding does not lower the frame's level.
   std::optional<double> level;
   if (samples > 0 && std::isfinite(e)) {
     level = e == 0 ? -kInf : 10 * std::log10(e * N / static_cast<double>(samples));
   }
-  const vibe::AudioFeatures cues = tgAcousticFrame(std::span<const double>(P, P_.size()), binHz_, level, prior_);
-  vibe::vfTrackAccumulate(&acc_, &cues, tgFrameSeconds(sched_, f, L, rate_));
+  return {e, level};
+}
+
+// Kept out of line: V8 optimises a WebAssembly function only between calls,
+// so the scan's loop must call the per-frame work, not contain it.
+__attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
+  const std::size_t L = x_.size();
+  const std::size_t s = secondOf(f);
+  FrameAccumulators& A = into_ ? into_->A_ : A_;
+  std::vector<std::uint8_t>& cells = into_ ? into_->u8_ : u8_;
+  const FrameLevel lv = powerSpectrum(f);
+  const double e = lv.meanSquare;
+  double* P = P_.data();
+
+  // 3. Acoustic cues.
+  vibe::AudioFeatures cues = tgAcousticFrame(std::span<const double>(P, P_.size()), binHz_, lv.level, prior_);
+  const double seconds = tgFrameSeconds(sched_, f, L, rate_);
+  if (into_) {
+    held_.push_back({std::move(cues), seconds});
+  } else {
+    vibe::vfTrackAccumulate(&acc_, &cues, seconds);
+  }
 
   // 4. The second's power sum of |X_k/N|².
-  const std::size_t KB = A_.KB;
-  addPower(P, sc_, A_.spec.data() + s * KB, KB);
+  const std::size_t KB = A.KB;
+  addPower(P, sc_, A.spec.data() + s * KB, KB);
 
   // 5. Count the frame.
-  A_.nfr[s] += 1;
+  A.nfr[s] += 1;
 
   // 6. Spectrogram column: the loudest frame of the column wins each cell.
   // A wide row's decibels are those of its largest power (NaN counts as 0);
@@ -611,7 +637,7 @@ __attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
       v = a + (static_cast<double>(d[1]) - a) * static_cast<double>(rowMap_.t[ri]);
     }
     const double u = (v + 120) * 2.125;
-    std::uint8_t& cell = u8_[ri * cols + col];
+    std::uint8_t& cell = cells[ri * cols + col];
     if (u > cell) cell = static_cast<std::uint8_t>(std::min(255.0, u));
   }
 
@@ -624,17 +650,44 @@ __attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
   if (pk.empty()) return;
   const double R = core::roughness(pk);
   const double h = core::harmonyScore(R, core::weightedTenney(pk), core::harmonicEnergyRatio(pk));
-  A_.hS[s] += e * h;
-  A_.eS[s] += e;
-  A_.rS[s] += e * R;
+  A.hS[s] += e * h;
+  A.eS[s] += e;
+  A.rS[s] += e * R;
   for (const core::Peak& p : pk) {
     const std::size_t j = 12 * s + static_cast<std::size_t>(tgPc(p.f, a4_));
-    A_.chroma[j] = static_cast<float>(static_cast<double>(A_.chroma[j]) + p.a * p.a);
-    if (p.a > A_.bestA[j]) {
-      A_.bestA[j] = static_cast<float>(p.a);
-      A_.bestF[j] = static_cast<float>(p.f);
+    A.chroma[j] = static_cast<float>(static_cast<double>(A.chroma[j]) + p.a * p.a);
+    if (p.a > A.bestA[j]) {
+      A.bestA[j] = static_cast<float>(p.a);
+      A.bestF[j] = static_cast<float>(p.f);
     }
   }
+}
+
+bool FrameAnalysis::opensPiece(std::size_t f) const {
+  return f > 0 && f < sched_.frames && f % sched_.fpc == 0 && secondOf(f) != secondOf(f - 1);
+}
+
+FrameAnalysis FrameAnalysis::piece(std::size_t first) {
+  FrameAnalysis p(x_, rate_, a4_, k_, T_, A_.loud, false);
+  p.into_ = this;
+  // Spectral change compares a frame with the one before; the memory of
+  // that one depends on nothing earlier.
+  if (first > 0) {
+    const FrameLevel lv = p.powerSpectrum(first - 1);
+    tgAcousticFrame(std::span<const double>(p.P_), p.binHz_, lv.level, p.prior_);
+  }
+  return p;
+}
+
+void FrameAnalysis::join(FrameAnalysis&& later) {
+  for (const EnergyShare& share : later.held_) {
+    if (into_) {
+      held_.push_back(share);
+    } else {
+      vibe::vfTrackAccumulate(&acc_, &share.cues, share.seconds);
+    }
+  }
+  later.held_.clear();
 }
 
 }  // namespace ondaleum::track

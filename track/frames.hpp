@@ -172,6 +172,25 @@ class FrameAnalysis {
   // Analyses frame f; frames may be run in any order but each exactly once.
   void frame(std::size_t f);
 
+  // The second frame f counts towards.
+  std::size_t secondOf(std::size_t f) const;
+
+  // Whether a piece may start at frame f: it opens a second and a
+  // spectrogram column, so no second or cell holds frames of two pieces.
+  bool opensPiece(std::size_t f) const;
+
+  // A second analysis of the frames from `first` on (where opensPiece), to
+  // run on another thread beside this one. It adds its seconds and cells
+  // straight into this analysis's sums, starts with the spectral-change
+  // memory frame first − 1 leaves, and keeps each frame's share of the
+  // track's energy until join() adds them in frame order.
+  FrameAnalysis piece(std::size_t first);
+
+  // Takes in a piece whose frames all follow this analysis's frames, once
+  // both are done. Pieces joined in frame order give, to the bit, what one
+  // analysis running every frame gives.
+  void join(FrameAnalysis&& later);
+
   FrameAccumulators& accumulators() { return A_; }
   const FrameAccumulators& accumulators() const { return A_; }
   const std::vector<std::uint8_t>& u8() const { return u8_; }
@@ -181,8 +200,27 @@ class FrameAnalysis {
   SecondScratch& secondScratch() { return second_; }
 
  private:
+  // ownSums false: a piece, whose sums go to another analysis.
+  FrameAnalysis(std::span<const float> x, double rate, double a4, const ScanConstants& k, std::size_t T,
+                std::span<const float> loud, bool ownSums);
+
+  // Mean square of a frame's samples and the level its cues are given.
+  struct FrameLevel {
+    double meanSquare;
+    std::optional<double> level;
+  };
+  // Steps 1–2 of a frame: its power spectrum into P_.
+  FrameLevel powerSpectrum(std::size_t f);
+
+  // A frame's share of the track's energy, held by a piece until join().
+  struct EnergyShare {
+    vibe::AudioFeatures cues;
+    double seconds;
+  };
+
   std::span<const float> x_;
   double rate_, a4_;
+  ScanConstants k_;
   int n_;
   int rows_;
   std::size_t T_;
@@ -206,6 +244,9 @@ class FrameAnalysis {
   FrameAccumulators A_;
   std::vector<std::uint8_t> u8_;
   vibe::TrackAccumulator acc_;
+  // A piece: its sums go into `into_`'s, its energy shares wait in held_.
+  FrameAnalysis* into_ = nullptr;
+  std::vector<EnergyShare> held_;
 };
 
 }  // namespace ondaleum::track

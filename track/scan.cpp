@@ -139,14 +139,31 @@ void Scan::integrityPass() {
   }
 }
 
-// Outline bin b covers samples floor(b·L/EB) .. floor((b+1)·L/EB) − 1. Its
-// samples are mixed into channel 0 on the way.
-void Scan::mixBin(std::size_t b) {
+// Outline bin b covers samples floor(b·L/EB) .. floor((b+1)·L/EB) − 1.
+std::size_t Scan::binStart(std::size_t b) const {
   // 64-bit products: b·L exceeds 32 bits for long files in WebAssembly.
   const auto EB = static_cast<std::uint64_t>(req_.k.envBins);
-  const auto i0 = static_cast<std::size_t>(b * static_cast<std::uint64_t>(L_) / EB);
-  const auto i1 = static_cast<std::size_t>((b + 1) * static_cast<std::uint64_t>(L_) / EB);
+  return static_cast<std::size_t>(b * static_cast<std::uint64_t>(L_) / EB);
+}
+
+// The bin's samples are mixed into channel 0 on the way.
+void Scan::mixBin(std::size_t b) {
+  const std::size_t i0 = binStart(b), i1 = binStart(b + 1);
   if (i1 <= i0) return;
+  const BinPower p = mixSamples(b, i0, i1);
+  pm_ += p.mix;
+  pc_ += p.channels;
+  // Files shorter than EB samples leave bins without a sample of their own;
+  // they take the next bin's values.
+  for (std::size_t j = filledBins_; j < b; ++j) {
+    result_.env.lo[j] = result_.env.lo[b];
+    result_.env.hi[j] = result_.env.hi[b];
+  }
+  filledBins_ = b + 1;
+}
+
+// Mixes samples i0 .. i1 − 1 (bin b, not empty) and sets the bin's outline.
+Scan::BinPower Scan::mixSamples(std::size_t b, std::size_t i0, std::size_t i1) {
   float lo = std::numeric_limits<float>::infinity();
   float hi = -std::numeric_limits<float>::infinity();
   double pm = 0, pc = 0;
@@ -218,15 +235,13 @@ void Scan::mixBin(std::size_t b) {
       pm += m * m;
     }
   }
-  pm_ += pm;
-  pc_ += pc;
-  // Files shorter than EB samples leave bins without a sample of their own;
-  // they take the next bin's values.
-  for (std::size_t j = filledBins_; j <= b; ++j) {
-    result_.env.lo[j] = lo;
-    result_.env.hi[j] = hi;
-  }
-  filledBins_ = b + 1;
+  result_.env.lo[b] = lo;
+  result_.env.hi[b] = hi;
+  return {pm, pc};
+}
+
+std::size_t Scan::secondStart(std::size_t s) const {
+  return static_cast<std::size_t>(roundHalfUp(static_cast<double>(s) * req_.rate));
 }
 
 std::size_t Scan::secondEnd(std::size_t s) const {
@@ -234,7 +249,7 @@ std::size_t Scan::secondEnd(std::size_t s) const {
 }
 
 void Scan::loudness(std::size_t s) {
-  const auto a = static_cast<std::size_t>(roundHalfUp(static_cast<double>(s) * req_.rate));
+  const std::size_t a = secondStart(s);
   const std::size_t b = secondEnd(s);
   const float* x = L_ > 0 ? chans_[0].data() : nullptr;
   // Four running sums, so the loop is not bound by one addition's latency.
@@ -268,11 +283,7 @@ std::optional<ScanPoint> Scan::advance() {
         // Integrity goes out before the mix overwrites channel 0. Its pass
         // over the file is read a slice at a time, so a caller on the page
         // thread can pause within it.
-        if (!integ_) {
-          std::vector<std::span<const float>> view;
-          for (const auto& c : chans_) view.emplace_back(c.data(), L_);
-          integ_.emplace(view);
-        }
+        startIntegrity();
         if (integ_->done() < integ_->length()) {
           integ_->advance(integ_->done() + kIntegritySlice);
           const double part = static_cast<double>(integ_->done()) / static_cast<double>(integ_->length());
@@ -370,6 +381,120 @@ std::optional<ScanPoint> Scan::advance() {
       case Phase::Finished: return std::nullopt;
     }
   }
+}
+
+void Scan::startIntegrity() {
+  if (integ_) return;
+  std::vector<std::span<const float>> view;
+  for (const auto& c : chans_) view.emplace_back(c.data(), L_);
+  integ_.emplace(view);
+}
+
+void Scan::runStageInPieces(std::size_t parts, const RunAll& runAll) {
+  if (parts < 2) return;
+  if (phase_ == Phase::Start && error_.empty()) {
+    // One task per channel and one for the correlation, dealt out over the
+    // pieces.
+    startIntegrity();
+    integ_->readAllInTasks([&](std::span<const std::function<void()>> tasks) {
+      std::vector<std::function<void()>> pieces(std::min(parts, tasks.size()));
+      for (std::size_t j = 0; j < pieces.size(); ++j) {
+        pieces[j] = [tasks, j, step = pieces.size()] {
+          for (std::size_t t = j; t < tasks.size(); t += step) tasks[t]();
+        };
+      }
+      runAll(pieces);
+    });
+  }
+  if (phase_ == Phase::Mix) mixInPieces(parts, runAll);
+  if (phase_ == Phase::Frames) framesInPieces(parts, runAll);
+  if (phase_ == Phase::Seconds) secondsInPieces(parts, runAll);
+}
+
+void Scan::secondsInPieces(std::size_t parts, const RunAll& runAll) {
+  if (!frames_ || i_ != 0) return;
+  const std::size_t T = result_.T;
+  parts = std::min(parts, T);
+  // Each piece its own scratch; every second's record depends on its sums only.
+  std::vector<SecondScratch> scratch(parts - 1);
+  for (SecondScratch& sc : scratch) sc.power.assign(frames_->secondScratch().power.size(), 0.0);
+  std::vector<std::function<void()>> tasks;
+  for (std::size_t j = 0; j < parts; ++j) {
+    SecondScratch& sc = j == 0 ? frames_->secondScratch() : scratch[j - 1];
+    tasks.emplace_back([this, &sc, s0 = T * j / parts, s1 = T * (j + 1) / parts] {
+      for (std::size_t s = s0; s < s1; ++s) {
+        tgSecond(s, frames_->accumulators(), result_.sec, sc, frames_->binHz(), req_.a4);
+      }
+    });
+  }
+  runAll(tasks);
+  i_ = T;
+}
+
+void Scan::mixInPieces(std::size_t parts, const RunAll& runAll) {
+  const auto EB = static_cast<std::size_t>(std::max(1, req_.k.envBins));
+  // Only whole stages, and only where every bin has samples of its own.
+  if (i_ != 0 || L_ < EB || C_ == 0) return;
+  parts = std::min(parts, EB);
+  // Each bin's power is kept, to be summed in bin order afterwards. A
+  // second's loudness is taken by the piece that mixed all of it, as soon
+  // as it is mixed (while its samples are in cache); the others after.
+  std::vector<BinPower> power(EB);
+  std::vector<char> loudDone(result_.T, 0);
+  std::vector<std::function<void()>> tasks;
+  for (std::size_t j = 0; j < parts; ++j) {
+    tasks.emplace_back([&, b0 = EB * j / parts, b1 = EB * (j + 1) / parts] {
+      std::size_t s = 0;
+      while (s < result_.T && secondStart(s) < binStart(b0)) ++s;
+      for (std::size_t b = b0; b < b1; ++b) {
+        power[b] = mixSamples(b, binStart(b), binStart(b + 1));
+        for (; s < result_.T && secondEnd(s) <= binStart(b + 1); ++s) {
+          loudness(s);
+          loudDone[s] = 1;
+        }
+      }
+    });
+  }
+  runAll(tasks);
+  for (const BinPower& p : power) {
+    pm_ += p.mix;
+    pc_ += p.channels;
+  }
+  for (std::size_t s = 0; s < result_.T; ++s) {
+    if (!loudDone[s]) loudness(s);
+  }
+  filledBins_ = EB;
+  loudDone_ = result_.T;
+  i_ = EB;
+}
+
+void Scan::framesInPieces(std::size_t parts, const RunAll& runAll) {
+  if (!frames_) return;
+  FrameAnalysis& fa = *frames_;
+  const std::size_t n = fa.schedule().frames;
+  // Near-equal shares of the frames left, each cut moved to where a second
+  // and a column begin, so that no second or cell is split between pieces.
+  std::vector<std::size_t> cuts{i_};
+  for (std::size_t p = 1; p < parts; ++p) {
+    std::size_t f = std::max(cuts.back() + 1, i_ + (n - i_) * p / parts);
+    while (f < n && !fa.opensPiece(f)) ++f;
+    if (f >= n) break;
+    cuts.push_back(f);
+  }
+  cuts.push_back(n);
+  std::vector<FrameAnalysis> pieces;
+  pieces.reserve(cuts.size());
+  for (std::size_t j = 1; j + 1 < cuts.size(); ++j) pieces.push_back(fa.piece(cuts[j]));
+  std::vector<std::function<void()>> tasks;
+  for (std::size_t j = 0; j + 1 < cuts.size(); ++j) {
+    FrameAnalysis& a = j == 0 ? fa : pieces[j - 1];
+    tasks.emplace_back([&a, from = cuts[j], to = cuts[j + 1]] {
+      for (std::size_t f = from; f < to; ++f) a.frame(f);
+    });
+  }
+  runAll(tasks);
+  for (FrameAnalysis& p : pieces) fa.join(std::move(p));
+  i_ = n;
 }
 
 void Scan::finish() {

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -122,6 +123,18 @@ class Scan {
     return ready;
   }
 
+  // Runs every task once, on whatever threads it likes, and returns when
+  // all have finished.
+  using RunAll = std::function<void(std::span<const std::function<void()>> tasks)>;
+
+  // For a caller with threads to spare, before the first advance() or right
+  // after advance() has returned a forced point: does the stage ahead (the
+  // integrity pass, the mix and loudness, the frames, or the per-second
+  // records) in up to `parts` pieces, handed to runAll together. The result
+  // is the one advance() gives, to the bit. A stage that does not split is
+  // left to advance().
+  void runStageInPieces(std::size_t parts, const RunAll& runAll);
+
   // Set when the request cannot be scanned; the scan then finishes at once.
   const std::string& error() const { return error_; }
   bool finished() const { return phase_ == Phase::Finished; }
@@ -138,8 +151,18 @@ class Scan {
   // Complete: the result is whole, and the next advance() hands it over.
   enum class Phase { Start, Mix, Loudness, FramesStart, Frames, SummaryStart, Seconds, Finish, Complete, Finished };
 
+  void startIntegrity();
   void integrityPass();
+  struct BinPower {
+    double mix = 0, channels = 0;  // Σ mix², Σ over channels of sample²
+  };
   void mixBin(std::size_t b);
+  BinPower mixSamples(std::size_t b, std::size_t i0, std::size_t i1);
+  std::size_t binStart(std::size_t b) const;
+  std::size_t secondStart(std::size_t s) const;
+  void mixInPieces(std::size_t parts, const RunAll& runAll);
+  void framesInPieces(std::size_t parts, const RunAll& runAll);
+  void secondsInPieces(std::size_t parts, const RunAll& runAll);
   void loudness(std::size_t s);
   std::size_t secondEnd(std::size_t s) const;
   void finish();

@@ -15,6 +15,12 @@ namespace {
 using testing::TempDir;
 using testing::writeAudio;
 
+std::vector<std::vector<float>> asVectors(const std::vector<Samples>& chans) {
+  std::vector<std::vector<float>> out;
+  for (const Samples& c : chans) out.emplace_back(c.begin(), c.end());
+  return out;
+}
+
 std::vector<std::vector<float>> stereoRamp(std::size_t L) {
   std::vector<std::vector<float>> c(2, std::vector<float>(L));
   for (std::size_t i = 0; i < L; ++i) {
@@ -37,7 +43,7 @@ TEST(Decode, LosslessFilesGiveBackTheirSamplesAtTheirOwnRate) {
     EXPECT_EQ(d.audio.rate, 22050);
     EXPECT_TRUE(d.audio.lossless);
     EXPECT_EQ(d.audio.format, formatName);
-    EXPECT_EQ(d.audio.channels, chans) << name;
+    EXPECT_EQ(asVectors(d.audio.channels), chans) << name;
   }
 }
 
@@ -105,6 +111,32 @@ TEST(Decode, BadInputsSayWhy) {
   }
 }
 
+// With a spare thread, uncompressed files are read in two halves at once:
+// the same samples, and a file that ends early is still found out.
+TEST(Decode, TwoHalvesReadTheSameSamples) {
+  TempDir dir;
+  const auto chans = stereoRamp(200001);
+  for (const auto& [name, format] : {std::pair{"p16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                                     std::pair{"p24.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+                                     std::pair{"f.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+                                     std::pair{"p.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}}) {
+    ASSERT_TRUE(writeAudio(dir / name, chans, 48000, format)) << name;
+    ThreadBudget budget(1);
+    const DecodeResult d = decodeFile(dir / name, &budget);
+    ASSERT_EQ(d.status, DecodeResult::Status::Ok) << name << ": " << d.reason;
+    EXPECT_EQ(asVectors(d.audio.channels), chans) << name;
+    EXPECT_EQ(budget.borrow(5), 1u) << name << ": the thread is given back";
+  }
+  std::ifstream in(dir / "p16.wav", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  std::ofstream(dir / "short.wav", std::ios::binary) << bytes.substr(0, bytes.size() * 3 / 4);
+  ThreadBudget budget(1);
+  const DecodeResult d = decodeFile(dir / "short.wav", &budget);
+  EXPECT_EQ(d.reason, "the file is truncated (it ends before the samples its header announces)");
+  const std::span<const std::uint8_t> whole(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  EXPECT_EQ(asVectors(decodeBytes(whole, &budget).audio.channels), chans);
+}
+
 TEST(Decode, BytesInMemoryDecodeAsTheFileDoes) {
   TempDir dir;
   ASSERT_TRUE(writeAudio(dir / "a.flac", stereoRamp(5000), 8000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
@@ -113,7 +145,7 @@ TEST(Decode, BytesInMemoryDecodeAsTheFileDoes) {
   const DecodeResult d =
       decodeBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
   ASSERT_EQ(d.status, DecodeResult::Status::Ok) << d.reason;
-  EXPECT_EQ(d.audio.channels, decodeFile(dir / "a.flac").audio.channels);
+  EXPECT_EQ(asVectors(d.audio.channels), asVectors(decodeFile(dir / "a.flac").audio.channels));
   EXPECT_EQ(decodeBytes({}).reason, "the file is empty");
   const std::uint8_t junk[] = {'R', 'I', 'F', 'F', 1, 2, 3};
   EXPECT_EQ(decodeBytes(junk).status, DecodeResult::Status::Failed);

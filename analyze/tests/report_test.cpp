@@ -27,7 +27,7 @@ TEST(Report, ExampleTrackGivesFourSectionsDistortedAndThePassageAt015) {
   ASSERT_TRUE(testing::writeAudio(path, {testing::exampleTrack(48000)}, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
   DecodeResult d = decodeFile(path);
   ASSERT_EQ(d.status, DecodeResult::Status::Ok) << d.reason;
-  const ScanOutcome s = scanAudio(std::move(d.audio), 440);
+  const ScanOutcome s = scanAudio(d.audio, 440);
   ASSERT_TRUE(s.result) << s.error;
   const track::TrackResult& r = *s.result;
 

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace ondaleum::core {
@@ -236,6 +238,30 @@ TEST(WeightedTenney, WeightsPairsByAmplitude) {
   const Peak four[] = {{200, 1}, {250, 1}, {300, 1}, {400, 1}};
   const Peak five[] = {{200, 1}, {250, 1}, {300, 1}, {400, 1}, {217, 0.1}};
   EXPECT_EQ(weightedTenney(four), weightedTenney(five));
+}
+
+// keepLoudest is a stable sort by amplitude, a cut, and a stable sort by
+// frequency, whatever the list's ties and NaN fields.
+TEST(Consonance, KeepLoudestIsTwoStableSorts) {
+  const auto louder = [](const Peak& x, const Peak& y) { return x.a > y.a || (!std::isnan(x.a) && std::isnan(y.a)); };
+  const auto lower = [](const Peak& x, const Peak& y) { return x.f < y.f || (!std::isnan(x.f) && std::isnan(y.f)); };
+  std::mt19937 rng(3);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int round = 0; round < 400; ++round) {
+    std::vector<Peak> peaks(rng() % 100);
+    for (Peak& p : peaks) {
+      p.f = rng() % 9 == 0 ? nan : 100.0 * (rng() % 7);
+      p.a = rng() % 9 == 0 ? nan : 0.25 * (rng() % 5);
+    }
+    const int keep = static_cast<int>(rng() % 30);
+    std::vector<Peak> want = peaks;
+    std::stable_sort(want.begin(), want.end(), louder);
+    if (want.size() > static_cast<std::size_t>(keep)) want.resize(static_cast<std::size_t>(keep));
+    std::stable_sort(want.begin(), want.end(), lower);
+    keepLoudest(peaks, keep);
+    ASSERT_EQ(peaks.size(), want.size());
+    EXPECT_EQ(std::memcmp(peaks.data(), want.data(), peaks.size() * sizeof(Peak)), 0) << round;
+  }
 }
 
 }  // namespace

@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <set>
+#include <thread>
 #include <vector>
 
+#include "track/result_json.hpp"
 #include "track/tests/scan_fixtures.hpp"
 
 namespace ondaleum::track {
@@ -306,6 +311,98 @@ TEST(TgScan, ExampleTrack) {
   for (std::size_t s = 0; s < 15; ++s) EXPECT_EQ(r.sec.clip[s], 0u);
   ASSERT_TRUE(r.insight.harmonyScore.has_value());
   EXPECT_NEAR(*r.insight.harmonyScore, 75, 1.5);  // the clipped section is the loudest
+}
+
+
+template <typename T>
+bool sameBits(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The mix and the frames in pieces, in any order or at once on threads,
+// give the very bits of one pass: the outline, every second, cell, section
+// and the track's insight.
+TEST(TgScan, StagesInPiecesGiveTheSameResult) {
+  const double rate = 48000;
+  std::vector<std::vector<float>> stereo = testing::syntheticStereo(rate, 16);
+  // Two silent seconds: a piece may open just after silence, whose frames
+  // reset the spectral-change memory.
+  for (auto& c : stereo) std::fill(c.begin() + 6 * 48000, c.begin() + 8 * 48000, 0.0f);
+
+  struct Scanned {
+    std::vector<std::vector<float>> ch;
+    std::unique_ptr<Scan> scan;
+  };
+  std::vector<std::vector<float>> input;
+  auto scanned = [&](std::size_t parts, const Scan::RunAll& runAll) {
+    auto s = std::make_unique<Scanned>(Scanned{input, nullptr});
+    s->scan = std::make_unique<Scan>(ScanRequest{.rate = rate, .lossless = true}, spans(s->ch));
+    s->scan->runStageInPieces(parts, runAll);
+    while (const auto p = s->scan->advance()) {
+      if (p->forced) s->scan->runStageInPieces(parts, runAll);
+    }
+    return s;
+  };
+  const auto backwards = [](std::span<const std::function<void()>> tasks) {
+    for (std::size_t i = tasks.size(); i-- > 0;) tasks[i]();
+  };
+  const auto threads = [](std::span<const std::function<void()>> tasks) {
+    std::vector<std::thread> others;
+    for (std::size_t i = 1; i < tasks.size(); ++i) others.emplace_back(tasks[i]);
+    tasks[0]();
+    for (auto& t : others) t.join();
+  };
+
+  struct Case {
+    std::size_t channels, parts;
+    Scan::RunAll runAll;
+  };
+  for (const Case& c : {Case{2, 2, threads}, Case{2, 3, backwards}, Case{2, 7, backwards}, Case{2, 40, threads},
+                        Case{1, 3, backwards}, Case{3, 2, threads}}) {
+    SCOPED_TRACE(::testing::Message() << c.channels << " channels, " << c.parts << " pieces");
+    input = {stereo[0]};
+    if (c.channels > 1) input.push_back(stereo[1]);
+    if (c.channels > 2) input.push_back(stereo[0]);
+    const auto whole = scanned(0, backwards);
+    const TrackResult& w = whole->scan->result();
+    ASSERT_EQ(w.T, 16u);
+    const auto split = scanned(c.parts, c.runAll);
+    const TrackResult& r = split->scan->result();
+    EXPECT_TRUE(split->scan->finished());
+    EXPECT_EQ(resultJson(r), resultJson(w)) << "integrity, clips and the rest of the record";
+    EXPECT_TRUE(sameBits(r.integ.corr, w.integ.corr) && sameBits(r.integ.peakDb, w.integ.peakDb));
+    EXPECT_TRUE(sameBits(r.env.lo, w.env.lo) && sameBits(r.env.hi, w.env.hi));
+    EXPECT_TRUE(sameBits(r.monoLoss, w.monoLoss));
+    EXPECT_TRUE(std::ranges::equal(split->scan->loudness(), whole->scan->loudness()));
+    const FrameAccumulators& a = *whole->scan->accumulators();
+    const FrameAccumulators& b = *split->scan->accumulators();
+    EXPECT_TRUE(sameBits(a.hS, b.hS) && sameBits(a.eS, b.eS) && sameBits(a.rS, b.rS) && sameBits(a.nfr, b.nfr));
+    EXPECT_TRUE(sameBits(a.spec, b.spec) && sameBits(a.chroma, b.chroma));
+    EXPECT_TRUE(sameBits(a.bestF, b.bestF) && sameBits(a.bestA, b.bestA));
+    EXPECT_TRUE(sameBits(r.spec.u8, w.spec.u8));
+    EXPECT_EQ(r.spec.hiU8, w.spec.hiU8);
+    EXPECT_TRUE(sameBits(r.sec.harmony, w.sec.harmony) && sameBits(r.sec.rough, w.sec.rough));
+    EXPECT_TRUE(sameBits(r.sec.pc, w.sec.pc) && sameBits(r.sec.pf, w.sec.pf) && sameBits(r.sec.pw, w.sec.pw));
+    EXPECT_TRUE(sameBits(r.sec.rLo, w.sec.rLo) && sameBits(r.sec.rHi, w.sec.rHi) && sameBits(r.sec.rShare, w.sec.rShare));
+    ASSERT_EQ(r.sections.size(), w.sections.size());
+    for (std::size_t i = 0; i < r.sections.size(); ++i) {
+      EXPECT_EQ(r.sections[i].start, w.sections[i].start);
+      EXPECT_TRUE(sameBits(r.sections[i].harmony, w.sections[i].harmony));
+      EXPECT_TRUE(sameBits(r.sections[i].f, w.sections[i].f) && sameBits(r.sections[i].a, w.sections[i].a));
+    }
+    // The insight comes from every frame's cues, summed in frame order.
+    const vibe::TrackSummary& x = r.insight;
+    const vibe::TrackSummary& y = w.insight;
+    EXPECT_EQ(x.score, y.score);
+    EXPECT_EQ(x.reason, y.reason);
+    EXPECT_TRUE(sameBits(x.soundingSeconds, y.soundingSeconds));
+    EXPECT_TRUE(sameBits(x.timeShares.silent, y.timeShares.silent) && sameBits(x.timeShares.high, y.timeShares.high));
+    EXPECT_TRUE(sameBits(x.features.centroidHz, y.features.centroidHz));
+    EXPECT_TRUE(sameBits(x.features.flux, y.features.flux));
+    EXPECT_TRUE(sameBits(x.features.bassPercent, y.features.bassPercent));
+  }
 }
 
 }  // namespace

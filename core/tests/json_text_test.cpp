@@ -1,0 +1,53 @@
+#include "core/json_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace ondaleum::core {
+namespace {
+
+// The number text as printf and strtod give it: the fewest %.*g digits
+// that read back, whole numbers in %.0f.
+std::string printfNumber(double v) {
+  char buf[64];
+  if (std::abs(v) < 1e15 && v == std::trunc(v)) {
+    std::snprintf(buf, sizeof buf, "%.0f", v);
+    return buf;
+  }
+  for (int p = 1;; ++p) {
+    std::snprintf(buf, sizeof buf, "%.*g", p, v);
+    if (std::strtod(buf, nullptr) == v) return buf;
+  }
+}
+
+TEST(JsonNumber, WritesWhatPrintfWrites) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  std::vector<double> values = {0.0, -0.0, 1.0, -8000, 0.1, 1e-5, 1.5e-7, 123456.789, 1e15, 1e16, 9.999999e14,
+                                5e-324, std::numeric_limits<double>::max(), 0.30000000000000004, 2.0 / 3};
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back(unit(rng) * std::pow(10.0, static_cast<int>(rng() % 40) - 20));
+    values.push_back(static_cast<float>(unit(rng) * 100));  // the record's floats
+    values.push_back(std::bit_cast<double>(rng() & 0x7fefffffffffffffULL));
+  }
+  for (const double v : values) {
+    std::string got;
+    jsonNumber(got, v);
+    ASSERT_EQ(got, printfNumber(v)) << std::hexfloat << v;
+  }
+  std::string special;
+  jsonNumber(special, std::numeric_limits<double>::quiet_NaN());
+  jsonNumber(special, -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(special, "\"NaN\"\"-Infinity\"");
+}
+
+}  // namespace
+}  // namespace ondaleum::core
