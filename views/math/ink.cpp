@@ -24,7 +24,10 @@ inline std::uint32_t over(std::uint32_t dst, const std::int32_t src[3], std::int
   return out;
 }
 
-bool finite(float x, float y) { return std::isfinite(x) && std::isfinite(y); }
+// A point the painter can take: finite and within a million pixels, so that
+// every pixel index derived from it fits an int (a conversion out of range
+// would trap in WebAssembly). Lines further out are off any stage anyway.
+bool finite(float x, float y) { return std::fabs(x) < 1e6f && std::fabs(y) < 1e6f; }
 
 // Calls put(index, coverage) for the pixels of a w × h surface within
 // `reach` + 0.5 of the segment (a capsule): coverage 1 inside `reach` − 0.5,
@@ -178,7 +181,7 @@ void polyline(int w, int h, const float* pts, int n, const Affine& m, float widt
 }
 
 // Calls put(index, coverage) for the pixels of a circle outline of radius r
-// around (cx, cy), `width` pixels wide, with the coverage of `body`.
+// around (cx, cy), `width` pixels wide, with the coverage `capsule` gives.
 template <class Put>
 void circle(int w, int h, float cx, float cy, float r, float width, Put&& put) {
   const float reach = std::max(width, 1.0f) / 2;
@@ -231,12 +234,12 @@ void Mask::begin(int w, int h, Rgb c) {
 }
 
 void Mask::stroke(const float* pts, int n, const Affine& m, float width, float alpha, bool closed) {
-  if (n < 1 || !(width > 0) || !(alpha > 0) || px_.empty()) return;
+  if (n < 1 || !(width > 0 && width < 1e4f) || !(alpha > 0) || px_.empty()) return;
   polyline(w_, h_, pts, n, m, width, closed, MaxAlpha(px_, alpha));
 }
 
 void Mask::ring(float cx, float cy, float r, float width, float alpha) {
-  if (!(r >= 0) || !(width > 0) || !(alpha > 0) || px_.empty() || !finite(cx, cy)) return;
+  if (!(r >= 0 && r < 1e6f) || !(width > 0 && width < 1e4f) || !(alpha > 0) || px_.empty() || !finite(cx, cy)) return;
   circle(w_, h_, cx, cy, r, width, MaxAlpha(px_, alpha));
 }
 
@@ -269,26 +272,26 @@ void Picture::composite(Rgb c, float alpha) {
 }
 
 void Picture::stroke(const float* pts, int n, const Affine& m, float width, Rgb c, float alpha, bool closed) {
-  if (n < 1 || !(width > 0) || !(alpha > 0) || px_.empty()) return;
+  if (n < 1 || !(width > 0 && width < 1e4f) || !(alpha > 0) || px_.empty()) return;
   polyline(w_, h_, pts, n, m, width, closed, [&](int i, float k) { cover(i, k); });
   composite(c, alpha);
 }
 
 void Picture::ring(float cx, float cy, float r, float width, Rgb c, float alpha) {
-  if (!(r >= 0) || !(width > 0) || !(alpha > 0) || px_.empty() || !finite(cx, cy)) return;
+  if (!(r >= 0 && r < 1e6f) || !(width > 0 && width < 1e4f) || !(alpha > 0) || px_.empty() || !finite(cx, cy)) return;
   circle(w_, h_, cx, cy, r, width, [&](int i, float k) { cover(i, k); });
   composite(c, alpha);
 }
 
 void Picture::disc(float cx, float cy, float r, Rgb c, float alpha) {
-  if (!(r > 0) || !(alpha > 0) || px_.empty() || !finite(cx, cy)) return;
+  if (!(r > 0 && r < 1e6f) || !(alpha > 0) || px_.empty() || !finite(cx, cy)) return;
   // A disc is a capsule of no length reaching r from its centre.
   capsule(w_, h_, cx, cy, cx, cy, r, 1.0f, [&](int i, float k) { cover(i, k); });
   composite(c, alpha);
 }
 
 void Picture::glow(float cx, float cy, float r, Rgb c, float alpha) {
-  if (!(r > 0) || !(alpha > 0) || px_.empty() || !finite(cx, cy)) return;
+  if (!(r > 0 && r < 1e6f) || !(alpha > 0) || px_.empty() || !finite(cx, cy)) return;
   const int ya = std::max(0, static_cast<int>(std::floor(cy - r)));
   const int yb = std::min(h_ - 1, static_cast<int>(std::ceil(cy + r)));
   const int xa = std::max(0, static_cast<int>(std::floor(cx - r)));

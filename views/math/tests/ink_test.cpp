@@ -67,9 +67,13 @@ TEST(Ink, ThinLinesMapsMasksAndBadInput) {
 
   // Points that are not finite drop their segments; empty lists draw nothing.
   p.begin(20, 20, kBg);
-  const float broken[] = {2.5f, 2.5f, NAN, 5.0f, 17.5f, 17.5f, INFINITY, 3.0f};
-  p.stroke(broken, 4, {}, 2, kInk, 1, false);
+  // Coordinates far off the surface, or absurd sizes, draw nothing either.
+  const float broken[] = {2.5f, 2.5f, NAN, 5.0f, 17.5f, 17.5f, INFINITY, 3.0f, 1e30f, 10.5f};
+  p.stroke(broken, 5, {}, 2, kInk, 1, false);
   p.stroke(line, 0, {}, 2, kInk, 1, false);
+  p.stroke(line, 2, {}, 1e30f, kInk, 1, false);
+  p.ring(10, 10, 1e30f, 2, kInk, 1);
+  p.glow(10, 10, 1e30f, kInk, 1);
   EXPECT_TRUE(isBg(p.pixel(10, 10)));  // no line across the gap
 }
 
