@@ -6,7 +6,7 @@
 
 import { bindMath } from '../../binding/math';
 import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
-import { begin, FIB, newSymGrid, rgba, TAU } from './raster';
+import { begin, FIB, layer, newLayer, newSymGrid, rgba, TAU } from './raster';
 
 function createPhyllotaxis(ctx: ViewContext): View {
   const { S, tables } = ctx;
@@ -15,8 +15,9 @@ function createPhyllotaxis(ctx: ViewContext): View {
   const sym: SymGrid = newSymGrid();
   let grownPath: Path2D | null = null;
   let pathLayouts = -1;
-  let halo: CanvasGradient | null = null;
-  let haloKey = NaN;
+  // The background and its warm halo, painted once per size: a gradient
+  // over the whole stage is costly to draw every frame.
+  const bed = newLayer();
   let lastW = 600;
 
   const tier = (): number => Math.min(3, Math.max(0, Math.trunc(S.tier) || 0));
@@ -67,18 +68,22 @@ function createPhyllotaxis(ctx: ViewContext): View {
       lay(W);
       ph.advance(m.stepDt(dt, reduced), reduced);
       const st = ph.state();
-      begin(c, W, H, tables.PAL);
-      if (!halo || haloKey !== W * 10000 + H) {
-        const g = c.createRadialGradient(W / 2, H / 2, 0, W / 2, H / 2, 0.5 * W);
+      const l = layer(bed, W, H);
+      if (l.key !== 1) {
+        const x = l.x;
+        x.fillStyle = tables.PAL.bg;
+        x.fillRect(0, 0, W, H);
+        const g = x.createRadialGradient(W / 2, H / 2, 0, W / 2, H / 2, 0.5 * W);
         const b = tables.PAL.brassRGB;
         g.addColorStop(0, rgba(b, 0.13));
         g.addColorStop(0.55, rgba(b, 0.05));
         g.addColorStop(1, rgba(b, 0));
-        halo = g;
-        haloKey = W * 10000 + H;
+        x.fillStyle = g;
+        x.fillRect(0, 0, W, H);
+        l.key = 1;
       }
-      c.fillStyle = halo;
-      c.fillRect(0, 0, W, H);
+      begin(c, W, H, tables.PAL);
+      c.drawImage(l.c as CanvasImageSource, 0, 0);
       c.translate(W / 2, H / 2);
       c.rotate(st.rotation);
       c.fillStyle = rgba(tables.PAL.sand, 1);
