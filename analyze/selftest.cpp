@@ -53,19 +53,7 @@ core::SelfTestMeasured measureSelfTestCase(int i, double rate, double a4) {
   core::LiveAnalysis live;
   const auto db = analyserDb(channels[0], static_cast<std::size_t>(kReadAt * rate));
   const core::LiveFrame& r = live.frame(db, binHz, a4, kReadAt, 0);
-  m.sound = r.sound;
-  if (r.sound) {
-    for (const auto& p : r.pcs) m.pcs.push_back(p.pc);
-    m.f1 = r.f1;
-    m.f2 = r.f2;
-    m.hasRatio = r.ratio.has_value();
-    if (r.ratio) {
-      m.p = r.ratio->p;
-      m.q = r.ratio->q;
-    }
-    m.beatHz = r.beatHz;
-    m.harmony = r.harmony;
-  }
+  core::selfTestTakeLive(r, m);
   Decoded audio;
   for (const auto& c : channels) audio.channels.emplace_back(c.begin(), c.end());
   audio.rate = rate;

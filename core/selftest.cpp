@@ -9,6 +9,7 @@
 #include "core/consonance.hpp"
 #include "core/format.hpp"
 #include "core/interval.hpp"
+#include "core/live.hpp"
 
 namespace ondaleum::core {
 namespace {
@@ -280,6 +281,21 @@ std::string selfTestSummary(int passed, int total) {
   const int failed = total - passed;
   if (failed <= 0) return "All " + std::to_string(total) + " cases passed.";
   return std::to_string(failed) + " of " + std::to_string(total) + (total == 1 ? " case" : " cases") + " failed.";
+}
+
+void selfTestTakeLive(const LiveFrame& r, SelfTestMeasured& m) {
+  m.sound = r.sound;
+  if (!r.sound) return;
+  for (const auto& p : r.pcs) m.pcs.push_back(p.pc);
+  m.f1 = r.f1;
+  m.f2 = r.f2;
+  m.hasRatio = r.ratio.has_value();
+  if (r.ratio) {
+    m.p = r.ratio->p;
+    m.q = r.ratio->q;
+  }
+  m.beatHz = r.beatHz;
+  m.harmony = r.harmony;
 }
 
 }  // namespace ondaleum::core

@@ -48,6 +48,12 @@ struct SelfTestMeasured {
   std::string insight;      // the track insight's label
 };
 
+struct LiveFrame;
+
+// Takes what the live analysis heard on a case's frame into m; nothing when
+// it heard no peak.
+void selfTestTakeLive(const LiveFrame& r, SelfTestMeasured& m);
+
 struct SelfTestRow {
   std::string quantity, expected, measured, tolerance;
   bool pass = false;

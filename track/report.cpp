@@ -63,12 +63,8 @@ std::string reportJson(const FileFacts& facts, const TrackResult& r) {
   jsonKey(o, "truncated");
   o += r.clips.truncated ? "true" : "false";
   jsonKey(o, "ranges");
-  o += '[';
-  for (std::size_t i = 0; i < r.clips.ranges.size(); ++i) {
-    if (i) o += ',';
-    clipRangeJson(o, r.clips.ranges[i]);
-  }
-  o += "]}";
+  clipRangesJson(o, r.clips.ranges);
+  o += '}';
   jsonKey(o, "insight");
   vibe::trackSummaryJson(o, r.insight);
   jsonKey(o, "texts");

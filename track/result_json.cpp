@@ -37,17 +37,23 @@ void integrityJson(std::string& o, const core::Integrity& r) {
 }
 
 
-void clipRangeJson(std::string& o, const ClipRange& c) {
-  o += '{';
-  jsonKey(o, "start");
-  jsonNumber(o, c.start);
-  jsonKey(o, "end");
-  jsonNumber(o, c.end);
-  jsonKey(o, "runs");
-  jsonNumber(o, static_cast<double>(c.runs));
-  jsonKey(o, "longest");
-  jsonNumber(o, static_cast<double>(c.longest));
-  o += '}';
+void clipRangesJson(std::string& o, const std::vector<ClipRange>& ranges) {
+  o += '[';
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    const ClipRange& c = ranges[i];
+    if (i) o += ',';
+    o += '{';
+    jsonKey(o, "start");
+    jsonNumber(o, c.start);
+    jsonKey(o, "end");
+    jsonNumber(o, c.end);
+    jsonKey(o, "runs");
+    jsonNumber(o, static_cast<double>(c.runs));
+    jsonKey(o, "longest");
+    jsonNumber(o, static_cast<double>(c.longest));
+    o += '}';
+  }
+  o += ']';
 }
 
 void sectionFields(std::string& o, const Section& s) {
@@ -96,12 +102,7 @@ std::string resultJson(const TrackResult& r) {
   jsonKey(o, "truncated");
   o += r.clips.truncated ? "true" : "false";
   jsonKey(o, "ranges");
-  o += '[';
-  for (std::size_t i = 0; i < r.clips.ranges.size(); ++i) {
-    if (i) o += ',';
-    clipRangeJson(o, r.clips.ranges[i]);
-  }
-  o += ']';
+  clipRangesJson(o, r.clips.ranges);
   jsonKey(o, "sections");
   o += '[';
   for (std::size_t i = 0; i < r.sections.size(); ++i) {

@@ -26,8 +26,8 @@ void jsonArray(std::string& out, const std::vector<T>& v) {
 // {level, flags: [{sev, text}], peakDb, corr}
 void integrityJson(std::string& out, const core::Integrity& r);
 
-// {start, end, runs, longest}
-void clipRangeJson(std::string& out, const ClipRange& c);
+// [{start, end, runs, longest}, …]
+void clipRangesJson(std::string& out, const std::vector<ClipRange>& ranges);
 
 // The keys start, end, harmony, pcs, pf, f, a of a section, written into an
 // object the caller has opened (so a caller may add keys of its own).

@@ -51,17 +51,7 @@ SelfTestMeasured measure(int i) {
   LiveAnalysis live;
   const auto db = analyserDb(ch[0], static_cast<std::size_t>(1.0 * kRate));
   const LiveFrame& r = live.frame(db, kBin, 440, 1.0, 0);
-  m.sound = r.sound;
-  for (const auto& p : r.pcs) m.pcs.push_back(p.pc);
-  m.f1 = r.f1;
-  m.f2 = r.f2;
-  m.hasRatio = r.ratio.has_value();
-  if (r.ratio) {
-    m.p = r.ratio->p;
-    m.q = r.ratio->q;
-  }
-  m.beatHz = r.beatHz;
-  m.harmony = r.harmony;
+  selfTestTakeLive(r, m);
   const std::span<const float> chans[] = {ch[0], ch[1]};
   const Integrity integ = integrityOf(chans);
   m.peakDb = integ.peakDb;
