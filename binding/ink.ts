@@ -57,7 +57,7 @@ export function bindInk(w: WasmCore) {
    * The stroke's points as a pointer and a count. Points that already live
    * in the module's memory (the kernels' point buffers) are read in place.
    */
-  function points(pts: Float32Array, s: InkStroke): [number, number] {
+  function points(pts: Float32Array, s: Pick<InkStroke, 'from' | 'to'>): [number, number] {
     const from = Math.max(0, s.from ?? 0);
     const to = Math.min((pts.length >> 1) - 1, s.to ?? Infinity);
     const n = to - from + 1;
@@ -97,7 +97,7 @@ export function bindInk(w: WasmCore) {
           abi.ink_mask_begin(m, W, H, rgb[0], rgb[1], rgb[2]);
         },
         stroke(pts: Float32Array, s: Omit<InkStroke, 'rgb'>): void {
-          const [ptr, n] = points(pts, s as InkStroke);
+          const [ptr, n] = points(pts, s);
           if (n < 1) return;
           const t = s.map ?? IDENTITY;
           abi.ink_mask_stroke(m, ptr, n, t[0], t[1], t[2], t[3], t[4], t[5], s.width, s.alpha, s.closed ? 1 : 0);

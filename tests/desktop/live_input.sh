@@ -11,19 +11,11 @@
 # land in $ONDALEUM_SHOT_DIR when it is set.
 set -euo pipefail
 exe=${1:?usage: live_input.sh path/to/ondaleum}
-out=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; pulseaudio --kill 2>/dev/null || true; rm -rf "$out"' EXIT
-pass=0; fail=0
-check() { if eval "$2"; then pass=$((pass+1)); echo "ok - $1"; else fail=$((fail+1)); echo "not ok - $1"; fi; }
+source "$(dirname "$0")/session.sh"
 shots=${ONDALEUM_SHOT_DIR:-$out}
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
-for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-export DISPLAY=$display HOME=$out XDG_RUNTIME_DIR=$out
-chmod 700 "$out"
-pulseaudio -n --daemonize=yes --exit-idle-time=-1 --load="module-null-sink sink_name=null" \
-  --load=module-native-protocol-unix >/dev/null 2>&1 || true
+start_display
+start_sound
 if ! pactl info >/dev/null 2>&1; then
   echo "not ok - no PulseAudio server"; exit 1
 fi
@@ -32,14 +24,7 @@ pactl load-module module-remap-source master=null.monitor source_name=mic >/dev/
 pactl set-default-source mic
 pactl set-default-sink null
 
-export WEBKIT_DISABLE_COMPOSITING_MODE=1 WEBKIT_DISABLE_DMABUF_RENDERER=1 LIBGL_ALWAYS_SOFTWARE=1
-dbus-run-session -- "$exe" >"$out/log" 2>&1 &
-win=""
-for _ in $(seq 100); do
-  win=$(xdotool search --onlyvisible --name '^Ondaleum$' 2>/dev/null | head -1 || true)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
+open_window
 [ -n "$win" ] || { echo "not ok - the window did not open"; exit 1; }
 xdotool windowsize "$win" 1440 960
 sleep 6

@@ -7,10 +7,7 @@
 # display the program says why and exits 101.
 set -euo pipefail
 exe=${1:?usage: run.sh path/to/ondaleum}
-out=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; pulseaudio --kill 2>/dev/null || true; rm -rf "$out"' EXIT
-pass=0; fail=0
-check() { if eval "$2"; then pass=$((pass+1)); echo "ok - $1"; else fail=$((fail+1)); echo "not ok - $1"; fi; }
+source "$(dirname "$0")/session.sh"
 
 # 1. No display.
 set +e
@@ -20,24 +17,9 @@ check "without a display: exit 101" '[ "$code" -eq 101 ]'
 check "without a display: says why" '[[ "$msg" == "Could not start Ondaleum"* ]]'
 
 # 2. The window under a bare Xvfb (no window manager).
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
-for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-export DISPLAY=$display
-export HOME=$out XDG_RUNTIME_DIR=$out
-chmod 700 "$out"
-# A sound server of the test's own, whose only output is a null sink.
-pulseaudio -n --daemonize=yes --exit-idle-time=-1 --load="module-null-sink sink_name=null" \
-  --load=module-native-protocol-unix >/dev/null 2>&1 || true
-# No GPU here: WebKit draws in software.
-export WEBKIT_DISABLE_COMPOSITING_MODE=1 WEBKIT_DISABLE_DMABUF_RENDERER=1 LIBGL_ALWAYS_SOFTWARE=1
-dbus-run-session -- "$exe" >"$out/log" 2>&1 &
-win=""
-for _ in $(seq 100); do
-  win=$(xdotool search --onlyvisible --name '^Ondaleum$' 2>/dev/null | head -1 || true)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
+start_display
+start_sound
+open_window
 check "a window titled Ondaleum opens" '[ -n "$win" ]'
 if [ -n "$win" ]; then
   hints=$(xprop -id "$win" WM_NORMAL_HINTS)
