@@ -43,7 +43,7 @@ type Ctx2D = CanvasRenderingContext2D;
 
 export function createStageGuard(deps: StageGuardDeps): StageGuard {
   let guard: FlashGuard | null = null;
-  let key = '';
+  let fitted = [0, 0, 0];
   let small: Surface2D | null = null;
   let mid: Surface2D | null = null;
   let shown: Surface2D | null = null;
@@ -52,34 +52,34 @@ export function createStageGuard(deps: StageGuardDeps): StageGuard {
 
   function fit(plate: Surface2D, cssWidth: number): boolean {
     const css = Number.isFinite(cssWidth) && cssWidth > 0 ? cssWidth : plate.width;
+    if (guard && fitted[0] === css && fitted[1] === plate.width && fitted[2] === plate.height) return true;
     const cssHeight = (css * plate.height) / plate.width;
     const cols = Math.min(MAX_CELLS, Math.max(MIN_CELLS, Math.ceil(css / CELL_CSS)));
     const rows = Math.min(MAX_CELLS, Math.max(MIN_CELLS, Math.ceil(cssHeight / CELL_CSS)));
-    const k = `${cols}x${rows}:${css}:${plate.width}x${plate.height}`;
-    if (k === key && guard) return true;
     guard?.free();
     guard = deps.guardFor(cols, rows, css / cols, cssHeight / rows);
-    key = k;
+    fitted = [css, plate.width, plate.height];
     small = deps.makeSurface(cols, rows);
     mid = deps.makeSurface(SAMPLES * cols, SAMPLES * rows);
     // The two scalings' settings, once: nothing else draws on these surfaces.
-    for (const [s, q] of [[mid, 'low'], [small, 'medium']] as const) {
+    for (const [s, smooth] of [[mid, false], [small, true]] as const) {
       const x = s.getContext('2d') as Ctx2D | null;
       if (!x) continue;
       x.globalCompositeOperation = 'copy';
-      x.imageSmoothingEnabled = true;
-      x.imageSmoothingQuality = q;
+      x.imageSmoothingEnabled = smooth;
+      x.imageSmoothingQuality = 'medium';
     }
     shown = null;
     haveShown = false;
     return !!guard;
   }
 
-  // Two scalings: plain bilinear to four times the grid, which samples 64
-  // evenly spread points of each cell, then mip-mapped to the grid, which
-  // averages them. Mip-mapping the whole stage at once would average every
-  // pixel but costs several times more; sampling a few pixels per cell
-  // would let moving fine texture read as flicker.
+  // Two scalings: the stage's pixels picked on a lattice four times the grid
+  // (16 evenly spread pixels of each cell), then mip-mapped to the grid,
+  // which averages them exactly. Mip-mapping the whole stage would average
+  // every pixel but costs twice as much; filtering while picking costs half
+  // as much again and read the views' moving texture barely more steadily.
+  // Picking fewer pixels would let moving fine texture read as flicker.
   function reduce(plate: Surface2D): Uint8ClampedArray | null {
     const mc = mid!.getContext('2d') as Ctx2D | null;
     const c = small!.getContext('2d') as Ctx2D | null;

@@ -1,7 +1,8 @@
 // Inside Chromium for flash_bench.mjs: the stage guard's cost per frame on
 // a 900 × 900 plate, for a calm picture (reduction and judgement only) and a
 // whole-stage 10 Hz flash (the guard keeps a full-size copy of what is shown
-// and lays it back over refused frames).
+// and lays it back over refused frames), with frames back to back or one per
+// display callback as the render loop runs them.
 import { loadCore } from '../binding/core';
 import { bindFlash } from '../binding/flash';
 import { createStageGuard } from '../app/flash-guard';
@@ -30,7 +31,7 @@ function scene(name: string, x: CanvasRenderingContext2D, f: number): void {
   for (let i = 0; i < 40; i++) x.fillRect((i * 97 + f * 3) % SIDE, (i * 53) % SIDE, 30, 30);
 }
 
-async function run(wasm: Uint8Array, name: string, frames: number) {
+async function run(wasm: Uint8Array, name: string, frames: number, paced: boolean) {
   const flash = bindFlash(await loadCore(wasm));
   const guard = createStageGuard({ guardFor: flash.flashGuard, makeSurface: canvas, enabled: () => true, warn: () => {} });
   const plate = canvas(SIDE, SIDE);
@@ -38,6 +39,7 @@ async function run(wasm: Uint8Array, name: string, frames: number) {
   const x = plate.getContext('2d')!;
   const ms: number[] = [];
   for (let f = 0; f < frames; f++) {
+    if (paced) await new Promise((r) => requestAnimationFrame(r));
     scene(name, x, f);
     // Rasterise the view's drawing first, so the figure is the guard's alone.
     x.getImageData(0, 0, 1, 1);

@@ -3,8 +3,10 @@
 // plays: the real view objects driven by bench/views_bench_page.ts, one
 // frame per display callback. The render loop upgrades the tier only while
 // the 95th percentile of the frame call stays under 7 ms; "raster" is the
-// drawing the canvas defers until after the call, forced right after it. "interference-2d" is Wave Interference forced onto
-// its grid path.
+// drawing the canvas defers until after the call, forced right after it;
+// "guard" is the stage's flash guard judging the picture after that, and
+// "frame+guard" the two the loop runs per frame. "interference-2d" is Wave
+// Interference forced onto its grid path.
 //
 //   ONDALEUM_BUILD=<build> node bench/views_bench.mjs [frames] [view,view,…]   (default 200 per tier, all views)
 import { readFile } from 'node:fs/promises';
@@ -26,7 +28,7 @@ try {
   }, [wasm.toString('base64'), frames, only]);
   const names = ['Low', 'Medium', 'High', 'Ultra'];
   for (const r of rows) {
-    console.log(`chromium ${r.view.padEnd(15)} ${r.interval.padEnd(3)} ${names[r.tier].padEnd(6)} 900×900  p50 ${r.p50.toFixed(2)} ms  p95 ${r.p95.toFixed(2)} ms  mean ${r.mean.toFixed(2)} ms  raster p50 ${r.raster50.toFixed(2)} p95 ${r.raster95.toFixed(2)} ms  frame+raster p95 ${r.total95.toFixed(2)} ms`);
+    console.log(`chromium ${r.view.padEnd(15)} ${r.interval.padEnd(3)} ${names[r.tier].padEnd(6)} 900×900  p50 ${r.p50.toFixed(2)} ms  p95 ${r.p95.toFixed(2)} ms  mean ${r.mean.toFixed(2)} ms  raster p50 ${r.raster50.toFixed(2)} p95 ${r.raster95.toFixed(2)} ms  guard p50 ${r.guard50.toFixed(2)} p95 ${r.guard95.toFixed(2)} ms  frame+guard p95 ${r.total95.toFixed(2)} ms`);
   }
 } finally {
   await browser.close();

@@ -6,14 +6,18 @@
 // draw calls and rasterises them later, so each frame is followed by a
 // one-pixel read that forces that work now: its time is the "raster"
 // figure, the part of the frame the browser does after the view returns.
+// The stage's flash guard then judges the picture, as the loop has it do
+// after every view: its time is the "guard" figure.
 import { createAppContext } from '../app/context';
+import { createStageGuard } from '../app/flash-guard';
+import { bindFlash } from '../binding/flash';
 import type { AudioFeatures, State } from '../app/state';
 import { loadCore } from '../binding/core';
 import type { View } from '../views/contract';
 import { VIEW_MODULES } from '../views/index';
 import { createInterference } from '../views/measure/interference';
 
-interface Row { view: string; interval: string; tier: number; p50: number; p95: number; mean: number; raster50: number; raster95: number; total95: number }
+interface Row { view: string; interval: string; tier: number; p50: number; p95: number; mean: number; raster50: number; raster95: number; guard50: number; guard95: number; total95: number }
 
 async function run(wasm: Uint8Array, frames: number, only: string[]): Promise<Row[]> {
   const app = createAppContext(await loadCore(wasm));
@@ -29,6 +33,8 @@ async function run(wasm: Uint8Array, frames: number, only: string[]): Promise<Ro
   canvas.width = canvas.height = 900;
   document.body.append(canvas);
   const ctx = canvas.getContext('2d')!;
+  const flash = bindFlash(app.wasm);
+  const surface = (w: number, h: number) => Object.assign(document.createElement('canvas'), { width: w, height: h });
   const pct = (v: number[], q: number): number => v[Math.floor(v.length * q)];
   const out: Row[] = [];
   for (const interval of ['P5', 'm2']) {
@@ -51,6 +57,8 @@ async function run(wasm: Uint8Array, frames: number, only: string[]): Promise<Ro
         const ms: number[] = [];
         const raster: number[] = [];
         const total: number[] = [];
+        const judged: number[] = [];
+        const guard = createStageGuard({ guardFor: flash.flashGuard, makeSurface: surface, enabled: () => true, warn: (e) => { throw e; } });
         for (let i = 0; i < frames + 30; i++) {
           await new Promise((r) => requestAnimationFrame(() => r(null)));
           S.audioTime += 1 / 60;
@@ -63,16 +71,20 @@ async function run(wasm: Uint8Array, frames: number, only: string[]): Promise<Ro
           const t1 = performance.now();
           ctx.getImageData(0, 0, 1, 1);
           const t2 = performance.now();
+          guard.after(canvas, S.audioTime, 900);
+          const t3 = performance.now();
           if (i >= 30) {
             ms.push(t1 - t0);
             raster.push(t2 - t1);
-            total.push(t2 - t0);
+            judged.push(t3 - t2);
+            total.push(t1 - t0 + t3 - t2);
           }
         }
-        for (const v of [ms, raster, total]) v.sort((a, b) => a - b);
+        for (const v of [ms, raster, judged, total]) v.sort((a, b) => a - b);
         out.push({
           view: id, interval, tier, p50: pct(ms, 0.5), p95: pct(ms, 0.95), mean: ms.reduce((a, b) => a + b, 0) / ms.length,
-          raster50: pct(raster, 0.5), raster95: pct(raster, 0.95), total95: pct(total, 0.95),
+          raster50: pct(raster, 0.5), raster95: pct(raster, 0.95),
+          guard50: pct(judged, 0.5), guard95: pct(judged, 0.95), total95: pct(total, 0.95),
         });
       }
     }

@@ -40,14 +40,19 @@ export function bindFlash(w: WasmCore) {
       let g = abi.flash_new(cols | 0, rows | 0, +cellW, +cellH);
       if (!g) return null;
       const bytes = cols * rows * 4;
-      // Scratch per guard: the page's guard and a meter may run side by side.
-      const name = `flash-px-${g}`;
+      // A buffer per guard: the page's guard and a meter may run side by side.
+      let ptr = 0;
+      try {
+        ptr = w.alloc(bytes);
+      } catch {
+        abi.flash_free(g);
+        return null;
+      }
       return {
         cols,
         rows,
         admit(rgba, t, limit) {
           if (!g || rgba.length < bytes) return 255;
-          const ptr = w.scratch(name, bytes);
           w.put(ptr, rgba.subarray(0, bytes));
           return abi.flash_admit(g, ptr, t, limit ? 1 : 0);
         },
@@ -56,7 +61,9 @@ export function bindFlash(w: WasmCore) {
         reset: () => { if (g) abi.flash_reset(g); },
         free: () => {
           if (g) abi.flash_free(g);
+          w.free(ptr);
           g = 0;
+          ptr = 0;
         },
       };
     },

@@ -39,6 +39,7 @@ FlashGuard::FlashGuard(FlashGrid grid) : grid_(grid) {
   trial_.resize(shown_.size());
   trialCells_.resize(cells_);
   counts_.resize(cells_);
+  turned_.resize(cells_);
   sum_.resize(static_cast<std::size_t>(grid_.cols + 1) * (grid_.rows + 1));
 }
 
@@ -46,6 +47,7 @@ void FlashGuard::reset() {
   have_ = false;
   armed_ = false;
   flashes_ = 0;
+  most_ = 0;
   std::fill(lum_.begin(), lum_.end(), Track{});
   std::fill(red_.begin(), red_.end(), Track{});
 }
@@ -88,29 +90,24 @@ void FlashGuard::push(int slot, Track& k, double t) {
   ring[(k.head + k.count - 1) % RING] = static_cast<float>(t - t0_);
 }
 
-void FlashGuard::expire(double t) {
-  const float now = static_cast<float>(t - t0_);
-  for (int slot = 0; slot < 2 * cells_; ++slot) {
-    Track& k = slot & 1 ? red_[slot >> 1] : lum_[slot >> 1];
-    const float* ring = times_.data() + static_cast<std::size_t>(slot) * RING;
-    while (k.count > 0 && now - ring[k.head] >= static_cast<float>(FLASH_WINDOW)) {
-      k.head = static_cast<std::uint8_t>((k.head + 1) % RING);
-      --k.count;
-    }
+void FlashGuard::expire(int slot, float now) {
+  Track& k = slot & 1 ? red_[slot >> 1] : lum_[slot >> 1];
+  const float* ring = times_.data() + static_cast<std::size_t>(slot) * RING;
+  while (k.count > 0 && now - ring[k.head] >= static_cast<float>(FLASH_WINDOW)) {
+    k.head = static_cast<std::uint8_t>((k.head + 1) % RING);
+    --k.count;
   }
 }
 
-int FlashGuard::countsFor(const std::vector<Cell>* cand, std::vector<int>& counts) const {
+int FlashGuard::judge(const std::vector<Cell>& cells) {
   int most = 0;
   for (int c = 0; c < cells_; ++c) {
-    int l = lum_[c].count, r = red_[c].count;
-    if (cand) {
-      const Cell& v = (*cand)[c];
-      l += turns(lum_[c], v.lum, v.sat, false) ? 1 : 0;
-      r += turns(red_[c], v.red, v.sat, true) ? 1 : 0;
-    }
-    counts[c] = std::max(l, r);
-    most = std::max(most, counts[c]);
+    const Cell& v = cells[c];
+    const bool tl = turns(lum_[c], v.lum, v.sat, false);
+    const bool tr = turns(red_[c], v.red, v.sat, true);
+    turned_[c] = static_cast<std::uint8_t>((tl ? 1 : 0) | (tr ? 2 : 0));
+    counts_[c] = std::max(lum_[c].count + (tl ? 1 : 0), red_[c].count + (tr ? 1 : 0));
+    most = std::max(most, counts_[c]);
   }
   return most;
 }
@@ -141,30 +138,35 @@ bool FlashGuard::fieldOver(const std::vector<int>& counts, int least) const {
   return false;
 }
 
-void FlashGuard::take(const std::uint8_t* rgba, const std::vector<Cell>& cells, double t) {
+void FlashGuard::take(const std::uint8_t* rgba, const std::vector<Cell>& cells, int most, double t) {
   for (int c = 0; c < cells_; ++c) {
     const Cell& v = cells[c];
-    const bool tl = turns(lum_[c], v.lum, v.sat, false);
-    const bool tr = turns(red_[c], v.red, v.sat, true);
+    const bool tl = turned_[c] & 1, tr = turned_[c] & 2;
     advance(lum_[c], v.lum, v.sat, tl);
     advance(red_[c], v.red, v.sat, tr);
     if (tl) push(2 * c, lum_[c], t);
     if (tr) push(2 * c + 1, red_[c], t);
   }
   std::copy(rgba, rgba + shown_.size(), shown_.begin());
-
-  // A calm picture has no cell near any bar: no field needs looking at.
-  const int most = countsFor(nullptr, counts_);
+  // The judged counts are now the shown picture's. A calm picture has no
+  // cell near any bar: no field needs looking at.
+  most_ = most;
   armed_ = most >= TOO_MANY - 1 && fieldOver(counts_, TOO_MANY - 1);
+  flashes_ = -1;
+}
+
+int FlashGuard::flashes() const {
+  if (flashes_ >= 0) return flashes_;
   // The counts of flashing cells covering more than a quarter of some field
   // shrink as the bar rises: the highest bar still passed, by bisection. No
   // cell reaches a bar above the largest count.
-  int lo = 0, hi = most + 1;
+  int lo = 0, hi = most_ + 1;
   while (hi - lo > 1) {
     const int mid = (lo + hi) / 2;
     (fieldOver(counts_, mid) ? lo : hi) = mid;
   }
   flashes_ = lo / 2;
+  return flashes_;
 }
 
 int FlashGuard::admit(std::span<const std::uint8_t> rgba, double t, bool limit) {
@@ -177,12 +179,14 @@ int FlashGuard::admit(std::span<const std::uint8_t> rgba, double t, bool limit) 
       lum_[c] = Track{trialCells_[c].lum, 0, trialCells_[c].sat};
       red_[c] = Track{trialCells_[c].red, 0, trialCells_[c].sat};
     }
-    take(rgba.data(), trialCells_, t);
+    take(rgba.data(), trialCells_, judge(trialCells_), t);
     return 255;
   }
-  expire(t);
-  if (!limit || countsFor(&trialCells_, counts_) < TOO_MANY || !fieldOver(counts_, TOO_MANY)) {
-    take(rgba.data(), trialCells_, t);
+  const float now = static_cast<float>(t - t0_);
+  for (int slot = 0; slot < 2 * cells_; ++slot) expire(slot, now);
+  const int most = judge(trialCells_);
+  if (!limit || most < TOO_MANY || !fieldOver(counts_, TOO_MANY)) {
+    take(rgba.data(), trialCells_, most, t);
     return 255;
   }
   // Holding the shown picture adds no transition, and the window only ever
@@ -198,11 +202,11 @@ int FlashGuard::admit(std::span<const std::uint8_t> rgba, double t, bool limit) 
   while (hi - lo > 1) {
     const int mid = (lo + hi) / 2;
     blend(mid);
-    const bool over = countsFor(&trialCells_, counts_) >= TOO_MANY && fieldOver(counts_, TOO_MANY);
+    const bool over = judge(trialCells_) >= TOO_MANY && fieldOver(counts_, TOO_MANY);
     (over ? hi : lo) = mid;
   }
   blend(lo);
-  take(trial_.data(), trialCells_, t);
+  take(trial_.data(), trialCells_, judge(trialCells_), t);
   return lo;
 }
 

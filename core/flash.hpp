@@ -72,7 +72,7 @@ class FlashGuard {
    * The most flashes (pairs of transitions of one kind, rounded down) held in
    * the last second by cells covering more than a quarter of some field.
    */
-  int flashes() const { return flashes_; }
+  int flashes() const;
 
   const FlashGrid& grid() const { return grid_; }
 
@@ -106,21 +106,24 @@ class FlashGuard {
   static bool turns(const Track& k, float v, bool sat, bool red);
   static void advance(Track& k, float v, bool sat, bool turned);
   void push(int slot, Track& k, double t);
-  void expire(double t);
+  // Drops the transitions of a track that left the window ending at `now`.
+  void expire(int slot, float now);
   // Whether the cells holding `least` or more transitions cover more than a quarter of some field.
   bool fieldOver(const std::vector<int>& counts, int least) const;
-  // Per cell, the larger count of its two kinds, with the transitions `cand` would add.
-  // Each cell's transitions in the window (plus the candidate's, when given);
-  // returns the largest.
-  int countsFor(const std::vector<Cell>* cand, std::vector<int>& counts) const;
+  // Per cell, the larger count of its two kinds in the window with the
+  // transitions `cells` would add (into counts_, and which kinds turn into
+  // turned_); returns the largest.
+  int judge(const std::vector<Cell>& cells);
   void cellsOf(const std::uint8_t* rgba, std::vector<Cell>& out) const;
-  void take(const std::uint8_t* rgba, const std::vector<Cell>& cells, double t);
+  // Makes `cells` (as last judged) the picture shown; `most` is judge's answer.
+  void take(const std::uint8_t* rgba, const std::vector<Cell>& cells, int most, double t);
 
   FlashGrid grid_;
   int cells_ = 0;
   bool have_ = false;
   bool armed_ = false;
-  int flashes_ = 0;
+  mutable int flashes_ = -1;              // -1 until asked for after a frame
+  int most_ = 0;
   std::vector<Track> lum_, red_;
   std::vector<float> times_;              // RING per cell and kind: [cell][kind][RING] seconds since t0_
   double t0_ = 0;
@@ -128,7 +131,8 @@ class FlashGuard {
   std::vector<std::uint8_t> trial_;       // a blend being judged, RGBA per cell
   std::vector<Cell> trialCells_;
   mutable std::vector<int> sum_;          // summed-area table, index = y·(cols+1) + x
-  std::vector<int> counts_;
+  std::vector<int> counts_;               // judge's counts; after a frame, those of the picture shown
+  std::vector<std::uint8_t> turned_;      // per cell, bit 0 luminance and bit 1 red turn (judge's)
 };
 
 }  // namespace ondaleum::core
