@@ -490,24 +490,35 @@ void NrGarden::shadeImage() {
     }
   const int m = m_;
   const double step = NR_DOMAIN / (n - 1);
+  // Every row samples the same columns: their grid positions, once.
+  col_.resize(static_cast<std::size_t>(m));
+  for (int X = 0; X < m; ++X) {
+    const double gxc = std::clamp((X + 0.5) / NR_SUPERSAMPLE - 0.5, 0.0, n - 1.0);
+    const double px = gxc * step - 2;
+    const int i0 = std::min(n - 2, static_cast<int>(gxc));
+    const double fx = gxc - i0;
+    col_[static_cast<std::size_t>(X)] = Column{px * px, fx, i0, static_cast<std::uint32_t>(fx * 256 + 0.5)};
+  }
   for (int Y = 0; Y < m; ++Y) {
     const double gyc = std::clamp((Y + 0.5) / NR_SUPERSAMPLE - 0.5, 0.0, n - 1.0);
     const int j0 = std::min(n - 2, static_cast<int>(gyc));
     const double fy = gyc - j0;
     const double py = gyc * step - 2;
+    const double py2 = py * py;
+    const auto wy = static_cast<std::uint32_t>(fy * 256 + 0.5);
+    const std::uint8_t* sharpRow = &sharp_[static_cast<std::size_t>(j0) * (n - 1)];
     std::uint32_t* row = &pixels_[static_cast<std::size_t>(Y) * m];
     for (int X = 0; X < m; ++X) {
-      const double gxc = std::clamp((X + 0.5) / NR_SUPERSAMPLE - 0.5, 0.0, n - 1.0);
-      const double px = gxc * step - 2;
-      const double r2 = px * px + py * py;
+      const Column& col = col_[static_cast<std::size_t>(X)];
+      const double r2 = col.px2 + py2;
       if (!(r2 < 4)) continue;
-      const int i0 = std::min(n - 2, static_cast<int>(gxc));
-      const double fx = gxc - i0;
+      const int i0 = col.i0;
+      const double fx = col.fx;
       const std::size_t a = static_cast<std::size_t>(j0) * n + i0, c = a + n;
-      if (!sharp_[static_cast<std::size_t>(j0) * (n - 1) + i0]) {
+      if (!sharpRow[i0]) {
         // Bilinear blend of the corner colours in 8-bit fixed point, red
         // and blue in one word, green in another.
-        const auto wx = static_cast<std::uint32_t>(fx * 256 + 0.5), wy = static_cast<std::uint32_t>(fy * 256 + 0.5);
+        const std::uint32_t wx = col.wx;
         const std::uint32_t w00 = (256 - wx) * (256 - wy) >> 8, w10 = wx * (256 - wy) >> 8;
         const std::uint32_t w01 = (256 - wx) * wy >> 8, w11 = 256 - w00 - w10 - w01;
         const std::uint32_t p00 = nodeCol_[a], p10 = nodeCol_[a + 1], p01 = nodeCol_[c], p11 = nodeCol_[c + 1];

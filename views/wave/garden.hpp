@@ -188,6 +188,14 @@ class NrGarden {
   std::vector<std::uint32_t> nodeCol_;  // the shaded colour of each node
   std::vector<std::uint8_t> band_;      // side of each contour level
   std::vector<std::uint8_t> sharp_;     // per cell: a contour line crosses or nears it
+  // One image column's place on the grid: (x − 2)², the fraction past node i0, and that fraction in 1/256.
+  struct Column {
+    double px2;
+    double fx;
+    int i0;
+    std::uint32_t wx;
+  };
+  std::vector<Column> col_;
   int m_ = 0;
   std::array<float, SYM_N * SYM_N> sym_{};
   std::array<double, NR_PEAKS> phaseC_{}, phaseS_{};
