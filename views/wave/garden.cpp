@@ -323,6 +323,15 @@ void NrGarden::allocate(int n) {
   sharp_.assign(static_cast<std::size_t>(n - 1) * (n - 1), 0);
 
   const double s = NR_DOMAIN / (n - 1);
+  // Every row of the image samples the same columns: their places on the grid.
+  col_.resize(static_cast<std::size_t>(m_));
+  for (int X = 0; X < m_; ++X) {
+    const double gxc = std::clamp((X + 0.5) / NR_SUPERSAMPLE - 0.5, 0.0, n - 1.0);
+    const double px = gxc * s - 2;
+    const int i0 = std::min(n - 2, static_cast<int>(gxc));
+    const double fx = gxc - i0;
+    col_[static_cast<std::size_t>(X)] = Column{px * px, fx, i0, static_cast<std::uint32_t>(fx * 256 + 0.5)};
+  }
   double cm[kOrders], sm[kOrders];
   for (int y = 0; y < n; ++y) {
     for (int x = 0; x < n; ++x) {
@@ -490,15 +499,6 @@ void NrGarden::shadeImage() {
     }
   const int m = m_;
   const double step = NR_DOMAIN / (n - 1);
-  // Every row samples the same columns: their grid positions, once.
-  col_.resize(static_cast<std::size_t>(m));
-  for (int X = 0; X < m; ++X) {
-    const double gxc = std::clamp((X + 0.5) / NR_SUPERSAMPLE - 0.5, 0.0, n - 1.0);
-    const double px = gxc * step - 2;
-    const int i0 = std::min(n - 2, static_cast<int>(gxc));
-    const double fx = gxc - i0;
-    col_[static_cast<std::size_t>(X)] = Column{px * px, fx, i0, static_cast<std::uint32_t>(fx * 256 + 0.5)};
-  }
   for (int Y = 0; Y < m; ++Y) {
     const double gyc = std::clamp((Y + 0.5) / NR_SUPERSAMPLE - 0.5, 0.0, n - 1.0);
     const int j0 = std::min(n - 2, static_cast<int>(gyc));
