@@ -40,6 +40,12 @@ export interface Integrity { level: IntegrityLevel; flags: IntegrityFlag[]; peak
 export type RunCallback = (channel: number, start: number, length: number) => void;
 /** A decoded buffer (as the audio engine gives it) or a list of channels. */
 export type Channels = { numberOfChannels: number; getChannelData(i: number): Float32Array } | ArrayLike<Float32Array>;
+/** A note of a scale above its root; `ratio` [p, q] in lowest terms when the file gave one. */
+export interface ScalePitch { readonly cents: number; readonly ratio: readonly [number, number] | null }
+/** A scale read from a Scala file: its pitches ascend and the last is the period. */
+export interface Scale { readonly description: string; readonly pitches: readonly ScalePitch[] }
+/** A scale, or the reason it was refused (line 0 for the whole file). */
+export type ScalaReading = { scale: Scale } | { line: number; error: string };
 export type Timbre = 'sine' | 'harm' | string;
 export type Tuning = 'tet' | 'just' | string;
 
@@ -79,6 +85,8 @@ interface CoreAbi {
   core_pick_peaks(db: number, n: number, binHz: number, maxPeaks: number, out: number): number;
   core_integrity_of(chans: number, lens: number, nch: number, wantRuns: number, nums: number): number;
   core_rate_of(bytes: number, n: number): number;
+  core_read_scala(bytes: number, n: number): number;
+  core_simplest_ratio_wide(r: number, out: number): number;
 }
 
 function deepFreeze<T>(v: T): T {
@@ -158,6 +166,37 @@ export function bindCore(w: WasmCore) {
       const f64 = w.f64;
       const b = out >> 3;
       return { p: f64[b], q: f64[b + 1], th: f64[b + 2], c: f64[b + 3] };
+    },
+
+    /** simplestRatio, and above an octave too (terms up to 16, without p ≤ 2q). */
+    simplestRatioWide(r: number): Ratio | null {
+      const out = w.scratch('ratio', 32);
+      if (!abi.core_simplest_ratio_wide(r, out)) return null;
+      const f64 = w.f64;
+      const b = out >> 3;
+      return { p: f64[b], q: f64[b + 1], th: f64[b + 2], c: f64[b + 3] };
+    },
+
+    /** The bytes of a Scala (.scl) file read as a scale, or the reason they are not one. */
+    readScala(bytes: ArrayBuffer | ArrayBufferView): ScalaReading {
+      const view = bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+      const p = w.alloc(view.byteLength);
+      let json: string;
+      try {
+        w.put(p, view);
+        json = text(abi.core_read_scala(p, view.byteLength));
+      } finally {
+        w.free(p);
+      }
+      const rec = JSON.parse(json) as
+        | { description: string; pitches: { cents: number; p: number | null; q: number | null }[] }
+        | { line: number; error: string };
+      if ('error' in rec) return { line: rec.line, error: rec.error };
+      const pitches = rec.pitches.map((x) => Object.freeze({
+        cents: x.cents,
+        ratio: x.p !== null && x.q !== null ? Object.freeze([x.p, x.q] as const) : null,
+      }));
+      return { scale: Object.freeze({ description: rec.description, pitches: Object.freeze(pitches) }) };
     },
 
     /** f2 of an interval above f1; an unknown id counts as "P5". */

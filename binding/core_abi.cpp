@@ -25,6 +25,7 @@
 #include "core/integrity.hpp"
 #include "core/interval.hpp"
 #include "core/rate_of.hpp"
+#include "core/scala.hpp"
 #include "core/tables.hpp"
 
 namespace {
@@ -236,4 +237,22 @@ ONDALEUM_EXPORT int core_integrity_of(const float* const* chans, const std::uint
 
 ONDALEUM_EXPORT std::uint32_t core_rate_of(const std::uint8_t* bytes, std::uint32_t n) {
   return rateOf(std::span<const std::uint8_t>(bytes, n));
+}
+
+// A Scala scale file of n bytes read as the JSON record of scalaJson, left
+// in the text buffer.
+ONDALEUM_EXPORT int core_read_scala(const std::uint8_t* bytes, std::uint32_t n) {
+  return textResult(scalaJson(readScala(std::span<const std::uint8_t>(bytes, n))));
+}
+
+// 1 and out = [p, q, th, c] when a ratio lies within ±20 cents, else 0;
+// also above an octave.
+ONDALEUM_EXPORT int core_simplest_ratio_wide(double r, double* out) {
+  const auto sr = simplestRatioWide(r);
+  if (!sr) return 0;
+  out[0] = sr->p;
+  out[1] = sr->q;
+  out[2] = sr->th;
+  out[3] = sr->c;
+  return 1;
 }

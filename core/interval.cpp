@@ -123,6 +123,29 @@ std::optional<Ratio> simplestRatio(double r) {
   return best;
 }
 
+std::optional<Ratio> simplestRatioWide(double r) {
+  if (!(r > 2.1)) return simplestRatio(r);
+  std::optional<Ratio> best;
+  if (!std::isfinite(r)) return best;
+  double bestCost = std::numeric_limits<double>::infinity();
+  // Only the fractions above 2 can lie within 20 cents of r > 2.1; the
+  // search order (q, then p, ascending) breaks ties as simplestRatio does.
+  for (int q = 1; q <= 8; ++q) {
+    for (int p = 2 * q + 1; p <= 16; ++p) {
+      if (gcd(p, q) != 1) continue;
+      const double c = cents(r / (static_cast<double>(p) / q));
+      if (std::abs(c) > 20) continue;
+      const double th = std::log2(static_cast<double>(p * q));
+      const double k = th + std::abs(c) / 10;
+      if (k < bestCost) {
+        bestCost = k;
+        best = Ratio{p, q, th, c};
+      }
+    }
+  }
+  return best;
+}
+
 std::vector<Peak> tonePartials(double f, Timbre timbre) {
   if (timbre == Timbre::Sine) return {Peak{f, 1}};
   std::vector<Peak> out;

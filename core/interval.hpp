@@ -103,6 +103,12 @@ double foldOctave(double r);
 // by cost log2(p·q) + |c| / 10; nullopt when none lies that close.
 std::optional<Ratio> simplestRatio(double r);
 
+// simplestRatio for intervals wider than an octave too (a scale may repeat
+// at 3:1): the same cost over every fraction q ≤ p ≤ 16, without the bound
+// p ≤ 2q. Below 2.1 it is simplestRatio(r) itself (the first fraction above
+// 2 it adds, 15:7, lies 119 cents above the octave).
+std::optional<Ratio> simplestRatioWide(double r);
+
 // The ideal tone's partials: {f, 1} for a sine, else {n·f, 1/n} for n = 1..6.
 std::vector<Peak> tonePartials(double f, Timbre timbre);
 

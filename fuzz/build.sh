@@ -8,6 +8,7 @@
 #   <out-dir>/http_head_fuzz <out-dir>/corpus-http_head -max_total_time=600
 #   <out-dir>/scan_fuzz <out-dir>/corpus-scan -max_total_time=600 -max_len=65536
 #   <out-dir>/decode_fuzz <out-dir>/corpus-decode -max_total_time=600 -max_len=65536
+#   <out-dir>/scala_fuzz <out-dir>/corpus-scala -max_total_time=600 -dict=<root>/fuzz/scala.dict
 #
 # decode_fuzz links the system's libsndfile (libsndfile1-dev), which is not
 # instrumented: it finds faults in our reading of it, and crashes inside it.
@@ -47,4 +48,9 @@ printf 'POST / HTTP/1.1\r\nHost: [::1]\r\nTransfer-Encoding: chunked\r\n' > "$ou
 printf '\201\364\1\0\0\0\0\0\100\277\100\0\0\0\0\0\200\173\100\15\0\1\0\20\0\0\0\0\0\0\104\100\0\0\0\0\0\224\301\100\1\200\241\277\326\342\342\327\302\245\203\141\103\53\36\34\46\73\127\171\233\272\322\340\343\332\307\253\212\150\110\57\40\34\43\66\121\162\224\264\316\336\343\335\313\261\221\156\116\64\42\34\41\61\113\153\215\256\311\334\343\337\320\267\227' \
   > "$out/corpus-scan/tone"
 cp "$out/corpus-rate_of/wav" "$out/corpus-rate_of/flac" "$out/corpus-decode/" 2>/dev/null || true
-echo "built $out/{rate_of,integrity,http_head,scan,decode}_fuzz"
+# The Scala scale reader, seeded with the reader's table of good and bad files.
+mkdir -p "$out/corpus-scala"
+clang++ $flags "$root/fuzz/scala_fuzz.cpp" "$root/core/scala.cpp" "$root/core/interval.cpp" "$root/core/json_text.cpp" \
+  -o "$out/scala_fuzz"
+cp "$root"/core/tests/scala/*.scl "$out/corpus-scala/"
+echo "built $out/{rate_of,integrity,http_head,scan,decode,scala}_fuzz"
