@@ -4,6 +4,7 @@
 import type { AppContext } from './context';
 import type { Lab } from './lab';
 import type { Selection } from './selection';
+import type { Tunings } from './tunings';
 import type { Owner } from './owner';
 import { fillModeMenu } from './catalogue';
 
@@ -38,7 +39,7 @@ export function syncRadios(ctx: AppContext): void {
 }
 
 /** Connects the window's controls to the application; `owner` keeps the listeners. */
-export function connectControls(ctx: AppContext, owner: Owner, lab: Lab, selection: Selection): void {
+export function connectControls(ctx: AppContext, owner: Owner, lab: Lab, selection: Selection, tunings: Tunings): void {
   const { store } = ctx;
   const transport = () => ctx.hooks.use.transport;
   // A handler's fault is logged; the page keeps working.
@@ -67,7 +68,8 @@ export function connectControls(ctx: AppContext, owner: Owner, lab: Lab, selecti
     }));
   }
   const interval = $('interval') as HTMLSelectElement | null;
-  if (interval) owner.listen(interval, 'change', safe(() => setting((s) => { s.intervalId = interval.value; })));
+  if (interval) owner.listen(interval, 'change', safe(() => tunings.chooseInterval(interval.value)));
+  tunings.connect(owner, safe);
 
   owner.listen(document, 'change', safe((e: Event) => {
     const r = e.target;
@@ -77,7 +79,7 @@ export function connectControls(ctx: AppContext, owner: Owner, lab: Lab, selecti
         lab.setSource(r.value);
         break;
       case 'tuning':
-        setting((s) => { s.tuning = r.value; });
+        tunings.chooseTuning(r.value);
         break;
       case 'timbre':
         setting((s) => { s.timbre = r.value; });

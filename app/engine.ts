@@ -133,7 +133,8 @@ function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): A
   });
   const chart = createChart({
     S: ctx.S, tables: ctx.tables, curve: classifier.chartCurve, rough: classifier.chRough,
-    simplestRatio: ctx.core.simplestRatio, el: (id) => document.getElementById(id), owner: ctx.owner,
+    simplestRatio: ctx.core.simplestRatio, simplestRatioWide: ctx.core.simplestRatioWide,
+    el: (id) => document.getElementById(id), owner: ctx.owner,
   });
   ctx.hooks.install('charts', { clock: () => clock.render(ctx.S.pcs), chart: chart.render, marker: chart.marker });
   ctx.owner.adopt(wireState(ctx, readouts, loop));

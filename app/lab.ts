@@ -6,7 +6,7 @@
 import { cleanIntegrity, type Ratio } from '../binding/core';
 import type { AppContext } from './context';
 import { wavePeak, type Audio } from './audio';
-import { intervalOf, type Source } from './state';
+import { intervalOf, scaleDegreeOf, type Source } from './state';
 import { put, show } from './text';
 
 /** Where the lab reaches the page; any element may be missing. */
@@ -28,19 +28,31 @@ export function createLab(ctx: AppContext, audio: Audio, page: LabPage = documen
   function analyse(): void {
     if (S.source !== 'tones') return;
     const iv = intervalOf(tables, S.intervalId)!;
+    const degree = scaleDegreeOf(S);
     const f1 = c.midiHz(S.rootMidi, S.a4);
-    const f2 = c.intervalHz(f1, iv.id, S.tuning);
+    let f2: number;
+    let exact: boolean;
+    let ratio: Ratio | null;
+    if (degree) {
+      // A degree the file gave as a ratio sounds that ratio; when it is also
+      // the simplest ratio nearby it is exact, as in just tuning.
+      const given = degree.ratio;
+      f2 = given ? (f1 * given[0]) / given[1] : f1 * 2 ** (degree.cents / 1200);
+      ratio = c.simplestRatioWide(f2 / f1);
+      exact = !!(given && ratio && ratio.p === given[0] && ratio.q === given[1]);
+      if (exact) ratio = { p: given![0], q: given![1], th: Math.log2(given![0] * given![1]), c: 0 };
+    } else {
+      f2 = c.intervalHz(f1, iv.id, S.tuning);
+      exact = S.tuning === 'just' && iv.just !== null;
+      if (exact) {
+        const [p, q] = iv.just!;
+        ratio = { p, q, th: Math.log2(p * q), c: 0 };
+      } else {
+        ratio = c.simplestRatio(f2 / f1);
+      }
+    }
     const peaks = c.mergePeaks([...c.tonePartials(f1, S.timbre), ...c.tonePartials(f2, S.timbre)]);
     const R = c.roughness(peaks);
-
-    const exact = S.tuning === 'just' && iv.just !== null;
-    let ratio: Ratio | null;
-    if (exact) {
-      const [p, q] = iv.just!;
-      ratio = { p, q, th: Math.log2(p * q), c: 0 };
-    } else {
-      ratio = c.simplestRatio(f2 / f1);
-    }
     const thw = ratio ? ratio.th : c.TH_MAX;
     const rootPc = ((S.rootMidi % 12) + 12) % 12;
     const upperPc = c.pcOf(f2, S.a4);

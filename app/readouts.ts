@@ -10,7 +10,7 @@
 import type { HarmonyBand, Integrity } from '../binding/core';
 import type { View } from '../views/contract';
 import type { AppContext } from './context';
-import type { Tables } from './state';
+import { scaleDegreeOf, type Tables } from './state';
 import { clamp, fx, put, roundHalfUp, show } from './text';
 
 /** What the readouts need from the numeric core. */
@@ -235,8 +235,11 @@ export function createReadouts(ctx: AppContext, tonesSounding: () => boolean) {
     }
 
     const dash = '–';
+    const degree = tones ? scaleDegreeOf(S) : null;
     if (live) {
-      put($('kvInt'), tones
+      put($('kvInt'), degree
+        ? `Degree ${degree.degree} · ${c.noteName(S.rootMidi)} + ${degree.cents.toFixed(1)}¢`
+        : tones
         ? toneIntervalText(c, tables, S.rootMidi, S.intervalId, S.f1, S.f2)
         : fileIntervalText(c, tables.NOTE, S.f1, S.f2, S.a4));
     } else {

@@ -7,6 +7,7 @@ import { connectControls, fillMenus, syncRadios } from './controls';
 import { expandedView } from './dialogs';
 import { connectImportBar } from './importbar';
 import { connectSaveImage } from './snapshot';
+import { createTunings } from './tunings';
 
 const $ = (id: string) => document.getElementById(id);
 
@@ -58,7 +59,7 @@ export function boot(app: App): void {
   syncRadios(ctx);
   const score = $('score');
   if (score) score.style.fontVariantNumeric = 'proportional-nums';
-  connectControls(ctx, owner, lab, selection);
+  connectControls(ctx, owner, lab, selection, createTunings(ctx, lab));
   connectImportBar(owner, lab, app.transport);
   connectSaveImage(app);
 

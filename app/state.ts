@@ -9,13 +9,15 @@
 // `audioFeatures` with new values and never change the current ones in
 // place, so readers may detect a change by identity.
 
-import type { Core, Dish, Integrity, Interval, Palette, Peak, Plate, Ratio, Tier } from '../binding/core';
+import type { Core, Dish, Integrity, Interval, Palette, Peak, Plate, Ratio, Scale, Tier } from '../binding/core';
 import type { AudioFeatures } from '../binding/vibe';
 
 export type { AudioFeatures };
 export interface Symmetry { n: number; dihedral: boolean; label: string; corr: number }
 export interface PitchClass { pc: number; w: number }
 export type Source = 'tones' | 'file' | 'live';
+/** A scale the Interval Lab plays in: a shipped one or a file's, by name. */
+export interface LabScale extends Scale { readonly name: string; readonly fromFile: boolean }
 
 export interface State {
   mode: string;
@@ -23,7 +25,12 @@ export interface State {
   source: Source;
   rootMidi: number;
   intervalId: string;
+  /** "tet", "just", or "scale": the degrees of `scale`. */
   tuning: string;
+  /** The scale chosen under "From a file…", kept when another tuning is chosen. */
+  scale: LabScale | null;
+  /** The scale's degree above the root, 0 (the root) to its number of notes (the period). */
+  degree: number;
   a4: number;
   timbre: string;
   playing: boolean;
@@ -71,6 +78,8 @@ export function createState(): State {
     rootMidi: 60,
     intervalId: 'P5',
     tuning: 'tet',
+    scale: null,
+    degree: 0,
     a4: 440,
     timbre: 'harm',
     playing: false,
@@ -113,6 +122,16 @@ export interface Tables {
 export function tablesOf(core: Core): Tables {
   const { TIERS, PLATE, DISH, PAL, INTERVALS, NOTE } = core;
   return Object.freeze({ TIERS, PLATE, DISH, PAL, INTERVALS, NOTE });
+}
+
+/** The degree of the current scale: its cents and, when the scale gave one, its ratio; null outside a scale. */
+export function scaleDegreeOf(S: Readonly<State>): { degree: number; cents: number; ratio: readonly [number, number] | null } | null {
+  const sc = S.scale;
+  if (S.tuning !== 'scale' || !sc || sc.pitches.length === 0) return null;
+  const k = Math.min(sc.pitches.length, Math.max(0, Math.floor(Number.isFinite(S.degree) ? S.degree : 0)));
+  if (k === 0) return { degree: 0, cents: 0, ratio: [1, 1] };
+  const p = sc.pitches[k - 1];
+  return { degree: k, cents: p.cents, ratio: p.ratio };
 }
 
 /** The interval of an id, or the perfect fifth for an id the table lacks. */

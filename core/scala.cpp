@@ -219,7 +219,10 @@ std::string readPitch(Bytes line, ScalePitch& out) {
   if (i < t.size() && (digit(t[i]) || t[i] == '.' || t[i] == '/')) return notPitch;
   std::string given = negative ? "−" : "";
   given += std::to_string(p);
-  if (i > j) given += "/" + std::to_string(q);
+  if (i > j) {
+    given += '/';
+    given += std::to_string(q);
+  }
   if (q == 0) return "the ratio " + given + " divides by zero.";
   if (p == 0) return "the ratio " + given + " is zero; a pitch must be a positive ratio.";
   if (negative) return "the ratio " + given + " is negative; a pitch must be a positive ratio.";

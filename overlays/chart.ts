@@ -18,7 +18,7 @@ const X1 = 324;
 const Y0 = 20;
 const Y1 = 148;
 const COLOURS = { accent: '#c6b38c', surface: '#1d1d21', line: '#333338', ink: '#f5f0e8', muted: '#c4beb4' };
-const DIPS: readonly [number, number][] = [[6, 5], [5, 4], [4, 3], [3, 2], [5, 3], [2, 1]];
+const DIPS: readonly [number, number][] = [[6, 5], [5, 4], [4, 3], [3, 2], [5, 3], [2, 1], [5, 2], [3, 1]];
 const SINE_NOTE =
   'With pure sine tones there are no dips: roughness depends only on how far apart the two tones are, peaking when they are close and fading smoothly as they separate, so no simple ratio stands out. Choose 6 harmonics to see the dips.';
 const NAME =
@@ -30,6 +30,7 @@ export interface ChartDeps {
   curve(f1: number, timbre: string): ChartCurve;
   rough(f1: number, c: number, timbre: string): number;
   simplestRatio(r: number): Ratio | null;
+  simplestRatioWide(r: number): Ratio | null;
   el(id: string): HTMLElement | null;
   owner: Owner;
 }
@@ -59,13 +60,17 @@ export function createChart(deps: ChartDeps) {
   let key = '';
   let curve: ChartCurve = { cents: new Float64Array(0), rough: new Float64Array(0), top: 1.05 };
   let hover: number | null = null;
+  // A scale whose period is wider than an octave widens the chart to it.
+  let span = 1200;
+  let scaleSeen: State['scale'] = null;
+  let scaleCount = 0;
   let firstNote: string | null = null;
   let parts: {
     svg: SVGSVGElement; tip: HTMLElement; tipValue: HTMLElement; tipText: HTMLElement; live: HTMLElement;
     cross: SVGLineElement; dot: SVGCircleElement; marker: SVGCircleElement; host: HTMLElement;
   } | null = null;
 
-  const x = (c: number) => X0 + ((X1 - X0) * c) / 1200;
+  const x = (c: number) => X0 + ((X1 - X0) * c) / span;
   const y = (v: number) => Y1 - ((Y1 - Y0) * v) / curve.top;
   const at = (c: number) => chAt(curve.cents, curve.rough, c);
   const f1 = () => (S.f1 > 0 && Number.isFinite(S.f1) ? S.f1 : 261.63);
@@ -77,11 +82,33 @@ export function createChart(deps: ChartDeps) {
     return e;
   }
 
-  /** The current interval in cents, 0..1200; 600 without a usable ratio. */
+  /** The current interval in cents, 0..span; the middle without a usable ratio. */
   function chCents(): number {
     const r = S.f2 / S.f1;
-    if (!(r > 0) || !Number.isFinite(r)) return 600;
-    return Math.min(1200, Math.max(0, centsOf(r)));
+    if (!(r > 0) || !Number.isFinite(r)) return span / 2;
+    return Math.min(span, Math.max(0, centsOf(r)));
+  }
+
+  /** The scale's period in cents when it is the tuning and wider than an octave, else 1200. */
+  function spanOf(): number {
+    const sc = S.tuning === 'scale' ? S.scale : null;
+    const period = sc && sc.pitches.length ? sc.pitches[sc.pitches.length - 1].cents : 0;
+    return period > 1200 ? Math.ceil(period / 5) * 5 : 1200;
+  }
+
+  /** The core's curve to the octave, continued every 5 cents to the span. */
+  function curveTo(f1v: number, t: string): ChartCurve {
+    const base = deps.curve(f1v, t);
+    if (span <= 1200) return base;
+    const cents = Array.from(base.cents);
+    const rough = Array.from(base.rough);
+    let top = base.top / 1.05;
+    for (let c = 1205; c <= span; c += 5) {
+      cents.push(c);
+      rough.push(deps.rough(f1v, c, t));
+      top = Math.max(top, rough[rough.length - 1]);
+    }
+    return { cents: Float64Array.from(cents), rough: Float64Array.from(rough), top: Math.max(1, top) * 1.05 };
   }
 
   function build(host: HTMLElement) {
@@ -106,7 +133,7 @@ export function createChart(deps: ChartDeps) {
     const fromPointer = (e: PointerEvent) => {
       const box = svg.getBoundingClientRect();
       if (!(box.width > 0)) return;
-      show((((e.clientX - box.left) / box.width) * W - X0) / (X1 - X0) * 1200, false);
+      show((((e.clientX - box.left) / box.width) * W - X0) / (X1 - X0) * span, false);
     };
     owner.listen(svg, 'pointermove', (e) => fromPointer(e as PointerEvent));
     owner.listen(svg, 'pointerdown', (e) => fromPointer(e as PointerEvent));
@@ -121,7 +148,7 @@ export function createChart(deps: ChartDeps) {
         show(from + (k === 'ArrowLeft' ? -25 : 25), true);
       } else if (k === 'Home' || k === 'End') {
         e.preventDefault();
-        show(k === 'Home' ? 0 : 1200, true);
+        show(k === 'Home' ? 0 : span, true);
       } else if (k === 'Escape') {
         show(null, false);
       }
@@ -140,10 +167,10 @@ export function createChart(deps: ChartDeps) {
       hover = null;
       return;
     }
-    const snapped = Math.min(1200, Math.max(0, Math.round(c / 5) * 5));
+    const snapped = Math.min(span, Math.max(0, Math.round(c / 5) * 5));
     hover = snapped;
     const v = at(snapped);
-    const r = deps.simplestRatio(2 ** (snapped / 1200));
+    const r = snapped > 1200 ? deps.simplestRatioWide(2 ** (snapped / 1200)) : deps.simplestRatio(2 ** (snapped / 1200));
     const near = r ? ` · near ${r.p}:${r.q}` : '';
     const X = x(snapped);
     const Y = y(v);
@@ -185,7 +212,7 @@ export function createChart(deps: ChartDeps) {
       kids.push(make('line', { x1: X0, x2: X1, y1: one(y(v)), y2: one(y(v)), stroke: COLOURS.line, 'stroke-width': 1, 'vector-effect': 'non-scaling-stroke' }));
       kids.push(text(24, y(v) + 3, String(v), 'end'));
     }
-    for (const c of [0, 300, 600, 900, 1200]) {
+    for (let c = 0; c <= span; c += 300) {
       kids.push(make('line', { x1: one(x(c)), x2: one(x(c)), y1: Y1, y2: Y1 + 3, stroke: COLOURS.line, 'stroke-width': 1, 'vector-effect': 'non-scaling-stroke' }));
       kids.push(text(x(c), 162, `${c}¢`, 'middle'));
     }
@@ -196,6 +223,7 @@ export function createChart(deps: ChartDeps) {
     if (timbre() === 'harm') {
       for (const [p, q] of DIPS) {
         const c = centsOf(p / q);
+        if (c > span) continue;
         const yd = y(at(c));
         if (q > 1 && yd - 4 > 16) {
           kids.push(make('line', { x1: one(x(c)), x2: one(x(c)), y1: 14, y2: one(yd - 4), stroke: COLOURS.line, 'stroke-width': 1, 'vector-effect': 'non-scaling-stroke' }));
@@ -215,8 +243,9 @@ export function createChart(deps: ChartDeps) {
     if (!table) return;
     const harm = timbre() === 'harm';
     const just = S.tuning === 'just';
+    const scale = S.tuning === 'scale' ? S.scale : null;
     const caption = document.createElement('caption');
-    caption.textContent = `Lower note ${f1().toFixed(2)} Hz · ${just ? 'just' : '12-TET'} · ${harm ? '6 harmonics' : 'sine'}`;
+    caption.textContent = `Lower note ${f1().toFixed(2)} Hz · ${scale ? scale.name : just ? 'just' : '12-TET'} · ${harm ? '6 harmonics' : 'sine'}`;
     const head = document.createElement('thead');
     const hr = head.insertRow();
     for (const h of ['Interval', 'Cents', 'Roughness']) {
@@ -226,7 +255,19 @@ export function createChart(deps: ChartDeps) {
       hr.append(th);
     }
     const body = document.createElement('tbody');
-    for (const iv of deps.tables.INTERVALS) {
+    const rows: { name: string; c: number; current: boolean }[] = [];
+    if (scale) {
+      const all = [0, ...scale.pitches.map((p) => p.cents)];
+      all.forEach((c, k) => rows.push({ name: `Degree ${k}`, c, current: S.source === 'tones' && k === S.degree }));
+    }
+    for (const { name, c, current } of rows) {
+      const row = body.insertRow();
+      if (current) row.className = 'current';
+      row.insertCell().textContent = name;
+      row.insertCell().textContent = Number.isInteger(c) ? String(c) : c.toFixed(1);
+      row.insertCell().textContent = deps.rough(f1(), c, timbre()).toFixed(2);
+    }
+    for (const iv of scale ? [] : deps.tables.INTERVALS) {
       if (!iv.just || iv.semis === null) continue;
       const c = just ? centsOf(iv.just[0] / iv.just[1]) : 100 * iv.semis;
       const row = body.insertRow();
@@ -244,10 +285,18 @@ export function createChart(deps: ChartDeps) {
     if (!host) return;
     parts ??= build(host);
     const ratioLabel = S.source === 'tones' && S.ratio ? `${S.ratio.p}:${S.ratio.q}` : '';
-    const k = [f1().toFixed(2), timbre(), S.tuning, S.intervalId, S.source, ratioLabel].join('|');
+    if (S.scale !== scaleSeen) {
+      scaleSeen = S.scale;
+      scaleCount += 1;
+    }
+    const k = [f1().toFixed(2), timbre(), S.tuning, S.intervalId, S.source, ratioLabel, scaleCount, S.degree].join('|');
     if (k !== key) {
       key = k;
-      curve = deps.curve(f1(), timbre());
+      span = spanOf();
+      parts.svg.setAttribute('aria-label', span > 1200
+        ? `Dissonance curve: roughness from unison (0 cents) to the scale’s period (${span} cents). Left and right arrow keys read values.`
+        : NAME);
+      curve = curveTo(f1(), timbre());
       drawCurve(ratioLabel);
       const note = deps.el('chartNote');
       if (note) {

@@ -57,6 +57,28 @@ TEST(SimplestRatio, ReturnsJustRatiosUnchangedWithZeroCents) {
   EXPECT_EQ(octave->th, 1.0);
 }
 
+TEST(SimplestRatioWide, IsSimplestRatioUpToTheOctaveAndNamesWiderIntervals) {
+  for (double c = 0; c <= 1250; c += 0.5) {
+    const double r = std::exp2(c / 1200);
+    const auto narrow = simplestRatio(r);
+    const auto wide = simplestRatioWide(r);
+    ASSERT_EQ(narrow.has_value(), wide.has_value()) << c;
+    if (narrow) {
+      EXPECT_EQ(wide->p, narrow->p) << c;
+      EXPECT_EQ(wide->q, narrow->q) << c;
+      EXPECT_EQ(wide->c, narrow->c) << c;
+    }
+  }
+  const auto tritave = simplestRatioWide(3);
+  ASSERT_TRUE(tritave);
+  EXPECT_EQ(tritave->p, 3);
+  EXPECT_EQ(tritave->q, 1);
+  EXPECT_EQ(tritave->c, 0.0);
+  EXPECT_DOUBLE_EQ(tritave->th, std::log2(3.0));
+  EXPECT_FALSE(simplestRatioWide(17.5));  // beyond 16:1
+  EXPECT_FALSE(simplestRatioWide(std::numeric_limits<double>::infinity()));
+}
+
 TEST(SimplestRatio, LeavesTheGapAboveUnisonUnnamed) {
   for (double c : {20.5, 50.0, 91.0}) {
     EXPECT_FALSE(simplestRatio(std::exp2(c / 1200))) << c;

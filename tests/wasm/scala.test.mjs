@@ -38,7 +38,11 @@ test('a reading names its line, and the ratio search reaches past the octave', (
   const bad = core.readScala(new TextEncoder().encode('Bad\n2\n5/4\nfifth\n'));
   assert.deepEqual(bad, { line: 4, error: 'Line 4: “fifth” is not a pitch: write cents with a period (386.314) or a ratio (5/4).' });
   assert.deepEqual(core.simplestRatioWide(3), { p: 3, q: 1, th: Math.log2(3), c: 0 });
-  const seventhDegree = core.simplestRatioWide(2 ** (9 * 1901.955 / 13 / 1200));
-  assert.deepEqual([seventhDegree.p, seventhDegree.q], [7, 3]);
+  // Bohlen–Pierce degrees 9 and 10 (13 equal steps of 3:1) lie near 15:7 and 7:3.
+  const step = Math.log2(3) / 13;
+  const ninth = core.simplestRatioWide(2 ** (9 * step));
+  const tenth = core.simplestRatioWide(2 ** (10 * step));
+  assert.deepEqual([ninth.p, ninth.q, tenth.p, tenth.q], [15, 7, 7, 3]);
+  assert.ok(Math.abs(tenth.c + 3.8) < 0.05, `7:3 at ${tenth.c} cents`);
   assert.deepEqual(core.simplestRatioWide(1.5), core.simplestRatio(1.5));
 });

@@ -33,6 +33,7 @@ function createHarmonograph(ctx: ViewContext): View {
   /** The subject of the deviation sentence. */
   function subject(): string {
     if (S.source !== 'tones') return 'The two strongest pitches are';
+    if (S.tuning === 'scale' && S.scale) return `Degree ${S.degree} of ${S.scale.name} is`;
     const iv = tables.INTERVALS.find((i) => i.id === S.intervalId);
     if (!iv) return 'The interval is';
     const name = iv.name.toLowerCase();

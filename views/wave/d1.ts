@@ -92,6 +92,7 @@ export function bindD1Kit(S: Readonly<State>, tables: Tables, core: D1) {
     /** The subject of a caption sentence about the current sound. */
     d1Sound(): string {
       if (S.source !== 'tones') return 'Your audio';
+      if (S.tuning === 'scale' && S.scale) return `Degree ${S.degree} of ${S.scale.name}`;
       const iv = tables.INTERVALS.find((i) => i.id === S.intervalId);
       if (!iv) return 'The sound';
       if (iv.semis === null) return 'The golden-ratio interval (φ)';
