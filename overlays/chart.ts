@@ -21,6 +21,7 @@ const COLOURS = { accent: '#c6b38c', surface: '#1d1d21', line: '#333338', ink: '
 const DIPS: readonly [number, number][] = [[6, 5], [5, 4], [4, 3], [3, 2], [5, 3], [2, 1], [5, 2], [3, 1]];
 const SINE_NOTE =
   'With pure sine tones there are no dips: roughness depends only on how far apart the two tones are, peaking when they are close and fading smoothly as they separate, so no simple ratio stands out. Choose 6 harmonics to see the dips.';
+const WIDE_NOTE = 'Roughness from unison to the scale’s period. Dips sit on simple ratios; the dot marks your interval.';
 const NAME =
   'Dissonance curve: roughness from unison (0 cents) to octave (1200 cents). Left and right arrow keys read values.';
 
@@ -221,6 +222,7 @@ export function createChart(deps: ChartDeps) {
     kids.push(make('polygon', { points: `${one(x(curve.cents[0] ?? 0))},${Y1} ${pts.join(' ')} ${one(x(curve.cents[curve.cents.length - 1] ?? 1200))},${Y1}`, fill: COLOURS.accent, 'fill-opacity': 0.1 }));
     kids.push(make('polyline', { points: pts.join(' '), fill: 'none', stroke: COLOURS.accent, 'stroke-width': 2, 'stroke-linejoin': 'round', 'stroke-linecap': 'round', 'vector-effect': 'non-scaling-stroke' }));
     if (timbre() === 'harm') {
+      let lastLabel = -Infinity;
       for (const [p, q] of DIPS) {
         const c = centsOf(p / q);
         if (c > span) continue;
@@ -230,6 +232,9 @@ export function createChart(deps: ChartDeps) {
         }
         const label = `${p}:${q}`;
         const current = label === ratioLabel;
+        // On a chart wider than an octave the labels of close dips would overlap.
+        if (x(c) - lastLabel < 16 && !current) continue;
+        lastLabel = x(c);
         kids.push(text(x(c), 10, label, 'middle', current
           ? { fill: COLOURS.ink, 'font-weight': 600, 'font-size': 9 }
           : { 'font-size': 8.5 }));
@@ -301,7 +306,7 @@ export function createChart(deps: ChartDeps) {
       const note = deps.el('chartNote');
       if (note) {
         firstNote ??= note.textContent ?? '';
-        const want = timbre() === 'harm' ? firstNote : SINE_NOTE;
+        const want = timbre() !== 'harm' ? SINE_NOTE : span > 1200 ? WIDE_NOTE : firstNote;
         if (note.textContent !== want) note.textContent = want;
       }
       drawTable();
