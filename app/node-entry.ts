@@ -9,6 +9,7 @@ export { createAppContext, startViews } from './context';
 export { createLoop } from './loop-core';
 export type { LoopHost, Surface2D } from './loop-core';
 export { wavePeak } from './audio';
+export { SHIPPED_SCALES } from './scales';
 export { menuGroups, modeInfo } from './catalogue';
 export { createRegistry, registerView, installViews, knownMode, MODE_IDS } from '../views/registry';
 export { VIEW_MODULES } from '../views/index';
