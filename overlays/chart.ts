@@ -65,6 +65,10 @@ export function createChart(deps: ChartDeps) {
   let span = 1200;
   let scaleSeen: State['scale'] = null;
   let scaleCount = 0;
+  // What a change of degree alone leaves as it was: the curve and the
+  // table's roughness per degree (a scale may have 1,200).
+  let curveKey = '';
+  let degreeRough: { key: string; values: number[] } = { key: '', values: [] };
   let firstNote: string | null = null;
   let parts: {
     svg: SVGSVGElement; tip: HTMLElement; tipValue: HTMLElement; tipText: HTMLElement; live: HTMLElement;
@@ -263,15 +267,17 @@ export function createChart(deps: ChartDeps) {
     const rows: { name: string; c: number; current: boolean }[] = [];
     if (scale) {
       const all = [0, ...scale.pitches.map((p) => p.cents)];
+      const k = [f1().toFixed(2), timbre(), scaleCount].join('|');
+      if (degreeRough.key !== k) degreeRough = { key: k, values: all.map((c) => deps.rough(f1(), c, timbre())) };
       all.forEach((c, k) => rows.push({ name: `Degree ${k}`, c, current: S.source === 'tones' && k === S.degree }));
     }
-    for (const { name, c, current } of rows) {
+    rows.forEach(({ name, c, current }, i) => {
       const row = body.insertRow();
       if (current) row.className = 'current';
       row.insertCell().textContent = name;
       row.insertCell().textContent = Number.isInteger(c) ? String(c) : c.toFixed(1);
-      row.insertCell().textContent = deps.rough(f1(), c, timbre()).toFixed(2);
-    }
+      row.insertCell().textContent = degreeRough.values[i].toFixed(2);
+    });
     for (const iv of scale ? [] : deps.tables.INTERVALS) {
       if (!iv.just || iv.semis === null) continue;
       const c = just ? centsOf(iv.just[0] / iv.just[1]) : 100 * iv.semis;
@@ -301,7 +307,11 @@ export function createChart(deps: ChartDeps) {
       parts.svg.setAttribute('aria-label', span > 1200
         ? `Dissonance curve: roughness from unison (0 cents) to the scale’s period (${span} cents). Left and right arrow keys read values.`
         : NAME);
-      curve = curveTo(f1(), timbre());
+      const ck = [f1().toFixed(2), timbre(), span].join('|');
+      if (ck !== curveKey) {
+        curveKey = ck;
+        curve = curveTo(f1(), timbre());
+      }
       drawCurve(ratioLabel);
       const note = deps.el('chartNote');
       if (note) {
