@@ -7,6 +7,7 @@ import type { Selection } from './selection';
 import type { Tunings } from './tunings';
 import type { Owner } from './owner';
 import { fillModeMenu } from './catalogue';
+import { axisChoiceMarkup, bindAxisChoice } from './axis_labels';
 
 const $ = (id: string) => document.getElementById(id);
 
@@ -101,6 +102,13 @@ export function connectControls(ctx: AppContext, owner: Owner, lab: Lab, selecti
     owner.listen(flashing, 'change', safe(() => {
       store.update('flashing', (s) => { s.limitFlashing = flashing.checked; });
     }));
+  }
+
+  // Spectrum Bloom's and Spectral Terrain's labels; the track's spectrogram offers the same setting.
+  const stageAxis = $('stageAxis');
+  if (stageAxis) {
+    stageAxis.replaceChildren(axisChoiceMarkup('stageAxisLabels', 'stageAxisLabel'));
+    bindAxisChoice(ctx, owner, stageAxis, 'hz');
   }
 
   const click = (id: string, fn: () => void) => {

@@ -9,7 +9,7 @@
 // `audioFeatures` with new values and never change the current ones in
 // place, so readers may detect a change by identity.
 
-import type { Core, Dish, Integrity, Interval, Palette, Peak, Plate, Ratio, Scale, Tier } from '../binding/core';
+import type { AxisLabels, Core, Dish, Integrity, Interval, Palette, Peak, Plate, Ratio, Scale, Tier } from '../binding/core';
 import type { AudioFeatures } from '../binding/vibe';
 
 export type { AudioFeatures };
@@ -55,7 +55,12 @@ export interface State {
   reducedMotion: boolean;
   /** "Limit flashing": the stage's flash guard limits, not only counts. */
   limitFlashing: boolean;
+  /** "Hz" or "Notes" on the frequency axes; null until chosen, when each chart keeps its own. */
+  axisLabels: AxisLabels | null;
 }
+
+/** The labels of a chart whose own choice is `own`, under the page's "Hz"/"Notes" setting. */
+export const axisLabelsOf = (S: Readonly<State>, own: AxisLabels): AxisLabels => S.axisLabels ?? own;
 
 export function resetSymmetry(): Symmetry {
   return { n: 1, dihedral: false, label: 'C1', corr: 0 };
@@ -103,6 +108,7 @@ export function createState(): State {
     tier: 2,
     reducedMotion: prefersReducedMotion(),
     limitFlashing: true,
+    axisLabels: null,
   };
 }
 

@@ -26,6 +26,7 @@ export type Change =
   | 'tier'       // the quality tier stepped
   | 'motion'     // the reduced-motion preference changed
   | 'flashing'   // "Limit flashing" switched
+  | 'axis'       // frequency axes labelled in hertz or in notes
   | 'integrity'  // a new integrity record
   | 'file'       // the file source: loaded, decoding, failed, started or stopped
   | 'live';      // a frame of the live analysis of the playing file

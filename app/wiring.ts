@@ -35,7 +35,7 @@ export function wireState(ctx: AppContext, readouts: Readouts, loop: Loop): () =
     if (sound || file || c.has('mode') || c.has('overlay')) loop.markOverlay();
     if (sound || file || c.has('mode') || c.has('symmetry') || c.has('source')) readouts.setCaption();
     if (c.has('mode')) loop.symmetrySoon();
-    if (sound || file || c.has('mode')) loop.requestStill();
+    if (sound || file || c.has('mode') || c.has('axis')) loop.requestStill();
     // In reduced-motion mode the loop may have stopped before Play.
     if ((c.has('playing') || file) && S.playing) loop.kick();
   });

@@ -46,6 +46,10 @@ export interface ScalePitch { readonly cents: number; readonly ratio: readonly [
 export interface Scale { readonly description: string; readonly pitches: readonly ScalePitch[] }
 /** A scale, or the reason it was refused (line 0 for the whole file). */
 export type ScalaReading = { scale: Scale } | { line: number; error: string };
+/** How frequency axes are labelled: round numbers of hertz, or notes and cents. */
+export type AxisLabels = 'hz' | 'notes';
+/** One mark of a frequency axis: an octave's C, another note, a cent tick above the note below, or hertz. */
+export interface AxisMark { f: number; kind: 'octave' | 'note' | 'cent' | 'hz'; text: string }
 export type Timbre = 'sine' | 'harm' | string;
 export type Tuning = 'tet' | 'just' | string;
 
@@ -73,6 +77,8 @@ interface CoreAbi {
   core_gcd(a: number, b: number): number;
   core_fold_octave(r: number): number;
   core_pc_of(f: number, a4: number): number;
+  core_note_cents(f: number, a4: number): number;
+  core_axis_marks(flo: number, fhi: number, length: number, a4: number, gap: number, notes: number): number;
   core_simplest_ratio(r: number, out: number): number;
   core_interval_hz(f1: number, id: number, idLen: number, just: number): number;
   core_tone_partials(f: number, harm: number, out: number): number;
@@ -159,6 +165,14 @@ export function bindCore(w: WasmCore) {
     foldOctave: (r: number): number => abi.core_fold_octave(r),
     /** Nearest 12-TET pitch class relative to the A4 reference (pass `S.a4`). */
     pcOf: (f: number, a4: number): number => abi.core_pc_of(f, a4),
+    /** "A4 +31¢": the nearest note of f from a4 with its cents; "" when f names none. */
+    noteCents: (f: number, a4: number): string => text(abi.core_note_cents(f, a4)),
+    /**
+     * The labelled marks of a log frequency axis from flo to fhi over `length`
+     * px, neighbours at least `gap` px apart, in notes from a4 or in hertz.
+     */
+    axisMarks: (flo: number, fhi: number, length: number, a4: number, gap: number, labels: AxisLabels): AxisMark[] =>
+      JSON.parse(text(abi.core_axis_marks(flo, fhi, length, a4, gap, labels === 'notes' ? 1 : 0))) as AxisMark[],
 
     simplestRatio(r: number): Ratio | null {
       const out = w.scratch('ratio', 32);

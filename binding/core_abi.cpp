@@ -24,6 +24,7 @@
 #include "core/consonance.hpp"
 #include "core/integrity.hpp"
 #include "core/interval.hpp"
+#include "core/note_axis.hpp"
 #include "core/rate_of.hpp"
 #include "core/scala.hpp"
 #include "core/tables.hpp"
@@ -153,6 +154,34 @@ ONDALEUM_EXPORT double core_cents(double r) { return cents(r); }
 ONDALEUM_EXPORT int core_gcd(int a, int b) { return gcd(a < 0 ? 0 : a, b < 0 ? 0 : b); }
 ONDALEUM_EXPORT double core_fold_octave(double r) { return foldOctave(r); }
 ONDALEUM_EXPORT int core_pc_of(double f, double a4) { return pcOf(f, a4); }
+
+// "A4 +31¢": the nearest note of f from a4 and its cents; "" without one.
+ONDALEUM_EXPORT int core_note_cents(double f, double a4) { return textResult(noteCents(f, a4)); }
+
+// The marks of a log frequency axis as JSON [{f, kind, text}], kind one of
+// "octave", "note", "cent", "hz"; notes != 0 labels in notes from a4, else in hertz.
+ONDALEUM_EXPORT int core_axis_marks(double flo, double fhi, double length, double a4, double gap, int notes) {
+  const std::vector<AxisMark> marks = notes ? noteMarks(flo, fhi, length, a4, gap) : hzMarks(flo, fhi, length, gap);
+  std::string o = "[";
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    if (i) o += ',';
+    o += '{';
+    jsonKey(o, "f");
+    jsonNumber(o, marks[i].f);
+    jsonKey(o, "kind");
+    switch (marks[i].kind) {
+      case MarkKind::Octave: jsonString(o, "octave"); break;
+      case MarkKind::Note: jsonString(o, "note"); break;
+      case MarkKind::Cent: jsonString(o, "cent"); break;
+      case MarkKind::Hz: jsonString(o, "hz"); break;
+    }
+    jsonKey(o, "text");
+    jsonString(o, marks[i].text);
+    o += '}';
+  }
+  o += ']';
+  return textResult(std::move(o));
+}
 
 // 1 and out = [p, q, th, c] when a ratio lies within ±20 cents, else 0.
 ONDALEUM_EXPORT int core_simplest_ratio(double r, double* out) {

@@ -11,6 +11,8 @@ interface TrackTextAbi {
   tt_mmss(t: number, how: number): number;
   tt_note_of(f: number, a4: number): number;
   tt_khz(rate: number): number;
+  tt_readout(t: number, f: number, a4: number, v: number): number;
+  tt_tenths(t: number): number;
   tt_card_json(i: number, start: number, end: number, harmony: number, pcs: number, pf: number, n: number,
     plate: number, plateLength: number): number;
 }
@@ -35,6 +37,8 @@ export function bindTrackText(w: WasmCore): TrackText & { cardText(s: Section, i
     mmss: (t, how = 'floor') => text(abi.tt_mmss(typeof t === 'number' ? t : NaN, HOW[how] ?? 0)),
     noteOf: (f, a4) => text(abi.tt_note_of(f, a4)),
     khz: (rate) => text(abi.tt_khz(rate)),
+    readout: (t, f, a4, v) => text(abi.tt_readout(t, f, a4, v)),
+    tenths: (t) => text(abi.tt_tenths(typeof t === 'number' ? t : NaN)),
     cardText(s, i, plate) {
       const n = Math.min(12, s.pcs.length, s.pf.length);
       const pcs = put('tt-pcs', new Uint8Array(Int32Array.from(s.pcs.slice(0, n)).buffer));

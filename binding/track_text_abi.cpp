@@ -12,6 +12,7 @@
 #include "binding/export.hpp"
 #include "core/json_text.hpp"
 #include "track/insight.hpp"
+#include "track/readout.hpp"
 
 namespace {
 
@@ -35,6 +36,13 @@ ONDALEUM_EXPORT int tt_mmss(double t, int how) {
 ONDALEUM_EXPORT int tt_khz(double rate) { return textResult(ondaleum::track::khz(rate)); }
 
 ONDALEUM_EXPORT int tt_note_of(double f, double a4) { return textResult(ondaleum::track::noteOf(f, a4)); }
+
+ONDALEUM_EXPORT int tt_tenths(double t) { return textResult(ondaleum::track::mmssTenths(t)); }
+
+// The spectrogram's readout line for time t, frequency f and cell byte v (−1: none).
+ONDALEUM_EXPORT int tt_readout(double t, double f, double a4, int v) {
+  return textResult(ondaleum::track::readoutText(t, f, a4, v));
+}
 
 // Card i of a section given by its numbers: pcs as int32 and pf as float32,
 // n entries each; plate as in track::cardText. JSON {title, caption, label}.

@@ -22,11 +22,32 @@ export interface TimelineDom extends ChartDom {
 export interface SpecDom extends ChartDom {
   /** The gradient key of the legend. */
   key: HTMLElement;
+  /** Holds the "Hz"/"Notes" choice. */
+  axis: HTMLElement;
+  /** Zoom buttons: time in and out, pitch in and out, reset. */
+  zoom: { timeIn: HTMLButtonElement; timeOut: HTMLButtonElement; pitchIn: HTMLButtonElement;
+    pitchOut: HTMLButtonElement; reset: HTMLButtonElement };
+  /** The shown range, in words. */
+  range: HTMLElement;
+  /** Horizontal line of the keyboard cursor's frequency. */
+  hcursor: HTMLElement;
+  /** The range being dragged along an axis. */
+  band: HTMLElement;
+  /** The line under the chart that reads the point at the pointer or keyboard cursor. */
+  readout: HTMLElement;
+  /** Polite live region for the keyboard cursor's readout. */
+  live: HTMLElement;
 }
 
 export const TIMELINE_LABEL = 'Track timeline';
 export const TIMELINE_EMPTY = 'No track loaded';
 export const SPEC_LABEL = 'Spectrogram of the track: loudness by pitch from C2 to C8 over time';
+export const SPEC_CAPTION =
+  'Wheel zooms time · Shift + wheel zooms pitch · drag along an axis to zoom to that range · click to jump. '
+  + 'Focused: arrows move the cursor · Shift + arrows pan · + − zoom time · Page Up / Page Down zoom pitch · '
+  + 'Home shows everything · Enter plays.';
+export const READOUT_IDLE =
+  'Point at the spectrogram, or focus it and use the arrow keys, to read time, frequency, note and level.';
 export const TIMELINE_CAPTION =
   'Click to jump · ← → move 1 s · Shift + arrows move 10 s · Enter plays · Space pauses. Harmony shows 1-second averages.';
 
@@ -87,6 +108,14 @@ export function buildTimeline(figure: HTMLElement): TimelineDom {
   return { ...dom, live };
 }
 
+function button(text: string, title: string, keys: string): HTMLButtonElement {
+  const b = el('button', 'btn ghost small', text);
+  b.type = 'button';
+  b.title = title;
+  b.setAttribute('aria-keyshortcuts', keys);
+  return b;
+}
+
 export function buildSpec(figure: HTMLElement): SpecDom {
   figure.replaceChildren();
   figure.classList.add('tr-chart', 'tr-spec');
@@ -95,9 +124,44 @@ export function buildSpec(figure: HTMLElement): SpecDom {
   key.setAttribute('aria-hidden', 'true');
   legend.append(el('h3', 'tr-legend-title', 'Spectrogram'), el('span', 'tr-key', 'Quiet'), key,
     el('span', 'tr-key', 'Loud · 72 dB range'), keyItem('tr-sw-pitch', 'Detected pitches'));
+
+  // Labels, zoom and the shown range.
+  const tools = el('div', 'tr-tools');
+  const axis = el('div', 'axis-host');
+  const zoomBox = el('div', 'tr-zoom');
+  zoomBox.setAttribute('role', 'group');
+  zoomBox.setAttribute('aria-label', 'Zoom the spectrogram');
+  const zoom = {
+    timeIn: button('Time +', 'Zoom in on time (+)', '+'),
+    timeOut: button('Time −', 'Zoom out in time (−)', '-'),
+    pitchIn: button('Pitch +', 'Zoom in on pitch (Page Up)', 'PageUp'),
+    pitchOut: button('Pitch −', 'Zoom out in pitch (Page Down)', 'PageDown'),
+    reset: button('Show all', 'Show the whole track and every pitch (Home)', 'Home'),
+  };
+  zoomBox.append(zoom.timeIn, zoom.timeOut, zoom.pitchIn, zoom.pitchOut, zoom.reset);
+  const range = el('span', 'tr-range');
+  tools.append(axis, zoomBox, range);
+
   const dom = plotOf(figure);
-  dom.surface.setAttribute('role', 'img');
-  dom.surface.setAttribute('aria-label', SPEC_LABEL);
-  figure.append(legend, dom.plot);
-  return { ...dom, key };
+  const s = dom.surface;
+  // Focusable, with keys of its own: an application region rather than a still image.
+  s.tabIndex = 0;
+  s.setAttribute('role', 'application');
+  s.setAttribute('aria-label', SPEC_LABEL);
+  const hcursor = el('div', 'tr-hcursor');
+  const band = el('div', 'tr-band');
+  for (const e of [hcursor, band]) {
+    e.setAttribute('aria-hidden', 'true');
+    e.hidden = true;
+  }
+  dom.plot.append(hcursor, band);
+  const readout = el('p', 'tr-readout', READOUT_IDLE);
+  readout.dataset.idle = 'true';
+  const caption = el('figcaption', 'tr-caption', SPEC_CAPTION);
+  caption.id = 'trSpecKeys';
+  s.setAttribute('aria-describedby', caption.id);
+  const live = el('div', 'sr-only');
+  live.setAttribute('aria-live', 'polite');
+  figure.append(legend, tools, dom.plot, readout, caption, live);
+  return { ...dom, key, axis, zoom, range, hcursor, band, readout, live };
 }

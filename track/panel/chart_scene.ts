@@ -3,6 +3,7 @@
 
 import type { TrackResult } from '../../binding/track';
 import type { ChartColours } from './chart_colours';
+import type { ChartView } from './chart_zoom';
 import type { TrackText, TrackWords } from './contract';
 
 /** A result with the words the core computed beside the scan. */
@@ -16,6 +17,10 @@ export interface ChartScene {
   /** Chart width and height. */
   W: number;
   H: number;
+  /** The part of the track and of the spectrogram's frequency axis shown (all of both unless zoomed). */
+  view: ChartView;
+  /** Part of the track only: the time axis may step below a second. */
+  zoomed: boolean;
 }
 
 const NO_WORDS: TrackWords = { seconds: [], sections: [], report: null };

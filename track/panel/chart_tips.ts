@@ -44,19 +44,37 @@ const dbText = (v: number): string => {
   return n < 0 ? `\u2212${-n}` : String(n);
 };
 
-/** The spectrogram tooltip at time t and height y of a chart H high; null off the plot. */
+/**
+ * The spectrogram's byte at time t and at `down` (0..1) of the way down its
+ * whole frequency axis (0 = fmax); −1 when the scan has no cells.
+ */
+export function cellAt(r: WordedResult, t: number, down: number): number {
+  const { rows, cols, span, u8 } = r.spec;
+  if (!(rows > 0 && cols > 0)) return -1;
+  const row = Math.max(0, Math.min(rows - 1, Math.floor(down * rows)));
+  const col = Math.max(0, Math.min(cols - 1, Math.floor((t / span) * cols)));
+  return u8[row * cols + col] ?? -1;
+}
+
+/** How far down the whole frequency axis frequency f lies (0 = fmax, 1 = fmin). */
+export const downOf = (r: WordedResult, f: number): number =>
+  Math.log(r.spec.fmax / f) / Math.log(r.spec.fmax / r.spec.fmin);
+
+/**
+ * The spectrogram tooltip at time t and height y of a chart H high; null off
+ * the plot. The plot shows f0..f1 of the axis (all of it unless zoomed).
+ */
 export function tipSpec(r: WordedResult, text: TrackText, pitch: Pitch, names: readonly string[], t: number,
-  y: number, H: number): Tip | null {
+  y: number, H: number, f0 = r.spec.fmin, f1 = r.spec.fmax): Tip | null {
   const bot = H - AX;
   if (!(y >= 0 && y <= bot)) return null;
-  const { fmin, fmax, rows, cols, span, u8 } = r.spec;
-  const f = fAt(y, fmin, fmax, bot);
+  const { fmin, fmax } = r.spec;
+  const whole = f0 === fmin && f1 === fmax;
+  const f = fAt(y, f0, f1, bot);
   const m = 69 + 12 * Math.log2(f / r.a4);
   const mr = roundHalfUp(m);
   const cents = roundHalfUp(100 * (m - mr));
-  const row = Math.min(rows - 1, Math.floor((y / bot) * rows));
-  const col = Math.min(cols - 1, Math.floor((t / span) * cols));
-  const v = rows > 0 && cols > 0 ? u8[row * cols + col] : 0;
+  const v = Math.max(0, cellAt(r, t, whole ? y / bot : downOf(r, f)));
   const parts = [
     `${f.toFixed(1)} Hz`,
     text.mmss(t),

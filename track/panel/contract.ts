@@ -109,6 +109,10 @@ export interface TrackWords {
 export interface TrackText {
   mmss(t: number, how?: 'floor' | 'round' | 'ceil'): string;
   noteOf(f: number, a4: number): string;
+  /** "1:23.4": a time to the tenth, for a zoomed time axis. */
+  tenths(t: number): string;
+  /** The spectrogram's readout: "1:23.4 · 440.0 Hz · A4 +0¢ · −18 dB" (v the cell's byte, −1 for none). */
+  readout(t: number, f: number, a4: number, v: number): string;
   /** rate/1000 with one decimal, a trailing ".0" dropped: "44.1", "48". */
   khz(rate: number): string;
 }

@@ -3,7 +3,7 @@
 // the time axis, over one shared x(t).
 
 import { drawAxis } from './chart_axis';
-import { AX, LX, TL, clipBar, outlineBins, xOf, yH } from './chart_geometry';
+import { AX, LX, TL, clipBar, outlineBins, sectionAt, xOf, xRaw, yH } from './chart_geometry';
 import { font, type ChartScene } from './chart_scene';
 
 /** Middle and half-height of the waveform lane: full scale ±1 spans the lane. */
@@ -32,9 +32,10 @@ export function harmonyRuns(h: ArrayLike<number>): [number, number][] {
 }
 
 export function drawTimeline(g: CanvasRenderingContext2D, s: ChartScene): void {
-  const { W, H, r, colours: c } = s;
+  const { W, H, r, colours: c, view: v } = s;
   const d = r.duration;
-  const x = (t: number) => xOf(t, d, W);
+  const x = (t: number) => xOf(t, d, W, v.t0, v.t1);
+  const shown = (t: number) => t >= v.t0 - 1e-9 && t <= v.t1 + 1e-9;
   g.font = font(c, 500);
   g.textBaseline = 'middle';
 
@@ -54,8 +55,10 @@ export function drawTimeline(g: CanvasRenderingContext2D, s: ChartScene): void {
   if (EB > 0) {
     g.globalAlpha = 0.55;
     g.fillStyle = c.muted;
+    // Zoomed, the columns spread the bins of the shown span.
+    const b0 = d > 0 ? (v.t0 / d) * EB : 0, b1 = d > 0 ? (v.t1 / d) * EB : EB;
     for (let i = 0; i < pw; i++) {
-      const [a, b] = outlineBins(i, pw, EB);
+      const [a, b] = s.zoomed ? outlineBins(i, pw, EB, b0, b1) : outlineBins(i, pw, EB);
       let mn = 1, mx = -1;
       for (let j = a; j <= Math.min(b, EB - 1); j++) {
         if (lo[j] < mn) mn = lo[j];
@@ -73,13 +76,23 @@ export function drawTimeline(g: CanvasRenderingContext2D, s: ChartScene): void {
   const at = r.clips.at;
   if (at.length > 0) {
     const marked = new Uint8Array(pw + 1);
-    for (let i = 0; i < at.length; i++) marked[Math.min(pw, Math.max(0, Math.floor(x(at[i]) - LX)))] = 1;
+    for (let i = 0; i < at.length; i++) {
+      if (shown(at[i])) marked[Math.min(pw, Math.max(0, Math.floor(x(at[i]) - LX)))] = 1;
+    }
     g.fillStyle = c.bad;
     for (let i = 0; i <= pw; i++) {
       if (!marked[i]) continue;
       g.fillRect(LX + i, TL.w0 - 2, 1, 5);
       g.fillRect(LX + i, TL.w1 - 3, 1, 5);
     }
+  }
+
+  // What follows may begin or end outside a zoomed span: keep it to the plot.
+  g.save();
+  if (s.zoomed) {
+    g.beginPath();
+    g.rect(LX, 0, W - LX, H);
+    g.clip();
   }
 
   // Clipped samples per second, on a log scale so one short run still shows.
@@ -89,7 +102,7 @@ export function drawTimeline(g: CanvasRenderingContext2D, s: ChartScene): void {
   if (cmax > 0) {
     g.fillStyle = c.bad;
     for (let k = 0; k < clip.length; k++) {
-      if (!clip[k]) continue;
+      if (!clip[k] || k + 1 < v.t0 || k > v.t1) continue;
       const h = clipBar(clip[k], cmax);
       const x0 = x(k);
       g.fillRect(x0, TL.c1 - h, Math.max(1.5, x(Math.min(k + 1, d)) - x0), h);
@@ -105,12 +118,17 @@ export function drawTimeline(g: CanvasRenderingContext2D, s: ChartScene): void {
   g.lineWidth = 2;
   g.lineJoin = 'round';
   g.lineCap = 'round';
-  for (const [a, b] of harmonyRuns(harmony)) {
+  // Zoomed, points beyond the span keep their places off the plot, so the line leaves it at the right slope.
+  const xh = s.zoomed ? (t: number) => xRaw(t, W, v.t0, v.t1) : x;
+  for (const [a0, b0] of harmonyRuns(harmony)) {
+    const a = s.zoomed ? Math.max(a0, Math.floor(v.t0) - 1) : a0;
+    const b = s.zoomed ? Math.min(b0, Math.ceil(v.t1) + 1) : b0;
+    if (a > b) continue;
     const pts: [number, number][] = [];
-    if (a === b) {
-      pts.push([x(a), yH(harmony[a])], [x(Math.min(a + 1, d)), yH(harmony[a])]);
+    if (a0 === b0) {
+      pts.push([xh(a), yH(harmony[a])], [xh(Math.min(a + 1, d)), yH(harmony[a])]);
     } else {
-      for (let j = a; j <= b; j++) pts.push([x(Math.min(j + 0.5, d)), yH(harmony[j])]);
+      for (let j = a; j <= b; j++) pts.push([xh(Math.min(j + 0.5, d)), yH(harmony[j])]);
     }
     g.beginPath();
     g.moveTo(pts[0][0], yH(0));
@@ -126,6 +144,8 @@ export function drawTimeline(g: CanvasRenderingContext2D, s: ChartScene): void {
     g.strokeStyle = c.accent;
     g.stroke();
   }
+
+  g.restore();
 
   // Band names, outlined in the surface colour so they read over the line.
   if (W - LX >= 180) {
@@ -144,14 +164,17 @@ export function drawTimeline(g: CanvasRenderingContext2D, s: ChartScene): void {
   g.fillStyle = c.muted;
   g.globalAlpha = 0.6;
   r.sections.forEach((sc, i) => {
-    if (i > 0) g.fillRect(Math.floor(x(sc.start)), 13, 1, H - AX - 13);
+    if (i > 0 && shown(sc.start)) g.fillRect(Math.floor(x(sc.start)), 13, 1, H - AX - 13);
   });
   g.globalAlpha = 1;
   g.fillStyle = c.ink;
+  // The section under the left edge (the first, unless zoomed) puts its letter at the edge.
+  const lead = sectionAt(r.sections.map((sc) => sc.start), v.t0);
   r.sections.forEach((sc, i) => {
     const letter = s.words.sections[i]?.letter ?? '';
-    g.textAlign = i === 0 ? 'left' : 'center';
-    g.fillText(letter, i === 0 ? x(sc.start) + 1 : Math.floor(x(sc.start)) + 0.5, 7);
+    if (i < lead || (i > lead && !shown(sc.start))) return;
+    g.textAlign = i === lead ? 'left' : 'center';
+    g.fillText(letter, i === lead ? x(sc.start) + 1 : Math.floor(x(sc.start)) + 0.5, 7);
   });
 
   drawAxis(g, s);

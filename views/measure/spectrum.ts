@@ -4,9 +4,10 @@
 // and no geometry overlay. The picture depends only on the snapshot, so a
 // paused or reduced-motion frame is the same picture.
 
+import { axisLabelsOf } from '../../app/state';
 import { bindSpectrum } from '../../binding/spectrum';
 import type { View, ViewContext, ViewModule } from '../contract';
-import { spColor, spHzLabel, spLiveOf } from './bands';
+import { spColor, spHzLabel, spLiveOf, SP_HIGH, SP_LOW } from './bands';
 
 const MONO = "'IBM Plex Mono', monospace";
 const SANS = "'Instrument Sans', sans-serif";
@@ -16,6 +17,18 @@ function createSpectrum(ctx: ViewContext): View {
   const k = bindSpectrum(ctx.wasm);
   const spLive = spLiveOf(ctx, k);
   const deg = Math.PI / 180;
+
+  /**
+   * The rim's labels: the four round frequencies, or in notes the Cs and,
+   * where the rim has room, more naturals (neighbours five labels' heights
+   * apart along the circle of radius r).
+   */
+  function labels(r: number, size: number): [number, string][] {
+    if (axisLabelsOf(ctx.S, 'hz') === 'hz') return LABELS.map((f) => [f, `${spHzLabel(f)} Hz`]);
+    return ctx.core.axisMarks(SP_LOW, SP_HIGH, 2 * Math.PI * r, ctx.S.a4, 5 * size, 'notes')
+      .filter((m) => m.kind !== 'cent')
+      .map((m) => [m.f, m.text]);
+  }
 
   return {
     symmetryApplicable: false,
@@ -47,14 +60,15 @@ function createSpectrum(ctx: ViewContext): View {
       }
 
       c.fillStyle = '#9aa6b3';
-      c.font = `${Math.max(9, 0.022 * D)}px ${MONO}`;
+      const size = Math.max(9, 0.022 * D);
+      c.font = `${size}px ${MONO}`;
       c.textBaseline = 'middle';
-      for (const f of LABELS) {
+      const rl = inner + reach + 0.027 * D;
+      for (const [f, label] of labels(rl, size)) {
         const th = (-90 + (360 * Math.log(f / 20)) / Math.log(1000)) * deg;
-        const r = inner + reach + 0.027 * D;
         const cos = Math.cos(th);
         c.textAlign = cos > 0.25 ? 'right' : cos < -0.25 ? 'left' : 'center';
-        c.fillText(`${spHzLabel(f)} Hz`, cx + r * cos, cy + r * Math.sin(th));
+        c.fillText(label, cx + rl * cos, cy + rl * Math.sin(th));
       }
 
       const bright = 0.32 + 0.68 * s.gain;

@@ -5,9 +5,10 @@
 // source change or a jump in time starts a fresh history (the core's
 // history decides all of that).
 
+import { axisLabelsOf } from '../../app/state';
 import { bindSpectrum } from '../../binding/spectrum';
 import type { View, ViewContext, ViewModule } from '../contract';
-import { spAxis, spColor, spHzLabel, spLiveOf } from './bands';
+import { spAxis, spColor, spHzLabel, spLiveOf, SP_HIGH, SP_LOW } from './bands';
 
 const MONO = "'IBM Plex Mono', monospace";
 const FREQ_LINES = [20, 100, 1000, 10000, 20000];
@@ -55,6 +56,13 @@ function createTerrain(ctx: ViewContext): View {
       const D = Math.min(W, H);
       const left = 0.085 * W, front = 0.79 * H, width = 0.72 * W, skew = 0.115 * W, rise = 0.41 * H;
       const height = 0.235 * D;
+      const size = Math.max(9, 0.023 * D);
+      const notes = axisLabelsOf(S, 'hz') === 'notes';
+      // In notes: the Cs (and naturals where there is room) from the current A4.
+      const lines: [number, string][] = notes
+        ? ctx.core.axisMarks(SP_LOW, SP_HIGH, width, S.a4, 2.5 * size, 'notes')
+          .filter((m) => m.kind !== 'cent').map((m) => [m.f, m.text])
+        : FREQ_LINES.map((f) => [f, spHzLabel(f)]);
       const px = (x: number, z: number) => left + x * width + z * skew;
       const py = (z: number, y: number) => front - z * rise - y * height;
 
@@ -65,17 +73,17 @@ function createTerrain(ctx: ViewContext): View {
         c.moveTo(px(0, z), py(z, 0));
         c.lineTo(px(1, z), py(z, 0));
       }
-      for (const f of FREQ_LINES) {
+      for (const [f] of lines) {
         const x = spAxis(f);
         c.moveTo(px(x, 0), py(0, 0));
         c.lineTo(px(x, 1), py(1, 0));
       }
       c.stroke();
       c.fillStyle = '#aeb8c2';
-      c.font = `${Math.max(9, 0.023 * D)}px ${MONO}`;
+      c.font = `${size}px ${MONO}`;
       c.textAlign = 'center';
       c.textBaseline = 'top';
-      for (const f of FREQ_LINES) c.fillText(spHzLabel(f), px(spAxis(f), 0), front + 0.032 * D);
+      for (const [f, label] of lines) c.fillText(label, px(spAxis(f), 0), front + 0.032 * D);
 
       const rows = history.rows();
       const n = rows.count;
@@ -116,7 +124,7 @@ function createTerrain(ctx: ViewContext): View {
       c.textAlign = 'left';
       c.fillStyle = '#c5b08b';
       c.font = `${Math.max(9, 0.024 * D)}px ${MONO}`;
-      c.fillText('FREQUENCY · Hz', left, 0.93 * H);
+      c.fillText(notes ? `FREQUENCY · NOTES FROM A4 = ${spHzLabel(S.a4)} Hz` : 'FREQUENCY · Hz', left, 0.93 * H);
       c.textAlign = 'right';
       c.fillStyle = '#9baeba';
       const span = rows.size >= 2 ? rows.times[rows.size - 1] - rows.times[0] : 0;
