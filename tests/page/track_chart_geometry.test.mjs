@@ -10,6 +10,7 @@ const root = join(dirname(fileURLToPath(import.meta.url)), '../..');
 const bundle = await build({
   stdin: {
     contents: "export * from './track/panel/chart_geometry'; export { rampTable } from './track/panel/chart_colours';"
+      + " export * as zoom from './track/panel/chart_zoom';"
       + " export { harmonyRuns } from './track/panel/timeline';",
     resolveDir: root, loader: 'ts',
   },
@@ -75,4 +76,47 @@ test('the spectrogram ramp spans the 72 dB below the display top', () => {
   assert.deepEqual(rgb(174), [255, 130, 130, 255]); // 49 % of the way from white to red
   assert.deepEqual(rgb(200), [255, 0, 0, 255]);
   assert.deepEqual(rgb(255), [255, 0, 0, 255]);
+});
+
+test('a zoomed chart maps its span of the track onto the plot, and steps below a second', () => {
+  const W = 564, d = 50; // 500 px of plot
+  assert.equal(g.xOf(20, d, W, 10, 30), 314);
+  assert.equal(g.xOf(5, d, W, 10, 30), 64); // before the span: clamped to its edge
+  assert.equal(g.xRaw(5, W, 10, 30), -61); // unclamped, for pictures that start off the plot
+  assert.equal(g.tAt(314, d, W, 10, 30), 20);
+  assert.equal(g.axisStep(2, 564, true), 0.2);
+  assert.equal(g.axisStep(1.5, 600), 1); // the whole of a short track keeps whole seconds
+  // The unzoomed outline bins are the same whichever way they are asked for.
+  for (const i of [0, 7, 499]) assert.deepEqual(g.outlineBins(i, 500, 1200, 0, 1200), g.outlineBins(i, 500, 1200));
+  assert.deepEqual(g.outlineBins(0, 100, 1200, 600, 650), [600, 600]);
+});
+
+test('zoom and pan keep the point under the pointer, the narrowest span and the ends of the scan', () => {
+  const z = g.zoom;
+  const e = { duration: 100, fmin: 40, fmax: 9000 };
+  const all = z.fullView(e);
+  const near = (a, b) => Math.abs(a - b) < 1e-9;
+  // Time zooms about its anchor: 25 s stays a quarter of the way across.
+  let v = z.zoomTime(all, e, 2, 25);
+  assert.ok(near(v.t0, 12.5) && near(v.t1, 62.5), JSON.stringify(v));
+  assert.ok(z.isZoomed(v, e) && !z.isZoomed(all, e));
+  // No narrower than a second; no wider than the track; never past its ends.
+  v = z.zoomTime(all, e, 1e6, 99.9);
+  assert.ok(near(v.t1 - v.t0, 1) && v.t0 < 99.9 && v.t1 > 99.9 && v.t1 <= 100, JSON.stringify(v));
+  assert.deepEqual(z.zoomTime(v, e, 1e-6, 50), all);
+  assert.deepEqual(z.panTime(z.withTime(all, e, 10, 20), e, -30), { ...all, t0: 0, t1: 10 });
+  // A range dragged right to left is the same range.
+  assert.deepEqual(z.withTime(all, e, 30, 20), z.withTime(all, e, 20, 30));
+  // Frequency zooms on the log scale: an octave band about 440 Hz keeps 440 Hz at its place.
+  v = z.zoomFreq(all, e, Math.log(225) / Math.log(2), 440);
+  const at = (f) => Math.log(f / v.f0) / Math.log(v.f1 / v.f0);
+  assert.ok(near(v.f1 / v.f0, 2) && near(at(440), Math.log(440 / 40) / Math.log(225)), JSON.stringify(v));
+  v = z.zoomFreq(all, e, 1e6, 9000);
+  assert.ok(near(v.f1, 9000) && near(v.f1 / v.f0, z.MIN_RATIO), JSON.stringify(v));
+  // A cursor outside the view moves the view just enough.
+  v = z.showing(z.withFreq(z.withTime(all, e, 10, 20), e, 200, 400), e, 25, 800);
+  assert.ok(near(v.t0, 15) && near(v.t1, 25) && near(v.f0, 400) && near(v.f1, 800), JSON.stringify(v));
+  // A track shorter than a second cannot be zoomed in time.
+  const short = { duration: 0.6, fmin: 40, fmax: 9000 };
+  assert.deepEqual(z.zoomTime(z.fullView(short), short, 4, 0.3), z.fullView(short));
 });

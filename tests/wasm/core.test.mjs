@@ -40,6 +40,14 @@ test('interval model', () => {
   assert.equal(core.midiHz(69, 432), 432);
   assert.equal(core.noteName(61), 'C♯4');
   assert.equal(core.noteName(70), 'B♭4');
+  assert.equal(core.noteCents(440, 432), 'A4 +32¢');
+  assert.equal(core.noteCents(261.63, 440), 'C4 +0¢');
+  assert.equal(core.noteCents(0, 440), '');
+  // The whole spectrogram's axis at 440 Hz: only the Cs have room on 222 px.
+  const c2 = core.midiHz(36, 440), c8 = core.midiHz(108, 440);
+  assert.deepEqual(core.axisMarks(c2, c8, 222, 440, 16, 'notes').map((m) => `${m.kind} ${m.text}`),
+    ['octave C2', 'octave C3', 'octave C4', 'octave C5', 'octave C6', 'octave C7', 'octave C8']);
+  assert.deepEqual(core.axisMarks(c2, c8, 222, 440, 16, 'hz').map((m) => m.text), ['100', '200', '500', '1k', '2k']);
   assert.equal(core.cents(2), 1200);
   assert.equal(core.gcd(12, 18), 6);
   assert.equal(core.foldOctave(3), 1.5);

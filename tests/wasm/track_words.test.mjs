@@ -102,6 +102,11 @@ test('the text facade: times, notes and gallery cards', () => {
     [text.mmss(75), '1:15'], [text.mmss(14.2, 'ceil'), '0:15'], [text.mmss(89.5, 'round'), '1:30'],
     [text.mmss(-2), '0:00'], [text.mmss(NaN), '0:00'], [text.noteOf(440, 440), 'A4'], [text.noteOf(261.63, 440), 'C4'],
     [text.noteOf(432, 432), 'A4'],
+    // The spectrogram's readout and a zoomed axis's times.
+    [text.readout(83.4, 440, 440, 217), '1:23.4 · 440.0 Hz · A4 +0¢ · −18 dB'],
+    [text.readout(0, 440, 432, 0), '0:00.0 · 440.0 Hz · A4 +32¢ · below −120 dB'],
+    [text.readout(2, 261.63, 440, 153), '0:02.0 · 261.6 Hz · C4 +0¢ · −48 dB'],
+    [text.tenths(59.99), '0:59.9'],
   ];
   for (const [got, want] of cases) assert.equal(got, want);
 
