@@ -153,6 +153,107 @@ test('the playhead marks the current section; a dimmed result ignores clicks and
   await set({ state: 'ready' });
 });
 
+test('the spectrogram zooms by keyboard, wheel and axis drag; a click seeks at any zoom; Home shows all', async () => {
+  const shown = () => page.locator('#trSpec').evaluate((e) => ({
+    t0: +e.dataset.t0, t1: +e.dataset.t1, f0: +e.dataset.f0, f1: +e.dataset.f1,
+  }));
+  const near = (a, b, tol, what) => assert.ok(Math.abs(a - b) <= tol, `${what}: ${a} vs ${b}`);
+  await timeline().evaluate((e) => e.blur());
+  await set({ pos: 6 });
+  const all = await shown();
+  assert.deepEqual([all.t0, all.t1], [0, 20]);
+  near(all.f0, 40, 1e-9, 'fmin');
+  near(all.f1, 9000, 1e-9, 'fmax');
+  assert.match(await page.locator('.tr-range').textContent(), /^Showing 0:00\.0–0:20\.0 · 40\.0–9000\.0 Hz/);
+
+  // Keyboard: the cursor starts at the playback position; + halves the time span about it, Page Up the pitch band.
+  await spec().focus();
+  await page.keyboard.press('+');
+  let v = await shown();
+  near(v.t1 - v.t0, 10, 1e-6, 'time span after +');
+  assert.ok(v.t0 <= 6 && v.t1 >= 6, JSON.stringify(v));
+  await page.keyboard.press('PageUp');
+  v = await shown();
+  near(v.f1 / v.f0, 15, 1e-6, 'pitch band after Page Up'); // √(9000/40)
+  // The readout names the cursor's point, and is announced once the keys rest.
+  const readout = /^0:06\.0 · \d+\.\d Hz · [A-G][♯♭]?\d [−+]\d+¢ · (−\d+ dB|below −120 dB)$/;
+  assert.match(await page.locator('.tr-readout').textContent(), readout);
+  await page.waitForTimeout(800);
+  assert.match(await page.locator('#trSpec [aria-live]').textContent(), readout);
+
+  // The timeline shows the same span: a click a quarter of the way across seeks a quarter into it.
+  const tb = await timeline().boundingBox();
+  await page.mouse.click(tb.x + LX + 0.25 * (tb.width - LX), tb.y + 50);
+  near((await record()).seeks.at(-1), v.t0 + 0.25 * (v.t1 - v.t0), 0.05, 'timeline seek when zoomed');
+
+  // The wheel zooms time about the pointer: the time under it stays put.
+  const sb = await spec().boundingBox();
+  const px = sb.x + LX + 0.6 * (sb.width - LX);
+  const under = v.t0 + 0.6 * (v.t1 - v.t0);
+  await page.mouse.move(px, sb.y + 80);
+  await page.mouse.wheel(0, -400);
+  await page.waitForFunction((span) => +document.querySelector('#trSpec').dataset.t1
+    - +document.querySelector('#trSpec').dataset.t0 < span - 1e-6, v.t1 - v.t0);
+  const w = await shown();
+  near(w.t0 + 0.6 * (w.t1 - w.t0), under, 0.02, 'time under the pointer'); // within a pixel
+  // With Shift the wheel zooms pitch instead.
+  await page.keyboard.down('Shift');
+  await page.mouse.wheel(0, -400);
+  await page.keyboard.up('Shift');
+  await page.waitForFunction((r) => {
+    const d = document.querySelector('#trSpec').dataset;
+    return +d.f1 / +d.f0 < r - 1e-6;
+  }, w.f1 / w.f0);
+  near((await shown()).t1 - (await shown()).t0, w.t1 - w.t0, 1e-9, 'Shift + wheel leaves time alone');
+
+  // A click on the zoomed spectrogram plays from the time under the pointer.
+  const z = await shown();
+  await page.mouse.click(sb.x + LX + 0.3 * (sb.width - LX), sb.y + 80);
+  near((await record()).seeks.at(-1), z.t0 + 0.3 * (z.t1 - z.t0), 0.05, 'spectrogram seek when zoomed');
+
+  // Home shows everything again.
+  await spec().focus();
+  await page.keyboard.press('Home');
+  assert.deepEqual(await shown(), all);
+
+  // Dragging along the time axis zooms to that range; along the labels, to that band of pitch.
+  const x5 = sb.x + LX + 0.25 * (sb.width - LX), x10 = sb.x + LX + 0.5 * (sb.width - LX);
+  await page.mouse.move(x5, sb.y + sb.height - 8);
+  await page.mouse.down();
+  await page.mouse.move(x10, sb.y + sb.height - 8, { steps: 4 });
+  await page.mouse.up();
+  v = await shown();
+  near(v.t0, 5, 0.05, 'dragged start');
+  near(v.t1, 10, 0.05, 'dragged end');
+  await page.mouse.move(sb.x + 30, sb.y + 40);
+  await page.mouse.down();
+  await page.mouse.move(sb.x + 30, sb.y + 120, { steps: 4 });
+  await page.mouse.up();
+  v = await shown();
+  assert.ok(v.f1 / v.f0 < 225 / 2 && v.t1 - v.t0 < 5.1, JSON.stringify(v));
+  // The buttons do what the keys do, and say when they cannot.
+  await page.getByRole('button', { name: 'Show all' }).click();
+  assert.deepEqual(await shown(), all);
+  assert.equal(await page.getByRole('button', { name: 'Show all' }).isDisabled(), true);
+  await page.getByRole('button', { name: 'Time +' }).click();
+  near((await shown()).t1 - (await shown()).t0, 10, 1e-6, 'Time + button');
+  await page.getByRole('button', { name: 'Show all' }).click();
+  await page.mouse.move(0, 0);
+  assert.deepEqual(stage.errors, []);
+});
+
+test('the spectrogram labels its frequencies in notes or hertz, one setting for the page', async () => {
+  const hz = page.locator('#trSpec input[value="hz"]'), notes = page.locator('#trSpec input[value="notes"]');
+  assert.equal(await notes.isChecked(), true);
+  const before = await spec().evaluate((c) => c.toDataURL());
+  await page.getByRole('radio', { name: 'Hz' }).check();
+  assert.equal(await hz.isChecked(), true);
+  await page.waitForFunction((b) => document.querySelector('#trSpec canvas').toDataURL() !== b, before);
+  await page.getByRole('radio', { name: 'Notes' }).check();
+  assert.equal(await notes.isChecked(), true);
+  assert.deepEqual(stage.errors, []);
+});
+
 test('three minutes of music: silent seconds read as silence', async () => {
   info = await stage.mount('music');
   assert.ok(info.silent.length > 0, 'the synthesised gap has no silent second');

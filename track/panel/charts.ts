@@ -446,6 +446,7 @@ export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
     // What pointed into the old drawing goes; the keyboard cursors come back.
     hideTip(tl);
     hideTip(sp);
+    showRange();
     later();
   }
 
