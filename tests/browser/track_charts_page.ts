@@ -60,6 +60,29 @@ function music(): Float32Array {
   return x;
 }
 
+/**
+ * Ten minutes at 48 kHz, for the zoom benchmark: a chord of multiples of
+ * 10 Hz (so one 4800-sample cycle repeats exactly) whose level and upper
+ * note step every 20 s.
+ */
+function tenMinutes(): Float32Array {
+  const rate = 48000, period = 4800;
+  const x = new Float32Array(600 * rate);
+  const cycles = [330, 440, 390].map((top) => {
+    const c = new Float32Array(period);
+    for (let i = 0; i < period; i++) {
+      const t = i / rate;
+      c[i] = 0.2 * Math.sin(2 * Math.PI * 220 * t) + 0.1 * Math.sin(2 * Math.PI * top * t);
+    }
+    return c;
+  });
+  for (let k = 0; k < 30; k++) {
+    const c = cycles[k % 3], g = 0.5 + 0.5 * (k % 2);
+    for (let i = 0, at = k * 20 * rate; i < 20 * rate; i++) x[at + i] = g * c[i % period];
+  }
+  return x;
+}
+
 let charts: ChartsPart | null = null;
 const record = { seeks: [] as number[], marks: [] as number[], pauses: 0, resumes: 0 };
 let pos = 0;
@@ -67,7 +90,7 @@ let playing = false;
 let state: PanelState = 'ready';
 let result: TrackResult | null = null;
 
-async function mount(wasmBytes: Uint8Array, signal: 'sections' | 'music', why = '') {
+async function mount(wasmBytes: Uint8Array, signal: 'sections' | 'music' | 'ten', why = '') {
   const wasm = await loadCore(wasmBytes);
   const ctx = createAppContext(wasm);
   const text = bindTrackText(wasm);
@@ -81,15 +104,16 @@ async function mount(wasmBytes: Uint8Array, signal: 'sections' | 'music', why = 
   };
   charts = createCharts(host, text);
   const { tgScan } = bindTrack(wasm);
-  const x = signal === 'sections' ? fourSections() : music();
+  const x = signal === 'sections' ? fourSections() : signal === 'ten' ? tenMinutes() : music();
+  const rate = signal === 'ten' ? 48000 : RATE;
   let r: TrackResult | null = null;
-  const label = signal === 'sections' ? 'four sections.wav' : 'music.wav';
-  for (const step of tgScan({ rate: RATE, lossless: true, chans: [x], label })) {
+  const label = signal === 'sections' ? 'four sections.wav' : signal === 'ten' ? 'ten minutes.wav' : 'music.wav';
+  for (const step of tgScan({ rate, lossless: true, chans: [x], label })) {
     if ('message' in step && step.message.type === 'done') r = step.message.r;
     if ('message' in step && step.message.type === 'error') throw new Error(step.message.message);
   }
   result = Object.assign(r!, { why });
-  charts.show(result, { label, nativeRate: RATE, lossless: true });
+  charts.show(result, { label, nativeRate: rate, lossless: true });
   return {
     duration: r!.duration, T: r!.T, starts: r!.sections.map((s) => s.start),
     clips: r!.clips.ranges.length, ms: r!.ms,
