@@ -124,7 +124,7 @@ function createTerrain(ctx: ViewContext): View {
       c.textAlign = 'left';
       c.fillStyle = '#c5b08b';
       c.font = `${Math.max(9, 0.024 * D)}px ${MONO}`;
-      c.fillText(notes ? `FREQUENCY · NOTES FROM A4 = ${spHzLabel(S.a4)} Hz` : 'FREQUENCY · Hz', left, 0.93 * H);
+      c.fillText(notes ? `NOTES · A4 = ${spHzLabel(S.a4)} Hz` : 'FREQUENCY · Hz', left, 0.93 * H);
       c.textAlign = 'right';
       c.fillStyle = '#9baeba';
       const span = rows.size >= 2 ? rows.times[rows.size - 1] - rows.times[0] : 0;
