@@ -132,7 +132,7 @@ export function buildSpec(figure: HTMLElement): SpecDom {
   zoomBox.setAttribute('role', 'group');
   zoomBox.setAttribute('aria-label', 'Zoom the spectrogram');
   const zoom = {
-    timeIn: button('Time +', 'Zoom in on time (+)', '+'),
+    timeIn: button('Time +', 'Zoom in on time (+)', 'Plus'),
     timeOut: button('Time −', 'Zoom out in time (−)', '-'),
     pitchIn: button('Pitch +', 'Zoom in on pitch (Page Up)', 'PageUp'),
     pitchOut: button('Pitch −', 'Zoom out in pitch (Page Down)', 'PageDown'),
