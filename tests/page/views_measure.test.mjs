@@ -62,6 +62,25 @@ test('bloom: the 440 Hz ideal tone, silence and no data', () => {
   assert.equal(view.geometryApplicable, false);
 });
 
+test('bloom and terrain label frequency in notes from the current A4 once "Notes" is chosen', () => {
+  for (const id of ['spectrum', 'terrain']) {
+    const { S, view } = open(id, {});
+    const c = stage();
+    S.axisLabels = 'notes';
+    S.a4 = 432;
+    view.frame(c, 600, 600);
+    const said = texts(c);
+    // The Cs from C1 (32.1 Hz at 432) to C10; no hertz on the rim or the axis.
+    for (const n of ['C1', 'C4', 'C10']) assert.ok(said.includes(n), `${id}: ${n} in ${said}`);
+    assert.ok(!said.includes('1k Hz') && !said.includes('1k'), `${id}: ${said}`);
+    if (id === 'terrain') assert.ok(said.includes('NOTES · A4 = 432 Hz'), said.join(' | '));
+    S.axisLabels = 'hz';
+    c.clear();
+    view.frame(c, 600, 600);
+    assert.ok(texts(c).includes(id === 'spectrum' ? '1k Hz' : '1k') && !texts(c).includes('C4'), `${id} in hertz`);
+  }
+});
+
 test('terrain: pause holds, resuming adds, a seek or a jump clears, entering resets', () => {
   const { S, view } = open('terrain', {});
   S.source = 'file';
