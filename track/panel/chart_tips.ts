@@ -8,6 +8,9 @@ import { wordsOf, type WordedResult } from './chart_scene';
 import type { TrackText } from './contract';
 import type { Pitch } from './spectrogram';
 
+/** Keyboard announcements come at most this often (ms). */
+export const ANNOUNCE_MS = 700;
+
 /** A tooltip: its lead value (set in the monospace face), the rest, and the point it stands above. */
 export interface Tip {
   lead: string;

@@ -9,29 +9,21 @@ import { axisLabelsOf } from '../../app/state';
 import { clamp, roundHalfUp } from '../../app/text';
 import type { TrackResult } from '../../binding/track';
 import { RAMP_DARK, readColours, type ChartColours } from './chart_colours';
-import { AX, HEIGHTS, LX, fAt, pageTarget, sectionAt, tAt, xOf, yF } from './chart_geometry';
-import { READOUT_IDLE, buildSpec, buildTimeline, type ChartDom } from './chart_markup';
+import { HEIGHTS, LX, pageTarget, sectionAt, tAt, xOf } from './chart_geometry';
+import { buildSpec, buildTimeline, type ChartDom } from './chart_markup';
 import { wordsOf, type ChartScene, type WordedResult } from './chart_scene';
-import { cellAt, downOf, sliderText, tipLine, tipSpec, tipTimeline, type Tip } from './chart_tips';
-import {
-  fullView, isZoomed, panFreq, panTime, sameView, showing, withFreq, withTime, zoomFreq, zoomTime,
-  type ChartView, type Extent,
-} from './chart_zoom';
+import { ANNOUNCE_MS, sliderText, tipLine, tipSpec, tipTimeline, type Tip } from './chart_tips';
+import { showing, withTime } from './chart_zoom';
 import type { ChartsPart, PanelHost, PanelInfo, TrackText } from './contract';
+import { createSpecNavigation, type AxisDrag } from './spec_navigation';
 import { createSpecImage, drawSpectrogram, windowOf, type Pitch } from './spectrogram';
 import { taskScheduler } from '../tasks';
 import { drawTimeline } from './timeline';
 
-/** Keyboard announcements come at most this often (ms). */
-const ANNOUNCE_MS = 700;
 /** The slider's value follows playback at most this often (ms), so screen readers are not flooded. */
 const SPOKEN_MS = 1000;
 /** Largest backing-store scale: beyond it the memory buys nothing visible. */
 const MAX_RATIO = 3;
-/** One button press or key zooms by this factor. */
-const ZOOM_STEP = 2;
-/** A press that moves less than this along an axis is a click, not a range (px). */
-const DRAG_MIN = 4;
 
 export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
   const { ctx } = host;
@@ -68,23 +60,23 @@ export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
   let spokenAt = -Infinity;
   let announcing = false;
   let announcement = '';
-  /** What both charts show of the track, and the spectrogram of its frequency axis. */
-  let view: ChartView = { t0: 0, t1: 0, f0: 1, f1: 2 };
-  /** The spectrogram's keyboard cursor (time and frequency); null when unset. */
-  let specKey: { t: number; f: number } | null = null;
-  let specFocused = false;
-  let specAnnouncing = false;
-  let specAnnouncement = '';
-  /** A range being dragged along one of the spectrogram's axes. */
-  let range: { axis: 'time' | 'freq'; from: number; to: number } | null = null;
 
   const ready = (): boolean => R !== null && host.state() === 'ready';
-  const extent = (): Extent => ({ duration: R!.duration, fmin: R!.spec.fmin, fmax: R!.spec.fmax });
-  const zoomed = (): boolean => R !== null && isZoomed(view, extent());
   const position = (): number => {
     const p = host.position();
     return Number.isFinite(p) ? p : 0;
   };
+  const specHeight = (): number => (sp.figure.closest('#expandedAnalysis') ? HEIGHTS.specExpanded : HEIGHTS.spec);
+  // The spectrogram's zoom, pan, keyboard cursor and readout; the timeline shows its span of time.
+  const nav = createSpecNavigation({
+    owner, sp, text, result: () => R, ready, width: () => drawn.sp, height: specHeight, position, cursorAt,
+    seekPlay, playing: () => host.playing(), pause: () => host.pause(), resume: () => host.resume(), unhover,
+    moved() {
+      hideTip(tl);
+      hideTip(sp);
+      later();
+    },
+  });
 
   // Drawing ------------------------------------------------------------------
 
@@ -103,11 +95,9 @@ export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
     c.height = Math.round(height * ratio);
     g.setTransform(ratio, 0, 0, ratio, 0, 0);
     g.clearRect(0, 0, W, height);
-    draw(g, { r: R, words: wordsOf(R), text, colours: colours!, W, H: height, view, zoomed: zoomed() });
+    draw(g, { r: R, words: wordsOf(R), text, colours: colours!, W, H: height, view: nav.view(), zoomed: nav.zoomed() });
     return W;
   }
-
-  const specHeight = (): number => (sp.figure.closest('#expandedAnalysis') ? HEIGHTS.specExpanded : HEIGHTS.spec);
 
   function redraw(): void {
     pending = false;
@@ -134,8 +124,7 @@ export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
       drawSpectrogram(g, s, part ?? whole, pitch, axisLabelsOf(ctx.S, 'notes'));
     });
     placeHead();
-    showSpecKey(false);
-    showRange();
+    nav.drawn();
   }
 
   /** One redraw on the next display frame, however many ask before it. */
@@ -164,6 +153,7 @@ export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
   const charts = (): [ChartDom, number][] => [[tl, drawn.tl], [sp, drawn.sp]];
 
   function line(e: HTMLElement, W: number, t: number | null): void {
+    const view = nav.view();
     if (!R || t === null || W <= 0 || t < view.t0 - 1e-9 || t > view.t1 + 1e-9) {
       e.hidden = true;
       return;
@@ -176,8 +166,9 @@ export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
     if (!R) return;
     const t = position();
     // A zoomed view turns the page when playback runs off its right edge.
-    if (looping && zoomed() && t > view.t1 && t < R.duration && t - view.t1 < (view.t1 - view.t0) / 2) {
-      setView(withTime(view, extent(), t, t + (view.t1 - view.t0)));
+    const v = nav.view();
+    if (looping && nav.zoomed() && t > v.t1 && t < R.duration && t - v.t1 < (v.t1 - v.t0) / 2) {
+      nav.setView(withTime(v, nav.extent(), t, t + (v.t1 - v.t0)));
     }
     for (const [dom, W] of charts()) line(dom.head, W, W > 0 ? t : null);
     markSection(t);
@@ -212,34 +203,21 @@ export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
   function timelineTip(t: number): string {
     if (!R || drawn.tl <= 0) return '';
     const tip = tipTimeline(R, text, t);
-    showTip(tl, tip, xOf(t, R.duration, drawn.tl, view.t0, view.t1));
+    const v = nav.view();
+    showTip(tl, tip, xOf(t, R.duration, drawn.tl, v.t0, v.t1));
     return tipLine(tip);
   }
 
   function specTip(t: number, y: number): void {
-    const tip = R && drawn.sp > 0 ? tipSpec(R, text, pitch, names, t, y, specHeight(), view.f0, view.f1) : null;
+    const v = nav.view();
+    const tip = R && drawn.sp > 0 ? tipSpec(R, text, pitch, names, t, y, specHeight(), v.f0, v.f1) : null;
     if (!tip) {
       hideTip(sp);
-      showReadout(null);
+      nav.pointer(t, null);
       return;
     }
-    showTip(sp, tip, xOf(t, R!.duration, drawn.sp, view.t0, view.t1));
-    showReadout(readoutAt(t, fAt(y, view.f0, view.f1, specHeight() - AX)));
-  }
-
-  // The readout ------------------------------------------------------------------
-
-  function readoutAt(t: number, f: number): string {
-    const r = R!;
-    return text.readout(t, f, r.a4, cellAt(r, t, downOf(r, f)));
-  }
-
-  /** The line under the spectrogram: a point's readout, or (null) the keyboard cursor's or the hint. */
-  function showReadout(said: string | null): void {
-    const e = sp.readout;
-    if (said === null && specFocused && specKey && R) said = readoutAt(specKey.t, specKey.f);
-    e.dataset.idle = String(said === null);
-    e.textContent = said ?? READOUT_IDLE;
+    showTip(sp, tip, xOf(t, R!.duration, drawn.sp, v.t0, v.t1));
+    nav.pointer(t, y);
   }
 
   // The slider -----------------------------------------------------------------
@@ -269,8 +247,7 @@ export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
 
   function unhover(): void {
     hideTip(sp);
-    showReadout(null);
-    if (specFocused && specKey) showSpecKey(false);
+    nav.left();
     if (focused && keyT !== null) {
       showKey();
       return;
@@ -282,7 +259,7 @@ export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
   function moveKey(t: number): void {
     keyT = clamp(t, 0, R!.duration);
     // A zoomed timeline follows its cursor.
-    setView(showing(view, extent(), keyT));
+    nav.setView(showing(nav.view(), nav.extent(), keyT));
     showKey();
   }
 
@@ -332,14 +309,8 @@ export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
 
   function pointerT(dom: ChartDom, e: PointerEvent): number {
     const box = dom.surface.getBoundingClientRect();
-    return tAt(e.clientX - box.left, R!.duration, box.width, view.t0, view.t1);
-  }
-
-  /** What a chart's axes do with a press: start a range (down), follow it (move), end it (up: true when it zoomed). */
-  interface AxisDrag {
-    down(e: PointerEvent): void;
-    move(e: PointerEvent): void;
-    up(e: PointerEvent): boolean;
+    const v = nav.view();
+    return tAt(e.clientX - box.left, R!.duration, box.width, v.t0, v.t1);
   }
 
   function bindPointer(dom: ChartDom, onMove: (t: number, e: PointerEvent) => void, axes?: AxisDrag): void {
@@ -365,7 +336,7 @@ export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
     });
     owner.listen(s, 'pointercancel', () => {
       drag = false;
-      if (range) endRange();
+      axes?.cancel();
       unhover();
     });
     owner.listen(s, 'pointerleave', () => {
@@ -380,233 +351,7 @@ export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
   bindPointer(sp, (t, e) => {
     hideTip(tl);
     specTip(t, e.clientY - sp.surface.getBoundingClientRect().top);
-  }, {
-    down(e) {
-      const { px, py, bot } = specPoint(e);
-      // Along the time axis under the plot, or the labels beside it.
-      if (py > bot) range = { axis: 'time', from: px, to: px };
-      else if (px < LX) range = { axis: 'freq', from: py, to: py };
-    },
-    move(e) {
-      if (!range) return;
-      const { px, py } = specPoint(e);
-      range.to = range.axis === 'time' ? px : py;
-      showBand();
-    },
-    up() {
-      if (!range) return false;
-      const { axis, from, to } = range;
-      endRange();
-      if (Math.abs(to - from) < DRAG_MIN || !R) return false;
-      const W = drawn.sp, bot = specHeight() - AX;
-      if (axis === 'time') {
-        setView(withTime(view, extent(), tAt(from, R.duration, W, view.t0, view.t1), tAt(to, R.duration, W, view.t0, view.t1)));
-      } else {
-        const y = (v: number) => clamp(v, 0, bot);
-        setView(withFreq(view, extent(), fAt(y(from), view.f0, view.f1, bot), fAt(y(to), view.f0, view.f1, bot)));
-      }
-      return true;
-    },
-  });
-
-  function specPoint(e: { clientX: number; clientY: number }): { px: number; py: number; bot: number } {
-    const box = sp.surface.getBoundingClientRect();
-    return { px: e.clientX - box.left, py: e.clientY - box.top, bot: specHeight() - AX };
-  }
-
-  function showBand(): void {
-    const b = sp.band;
-    if (!range || drawn.sp <= 0) {
-      b.hidden = true;
-      return;
-    }
-    const bot = specHeight() - AX;
-    const a = Math.min(range.from, range.to), z = Math.max(range.from, range.to);
-    b.hidden = false;
-    if (range.axis === 'time') {
-      const l = clamp(a, LX, drawn.sp), r = clamp(z, LX, drawn.sp);
-      Object.assign(b.style, { left: `${l}px`, width: `${r - l}px`, top: '0px', height: `${bot}px` });
-    } else {
-      const t = clamp(a, 0, bot), u = clamp(z, 0, bot);
-      Object.assign(b.style, { left: `${LX}px`, width: `${drawn.sp - LX}px`, top: `${t}px`, height: `${u - t}px` });
-    }
-  }
-
-  function endRange(): void {
-    range = null;
-    sp.band.hidden = true;
-  }
-
-  // Zoom and pan -------------------------------------------------------------------
-
-  /** Shows another part of the track or of the frequency axis: both charts follow, drawn anew. */
-  function setView(next: ChartView): void {
-    if (!R || sameView(next, view)) return;
-    view = next;
-    // What pointed into the old drawing goes; the keyboard cursors come back.
-    hideTip(tl);
-    hideTip(sp);
-    showRange();
-    later();
-  }
-
-  /** The shown range in words, the buttons that can act, and the range for tests and assistive technology. */
-  function showRange(): void {
-    if (!R) return;
-    const e = extent();
-    const f = (hz: number) => `${hz.toFixed(1)}`;
-    const notes = `${text.noteOf(view.f0, R.a4)}–${text.noteOf(view.f1, R.a4)}`;
-    sp.range.textContent = `Showing ${text.tenths(view.t0)}–${text.tenths(view.t1)} · `
-      + `${f(view.f0)}–${f(view.f1)} Hz (${notes})`;
-    const fig = sp.figure.dataset;
-    fig.t0 = String(view.t0);
-    fig.t1 = String(view.t1);
-    fig.f0 = String(view.f0);
-    fig.f1 = String(view.f1);
-    const z = sp.zoom;
-    z.timeIn.disabled = view.t1 - view.t0 <= Math.min(e.duration, 1) + 1e-9;
-    z.timeOut.disabled = view.t0 <= 1e-9 && view.t1 >= e.duration - 1e-9;
-    z.pitchIn.disabled = view.f1 / view.f0 <= 2 ** (3 / 12) * (1 + 1e-9);
-    z.pitchOut.disabled = view.f0 <= e.fmin * (1 + 1e-9) && view.f1 >= e.fmax * (1 - 1e-9);
-    z.reset.disabled = !zoomed();
-  }
-
-  /** The time and frequency zooms keep: the keyboard cursor, else the middle of the view. */
-  const anchorT = (): number => specKey?.t ?? (view.t0 + view.t1) / 2;
-  const anchorF = (): number => specKey?.f ?? Math.sqrt(view.f0 * view.f1);
-
-  const zoomT = (factor: number, at = anchorT()) => { if (R) setView(zoomTime(view, extent(), factor, at)); };
-  const zoomF = (factor: number, at = anchorF()) => { if (R) setView(zoomFreq(view, extent(), factor, at)); };
-  const resetView = () => { if (R) setView(fullView(extent())); };
-
-  const press = (b: HTMLButtonElement, fn: () => void) => owner.listen(b, 'click', () => { if (ready()) fn(); });
-  press(sp.zoom.timeIn, () => zoomT(ZOOM_STEP));
-  press(sp.zoom.timeOut, () => zoomT(1 / ZOOM_STEP));
-  press(sp.zoom.pitchIn, () => zoomF(ZOOM_STEP));
-  press(sp.zoom.pitchOut, () => zoomF(1 / ZOOM_STEP));
-  press(sp.zoom.reset, resetView);
-
-  // The wheel zooms time about the pointer (with Shift, pitch); a sideways
-  // swipe pans. At the widest view a wheel out is left to scroll the page.
-  owner.listen(sp.surface, 'wheel', (e: WheelEvent) => {
-    if (!ready() || drawn.sp <= 0) return;
-    const unit = e.deltaMode === 1 ? 16 : e.deltaMode === 2 ? 400 : 1;
-    const dy = (e.deltaY || (e.shiftKey ? e.deltaX : 0)) * unit;
-    const dx = e.shiftKey ? 0 : e.deltaX * unit;
-    const { px, py, bot } = specPoint(e);
-    const W = drawn.sp;
-    let next = view;
-    if (Math.abs(dx) > Math.abs(dy)) {
-      next = panTime(view, extent(), (dx / Math.max(1, W - LX)) * (view.t1 - view.t0));
-    } else if (dy !== 0) {
-      const factor = Math.exp(-dy * 0.002);
-      next = e.shiftKey
-        ? zoomFreq(view, extent(), factor, fAt(clamp(py, 0, bot), view.f0, view.f1, bot))
-        : zoomTime(view, extent(), factor, tAt(px, R!.duration, W, view.t0, view.t1));
-    }
-    if (sameView(next, view)) return;
-    e.preventDefault();
-    setView(next);
-  }, { passive: false });
-
-  // The spectrogram's keyboard cursor ------------------------------------------------
-
-  /** Shows the keyboard cursor's lines and readout; `announce` queues it for the live region (once per 0.7 s). */
-  function showSpecKey(announce = true): void {
-    const h = sp.hcursor;
-    if (!R || !specFocused || !specKey || drawn.sp <= 0) {
-      h.hidden = true;
-      return;
-    }
-    const k = specKey;
-    cursorAt(k.t);
-    const bot = specHeight() - AX;
-    const y = yF(k.f, view.f0, view.f1, bot);
-    h.hidden = !(y >= 0 && y <= bot);
-    h.style.transform = `translateY(${y}px)`;
-    const said = readoutAt(k.t, k.f);
-    showReadout(said);
-    if (!announce) return;
-    specAnnouncement = said;
-    if (specAnnouncing) return;
-    specAnnouncing = true;
-    owner.timeout(() => {
-      specAnnouncing = false;
-      sp.live.textContent = specAnnouncement;
-    }, ANNOUNCE_MS);
-  }
-
-  function moveSpecKey(t: number, f: number): void {
-    const e = extent();
-    specKey = { t: clamp(t, 0, e.duration), f: clamp(f, e.fmin, e.fmax) };
-    setView(showing(view, e, specKey.t, specKey.f));
-    showSpecKey();
-  }
-
-  function onSpecKey(e: KeyboardEvent): void {
-    if (!ready()) return;
-    const k = specKey ?? { t: clamp(position(), view.t0, view.t1), f: anchorF() };
-    const span = view.t1 - view.t0;
-    // A fortieth of the shown span in time; in pitch as much, at most a semitone.
-    const cents = Math.min(100, Math.max(1, (1200 * Math.log2(view.f1 / view.f0)) / 40));
-    const up = 2 ** (cents / 1200);
-    const ex = extent();
-    switch (e.key) {
-      case 'ArrowLeft': case 'ArrowRight': {
-        const dir = e.key === 'ArrowLeft' ? -1 : 1;
-        if (e.shiftKey) {
-          const next = panTime(view, ex, (dir * span) / 4);
-          moveSpecKey(k.t + (next.t0 - view.t0), k.f);
-          setView(next);
-        } else {
-          moveSpecKey(k.t + (dir * span) / 40, k.f);
-        }
-        break;
-      }
-      case 'ArrowUp': case 'ArrowDown': {
-        const dir = e.key === 'ArrowDown' ? -1 : 1;
-        if (e.shiftKey) {
-          const next = panFreq(view, ex, Math.sqrt(Math.sqrt(view.f1 / view.f0)) ** dir);
-          moveSpecKey(k.t, k.f * (next.f0 / view.f0));
-          setView(next);
-        } else {
-          moveSpecKey(k.t, k.f * up ** dir);
-        }
-        break;
-      }
-      case '+': case '=': zoomT(ZOOM_STEP, k.t); break;
-      case '-': case '_': case '\u2212': zoomT(1 / ZOOM_STEP, k.t); break;
-      case 'PageUp': zoomF(ZOOM_STEP, k.f); break;
-      case 'PageDown': zoomF(1 / ZOOM_STEP, k.f); break;
-      case 'Home': resetView(); break;
-      case 'Enter': seekPlay(k.t); break;
-      case ' ': case 'Spacebar':
-        if (host.playing()) host.pause();
-        else host.resume();
-        break;
-      default: return;
-    }
-    if (!specKey) {
-      specKey = k;
-      showSpecKey();
-    }
-    e.preventDefault();
-  }
-
-  owner.listen(sp.surface, 'keydown', onSpecKey);
-  owner.listen(sp.surface, 'focus', () => {
-    specFocused = true;
-    if (!ready()) return;
-    if (!specKey) specKey = { t: clamp(position(), view.t0, view.t1), f: anchorF() };
-    showSpecKey();
-  });
-  owner.listen(sp.surface, 'blur', () => {
-    specFocused = false;
-    specKey = null;
-    sp.hcursor.hidden = true;
-    showReadout(null);
-    unhover();
-  });
+  }, nav.axes);
 
   owner.listen(tl.surface, 'keydown', onKey);
   owner.listen(tl.surface, 'focus', () => {
@@ -661,9 +406,7 @@ export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
     R = r;
     curSec = -1;
     keyT = focused ? 0 : null;
-    view = fullView(extent());
-    specKey = specFocused ? { t: 0, f: anchorF() } : null;
-    endRange();
+    nav.show();
     spokenAt = -Infinity;
     hideTip(tl);
     hideTip(sp);
@@ -687,14 +430,11 @@ export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
     // The old result stays drawn (dimmed) until a new one replaces it; what
     // pointed into it goes.
     keyT = null;
-    specKey = null;
     drag = false;
-    endRange();
+    nav.reset();
     looping = false;
     curSec = -1;
     cursorAt(null);
-    sp.hcursor.hidden = true;
-    showReadout(null);
     hideTip(tl);
     hideTip(sp);
   }
