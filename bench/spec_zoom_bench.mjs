@@ -2,8 +2,9 @@
 // headless Chromium: the page thread's longest frame gap and its long tasks
 // (over 50 ms) while the view changes by keys and wheel, the duration of
 // each task the charts run (redraws, colouring a zoomed window from the
-// scan's cells), and the time from a key to the settled redraw. All are wall
-// times: on a busy machine they stretch.
+// scan's cells), and the time from a key to the settled redraw. Those are
+// wall times, which a busy machine stretches; the page thread's own time per
+// task comes from a trace.
 //
 //   ONDALEUM_BUILD=build node bench/spec_zoom_bench.mjs [rounds]
 //
@@ -47,6 +48,11 @@ try {
     const tick = (now) => { window.gaps.push(now - last); last = now; requestAnimationFrame(tick); };
     requestAnimationFrame(tick);
   });
+  // The trace gives each page-thread task's own thread time, which other
+  // work on a busy machine does not stretch as it stretches wall time.
+  const browser = page.context().browser();
+  await browser.startTracing(page, { categories: ['toplevel', 'disabled-by-default-devtools.timeline', '__metadata', 'blink.user_timing'] });
+  await page.evaluate(() => performance.mark('zoom-from'));
   const canvas = page.locator('#trSpec canvas');
   const box = await canvas.boundingBox();
   const settle = () => page.waitForTimeout(250);
@@ -71,6 +77,18 @@ try {
     await page.keyboard.press('Home');
     await settle();
   }
+  await page.evaluate(() => performance.mark('zoom-to'));
+  const trace = JSON.parse((await browser.stopTracing()).toString()).traceEvents;
+  const mark = (name) => trace.find((e) => e.name === name && e.cat.includes('blink.user_timing'));
+  const [from, to] = [mark('zoom-from'), mark('zoom-to')];
+  const main = trace.find((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain' && e.pid === from.pid);
+  const tasks = trace.filter((e) => e.ph === 'X' && e.name === 'ThreadControllerImpl::RunTask' && e.pid === main.pid
+    && e.tid === main.tid && e.ts >= from.ts && e.ts <= to.ts && e.tdur !== undefined);
+  const cpu = tasks.map((e) => e.tdur / 1000).sort((a, b) => a - b);
+  const over = tasks.filter((e) => e.tdur > 50000).map((e) => `${Math.round(e.tdur / 1000)} (wall ${Math.round(e.dur / 1000)})`);
+  console.log(`page-thread tasks by thread time (${cpu.length}): p50 ${cpu[cpu.length >> 1].toFixed(2)} ms, `
+    + `p99 ${cpu[Math.floor(cpu.length * 0.99)].toFixed(1)} ms, max ${cpu.at(-1).toFixed(1)} ms; over 50 ms: `
+    + `${over.length ? over.join(', ') : 'none'}`);
   const { gaps, longTasks, taskMs } = await page.evaluate(() => ({
     gaps: window.gaps.slice(1), longTasks: window.longTasks, taskMs: window.taskMs,
   }));
