@@ -117,7 +117,10 @@ std::vector<AxisMark> noteMarks(double flo, double fhi, double length, double a4
         for (int c = step; c < 100; c += step) {
           const double f = midiHz(m + c / 100.0, a4);
           if (f < flo || f > fhi) continue;
-          out.push_back({f, MarkKind::Cent, "+" + std::to_string(c) + "\u00a2"});
+          std::string text = "+";
+          text += std::to_string(c);
+          text += "\u00a2";
+          out.push_back({f, MarkKind::Cent, std::move(text)});
         }
       }
     }
