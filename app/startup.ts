@@ -6,6 +6,7 @@ import type { App } from './engine';
 import { connectControls, fillMenus, syncRadios } from './controls';
 import { expandedView } from './dialogs';
 import { connectImportBar } from './importbar';
+import { connectOpened } from './opened';
 import { connectSaveImage } from './snapshot';
 import { createTunings } from './tunings';
 
@@ -94,4 +95,6 @@ export function boot(app: App): void {
   // Only now may the file transport tell the track panel about files.
   app.track.install();
   app.selfTest.connect();
+  // Last: a file the desktop hands over loads into a page that is complete.
+  connectOpened(ctx, lab, app.transport);
 }

@@ -17,6 +17,15 @@ import type { Lab } from './lab';
 import type { LiveFile } from './live';
 import { put } from './text';
 
+/**
+ * A recording the desktop handed to the window (`ondaleum FILE`): known by
+ * name at once, its bytes read when the load asks for them.
+ */
+export interface HandedFile {
+  name: string;
+  read(): Promise<File>;
+}
+
 export interface BufferInfo {
   label?: string;
   file?: File | null;
@@ -164,13 +173,14 @@ export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: L
     return true;
   }
 
-  async function loadFile(given?: File | null): Promise<void> {
+  async function loadFile(given?: File | HandedFile | null): Promise<void> {
     const p = picker();
-    const file = given instanceof File ? given : p?.files?.[0] ?? null;
-    if (!file) return; // the picker was cancelled: keep what is loaded
-    if (p && p.files?.[0] !== file) clearPicker();
+    const handed = given && !(given instanceof File) && typeof given.read === 'function' ? given : null;
+    let file = given instanceof File ? given : handed ? null : p?.files?.[0] ?? null;
+    if (!file && !handed) return; // the picker was cancelled: keep what is loaded
+    if (p && (handed || p.files?.[0] !== file)) clearPicker();
     const seq = ++decodeSeq;
-    const name = file.name || 'audio file';
+    const name = (file ?? handed)?.name || 'audio file';
 
     dropSource();
     fileBuf = null;
@@ -194,6 +204,8 @@ export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: L
     try {
       const c = audio.audio();
       if (!c) throw Object.assign(new Error(ERR_NO_AUDIO), { noAudio: true });
+      if (!file && handed) file = await handed.read();
+      if (!file) throw new Error('no file');
       const bytes = await file.arrayBuffer();
       headerRate = core.rateOf(bytes);
       buf = await c.decodeAudioData(bytes);
@@ -271,7 +283,9 @@ export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: L
   }
 
   const api = {
-    loadFile: (file?: File | null): void => { loadFile(file).catch(ctx.log.warn); },
+    loadFile: (file?: File | HandedFile | null): void => { loadFile(file).catch(ctx.log.warn); },
+    /** The number of the latest load (a file, a handed file or a buffer); it grows with each. */
+    loadNumber: (): number => decodeSeq,
     useBuffer,
     setIntegrity,
     startFile,

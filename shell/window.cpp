@@ -7,6 +7,8 @@
 #include <string>
 
 #include "shell/automation.hpp"
+#include "shell/file_handoff.hpp"
+#include "shell/main_window.hpp"
 #include "shell/navigation.hpp"
 #include "shell/permission_dialog.hpp"
 #include "shell/responder.hpp"
@@ -15,10 +17,21 @@
 namespace ondaleum::shell {
 namespace {
 
+// What the window's scheme answers from: the embedded pages, and the files
+// the user handed over.
+struct Served {
+  const AssetTable* table;
+  Handoff* handoff;
+};
+
 void serveScheme(WebKitURISchemeRequest* request, gpointer data) {
-  const auto* table = static_cast<const AssetTable*>(data);
+  const auto* served = static_cast<const Served*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  Response r = respond(*table, path ? path : "/");
+  if (path && isHandoffPath(path)) {
+    serveHandedOver(request, *served->handoff, path);
+    return;
+  }
+  Response r = respond(*served->table, path ? path : "/");
 
   const auto size = gint64(r.body.size());
   auto* body = new std::string(std::move(r.body));
@@ -98,29 +111,17 @@ void openWithSystem(std::string_view url) {
   if (!g_app_info_launch_default_for_uri(u.c_str(), nullptr, &error)) g_clear_error(&error);
 }
 
-bool runMainWindow(const AppContext& context, const WindowOptions& options, int& argc, char**& argv,
-                   std::string& error) {
-  GError* initError = nullptr;
-  if (!gtk_init_with_args(&argc, &argv, nullptr, nullptr, nullptr, &initError)) {
-    if (!g_getenv("DISPLAY") && !g_getenv("WAYLAND_DISPLAY")) {
-      error = "no display is available (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    } else if (initError && initError->message && *initError->message) {
-      error = initError->message;
-    } else {
-      error = "cannot open the display";
-    }
-    g_clear_error(&initError);
-    return false;
-  }
-  const WindowRecord& w = context.window;
-  g_set_prgname("ondaleum");
-  g_set_application_name(std::string(context.identity.productName).c_str());
+std::string mainPageUri(const AppContext& context) {
+  return std::string(kAppScheme) + "://app/" + std::string(context.window.content);
+}
 
-  closeInspectorServers(options.automation);
+MainWindow createMainWindow(GtkApplication* app, const AppContext& context, bool automation, Handoff& handoff) {
+  const WindowRecord& w = context.window;
+  closeInspectorServers(automation);
   WebKitWebContext* web = webkit_web_context_new();
   const std::string scheme(kAppScheme);
-  webkit_web_context_register_uri_scheme(web, scheme.c_str(), serveScheme, const_cast<AssetTable*>(context.assets),
-                                         nullptr);
+  webkit_web_context_register_uri_scheme(web, scheme.c_str(), serveScheme, new Served{context.assets, &handoff},
+                                         [](gpointer p) { delete static_cast<Served*>(p); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
@@ -128,9 +129,9 @@ bool runMainWindow(const AppContext& context, const WindowOptions& options, int&
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager",
-                                            content, "is-controlled-by-automation", gboolean(options.automation),
+                                            content, "is-controlled-by-automation", gboolean(automation),
                                             nullptr));
-  if (options.automation) allowAutomation(web, WEBKIT_WEB_VIEW(view), context.identity);
+  if (automation) allowAutomation(web, WEBKIT_WEB_VIEW(view), context.identity);
   webkit_user_content_manager_register_script_message_handler(content, kSaveHandler);
   for (const Extension& ext : context.extensions) {
     if (ext.name == "opener") {
@@ -173,26 +174,20 @@ bool runMainWindow(const AppContext& context, const WindowOptions& options, int&
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);
   gtk_container_add(GTK_CONTAINER(window), view);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  // A session's "Close Window" closes the view; with one window, that ends
-  // the program as closing the window by hand does.
-  if (options.automation) {
+  // The program ends when its last window closes.
+  gtk_window_set_application(GTK_WINDOW(window), app);
+  g_object_set_data_full(G_OBJECT(window), "web-context", web, g_object_unref);
+  g_object_set_data_full(G_OBJECT(window), "user-content", content, g_object_unref);
+  // A session's "Close Window" closes the view; that closes the window, as
+  // closing it by hand does.
+  if (automation) {
     g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
   }
+  connectHandoff(WEBKIT_WEB_VIEW(view), handoff);
 
-  const std::string start = scheme + "://app/" + std::string(w.content);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), start.c_str());
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), mainPageUri(context).c_str());
   gtk_widget_show_all(window);
-  gtk_main();
-  g_object_unref(content);
-  g_object_unref(web);
-  return true;
+  return {window, WEBKIT_WEB_VIEW(view)};
 }
 
 }  // namespace ondaleum::shell
-
-extern "C" __attribute__((visibility("default"))) bool ondaleum_run_main_window(
-    const ondaleum::shell::AppContext* context, const ondaleum::shell::WindowOptions* options, int* argc,
-    char*** argv, std::string* error) {
-  return ondaleum::shell::runMainWindow(*context, *options, *argc, *argv, *error);
-}

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "shell/app_context.hpp"
 
@@ -9,11 +10,17 @@ struct WindowOptions {
   // Only when asked for on the command line may a WebDriver session drive
   // the window (see shell/automation.hpp).
   bool automation = false;
+  // The recordings named on the command line, as given: the first is opened
+  // as if picked, the others are said to be ignored.
+  std::vector<std::string> files;
 };
 
-// Opens the main window on the embedded main page and runs the GTK event loop
-// until the window closes. Returns false with `error` set if there is no
-// display to open the window on.
+// Opens the main window on the embedded main page (with the first of
+// `options.files` loaded) and runs the GTK event loop until the program's
+// last window closes. When the program already runs for this user, hands the
+// files to that window instead (or brings it forward) and returns at once.
+// Returns false with `error` set if there is no display to open the window
+// on (shell/application.cpp).
 bool runMainWindow(const AppContext& context, const WindowOptions& options, int& argc, char**& argv,
                    std::string& error);
 

@@ -46,8 +46,10 @@ int fail(std::string_view why) {
 }
 
 void usage() {
-  std::cout << "Usage: ondaleum            open the lab window\n"
-               "       ondaleum --automation\n"
+  std::cout << "Usage: ondaleum [--] [FILE...]\n"
+               "                           open the lab window, with FILE loaded as if picked (one at a time:\n"
+               "                           further files are ignored); while the window is open, hand FILE to it\n"
+               "       ondaleum --automation [FILE...]\n"
                "                           open the lab window for a WebDriver session (WebKitWebDriver starts it)\n"
                "       ondaleum --serve [PORT]\n"
                "                           serve the lab on http://127.0.0.1:PORT/ (default 8377; 0 picks one)\n"
@@ -92,13 +94,23 @@ int main(int argc, char** argv) {
     return serveLoopback(*built.context.assets, static_cast<std::uint16_t>(port)) == 0 ? 0 : kStartFailure;
   }
   WindowOptions options;
-  if (first == "--automation" && argc == 2) {
+  int i = 1;
+  if (first == "--automation") {
     options.automation = true;
-    argc = 1;  // GTK would refuse an option it does not know
-  } else if (!first.empty()) {
-    usage();
-    return 2;
+    ++i;
   }
+  for (bool named = false; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (!named && arg == "--") {
+      named = true;
+    } else if (!named && arg.starts_with('-')) {
+      usage();
+      return 2;
+    } else {
+      options.files.emplace_back(arg);
+    }
+  }
+  argc = 1;  // GTK would refuse an option it does not know
 
   std::string error;
   const RunWindowFn runWindow = loadWindow(error);
