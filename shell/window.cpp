@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/automation.hpp"
+#include "shell/file_drop.hpp"
 #include "shell/file_handoff.hpp"
 #include "shell/main_window.hpp"
 #include "shell/navigation.hpp"
@@ -184,6 +185,7 @@ MainWindow createMainWindow(GtkApplication* app, const AppContext& context, bool
     g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
   }
   connectHandoff(WEBKIT_WEB_VIEW(view), handoff);
+  takeFileDrops(WEBKIT_WEB_VIEW(view), handoff, mainPageUri(context));
 
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), mainPageUri(context).c_str());
   gtk_widget_show_all(window);

@@ -63,7 +63,7 @@ async function startXvfb(children) {
  * test's own, and (with `sound`) a PulseAudio server with a null sink named
  * "null". Returns { env, dir, stop }.
  */
-export async function startDesktop({ sound = true } = {}) {
+export async function startDesktop({ sound = true, bus = false } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'ondaleum-desktop-'));
   chmodSync(dir, 0o700);
   const children = [];
@@ -87,17 +87,29 @@ export async function startDesktop({ sound = true } = {}) {
     'MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n');
   writeFileSync(join(dir, 'config', 'mimeapps.list'), '[Default Applications]\n' +
     ['http', 'https', 'mailto'].map((s) => `x-scheme-handler/${s}=recorder.desktop\n`).join(''));
+  // With `bus`, a session bus of the desktop's own, which the program the
+  // driver starts and any later `ondaleum` share (else each session has one).
+  let busPid = 0;
+  if (bus) {
+    const r = spawnSync('dbus-daemon', ['--session', '--fork', '--print-address=1', '--print-pid=1'],
+      { env, encoding: 'utf8' });
+    const [address, pid] = r.stdout.split('\n');
+    if (r.status !== 0 || !address) throw new Error('could not start a session bus');
+    env.DBUS_SESSION_BUS_ADDRESS = address;
+    busPid = parseInt(pid, 10) || 0;
+  }
   if (sound) {
     const r = spawnSync('pulseaudio', ['-n', '--daemonize=yes', '--exit-idle-time=-1',
       '--load=module-null-sink sink_name=null', '--load=module-native-protocol-unix'], { env, stdio: 'ignore' });
     if (r.status !== 0) throw new Error('could not start PulseAudio');
   }
   return {
-    env, dir, display,
+    env, dir, display, bus,
     /** The URLs handed to the default application so far. */
     opened: () => (existsSync(join(dir, 'opened')) ? readFileSync(join(dir, 'opened'), 'utf8').split('\n').filter(Boolean) : []),
     stop() {
       if (sound) spawnSync('pulseaudio', ['--kill'], { env, stdio: 'ignore' });
+      if (busPid) try { process.kill(busPid); } catch { /* already gone */ }
       for (const c of children) c.kill();
       rmSync(dir, { recursive: true, force: true });
     },
@@ -151,8 +163,11 @@ class WebDriverError extends Error {
 export async function openSession(desktop, { args = ['--automation'], binary = exe, timeout = 30000 } = {}) {
   if (!binary) throw new Error('ONDALEUM_EXE is not set');
   const port = await freePort();
-  // The session bus is the driver's, so the program it starts inherits it.
-  const driver = spawn('dbus-run-session', ['--', 'WebKitWebDriver', `--port=${port}`],
+  // The session bus is the driver's (unless the desktop has one), so the
+  // program it starts inherits it.
+  const command = desktop.env.DBUS_SESSION_BUS_ADDRESS && desktop.bus
+    ? ['WebKitWebDriver', `--port=${port}`] : ['dbus-run-session', '--', 'WebKitWebDriver', `--port=${port}`];
+  const driver = spawn(command[0], command.slice(1),
     { env: desktop.env, detached: true, stdio: ['ignore', 'ignore', 'pipe'] });
   let driverLog = '';
   driver.stderr.on('data', (b) => { driverLog += b; });
@@ -258,11 +273,11 @@ export async function openSession(desktop, { args = ['--automation'], binary = e
  * `lab.record()` records the null sink, `lab.opened()` lists the links handed
  * to the default application, `lab.close()` ends everything.
  */
-export async function openWindow({ sound = true } = {}) {
-  const desktop = await startDesktop({ sound });
+export async function openWindow({ sound = true, bus = false, args = ['--automation'] } = {}) {
+  const desktop = await startDesktop({ sound, bus });
   let session;
   try {
-    session = await openSession(desktop);
+    session = await openSession(desktop, { args });
   } catch (e) {
     desktop.stop();
     throw e;
