@@ -21,7 +21,9 @@ namespace {
 constexpr int kStartFailure = 101;
 constexpr std::size_t kContextStack = 8u << 20;
 
-// The window module's entry point, from the folder of this executable.
+// The window module's entry point: beside this executable in a build, in
+// its own folder under lib/ once installed (kept relative, so an installed
+// tree can be moved).
 ondaleum::shell::RunWindowFn loadWindow(std::string& error) {
   std::string dir = ".";
   char self[4096];
@@ -30,7 +32,10 @@ ondaleum::shell::RunWindowFn loadWindow(std::string& error) {
     dir.assign(self, static_cast<std::size_t>(n));
     dir.erase(dir.rfind('/'));
   }
-  void* module = ::dlopen((dir + "/" + ondaleum::shell::kWindowModule).c_str(), RTLD_NOW | RTLD_LOCAL);
+  const std::string moduleName = std::string("/") + ondaleum::shell::kWindowModule;
+  std::string path = dir + moduleName;
+  if (::access(path.c_str(), F_OK) != 0) path = dir + "/" + ONDALEUM_MODULE_DIR_FROM_BIN + moduleName;
+  void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
     error = std::string("cannot load the window: ") + ::dlerror();
     return nullptr;
@@ -55,7 +60,10 @@ void usage() {
                "                           serve the lab on http://127.0.0.1:PORT/ (default 8377; 0 picks one)\n"
                "       ondaleum analyze [options] FILE...\n"
                "                           analyse recordings without a window (see ondaleum analyze --help)\n"
-               "       ondaleum --version\n";
+               "       ondaleum --version  print the program's name and version\n"
+               "       ondaleum -h, --help print this help\n"
+               "Exit status: 0 when the window closed (or the files went to the open window), 2 for a usage\n"
+               "error, 101 when the program could not start (no display, a damaged build).\n";
 }
 
 }  // namespace
