@@ -17,6 +17,10 @@ PACKAGES=(
   # The desktop tests drive the window through WebDriver and look at the
   # program's listening sockets with ss.
   webkit2gtk-driver iproute2
+  # The install test validates the desktop entry, the AppStream metadata and
+  # the manual page; scripts/package.sh builds the Debian package (CPack reads
+  # the binaries with file and dpkg-shlibdeps) and checks it with lintian.
+  desktop-file-utils appstream man-db file dpkg-dev lintian
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
