@@ -20,3 +20,4 @@ export { spHzLabel, spColor, spClamp } from '../views/measure/bands';
 export { createInterference } from '../views/measure/interference';
 export { runToEnd, runSliced, SLICE_MS } from '../track/driver';
 export { createSelfTestRunner, fileRateFor, SELF_TEST_TEXT } from './selftest';
+export { connectOpened, ignoredText, nameList } from './opened';

@@ -69,6 +69,8 @@ bool runMainWindow(const AppContext& context, const WindowOptions& options, int&
   }
   g_set_prgname("ondaleum");
   g_set_application_name(std::string(context.identity.productName).c_str());
+  // The installed icon (hicolor), for window managers that show one per window.
+  gtk_window_set_default_icon_name(std::string(context.identity.bundleId).c_str());
 
   if (options.files.size() > 1) {
     std::cerr << "Ondaleum opens one file at a time; not opened:";
