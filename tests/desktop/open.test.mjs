@@ -88,6 +88,7 @@ test('a second ondaleum FILE hands the file to the open window and ends', async 
   assert.equal(got.ignored, '', 'the note about the earlier files went with their load');
   assert.ok(got.loaded && got.play && ['scanning', 'ready'].includes(got.track));
   assert.equal(visibleWindows(), 1, 'still one lab window');
+  if (shots) await lab.screenshot(join(shots, 'open-second.png'));
 });
 
 test('a file that cannot be read gets the window\'s own message', async () => {
@@ -126,4 +127,5 @@ test('a file dropped on the window (XDND) loads', async () => {
   const got = await shown('dropped.wav');
   assert.equal(got.label, 'dropped.wav · 0:04 · 44.1 kHz');
   assert.ok(got.loaded && got.play && ['scanning', 'ready'].includes(got.track));
+  if (shots) await lab.screenshot(join(shots, 'open-dropped.png'));
 });
