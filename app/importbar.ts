@@ -34,6 +34,11 @@ export function connectImportBar(owner: Owner, lab: Lab, transport: FileTranspor
   owner.listen(document, 'dragleave', (e) => {
     if ((e as DragEvent).relatedTarget === null) bar?.classList.remove('dragover');
   });
+  // In the desktop window a file dragged in from another program is the
+  // window's to take; it says when one passes over the page.
+  owner.listen(window, 'ondaleum-drag', (e) => {
+    bar?.classList.toggle('dragover', (e as CustomEvent<{ over?: unknown }>).detail?.over === true);
+  });
   owner.listen(document, 'drop', (e) => {
     const d = e as DragEvent;
     bar?.classList.remove('dragover');

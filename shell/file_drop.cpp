@@ -40,10 +40,31 @@ bool isOutsideUriDrag(GtkWidget* widget, GdkDragContext* context) {
   return false;
 }
 
+constexpr const char* kOver = "ondaleum-file-drag-over";
+
+// WebKit never sees these drags, so the page hears of one passing over it
+// from the window ("ondaleum-drag"), to show where a drop goes.
+void tellPage(GtkWidget* widget, bool over) {
+  const char* script = over ? "window.dispatchEvent(new CustomEvent('ondaleum-drag', {detail: {over: true}}));"
+                            : "window.dispatchEvent(new CustomEvent('ondaleum-drag', {detail: {over: false}}));";
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(widget), script, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 gboolean onMotion(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer) {
   if (!isOutsideUriDrag(widget, context)) return FALSE;
+  if (!g_object_get_data(G_OBJECT(context), kOver)) {
+    g_object_set_data(G_OBJECT(context), kOver, GINT_TO_POINTER(1));
+    tellPage(widget, true);
+  }
   gdk_drag_status(context, GDK_ACTION_COPY, time);
   return TRUE;
+}
+
+// GTK says "leave" when the pointer goes and also just before a drop.
+void onLeave(GtkWidget* widget, GdkDragContext* context, guint, gpointer) {
+  if (!g_object_get_data(G_OBJECT(context), kOver)) return;
+  g_object_set_data(G_OBJECT(context), kOver, nullptr);
+  tellPage(widget, false);
 }
 
 gboolean onDrop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer) {
@@ -78,6 +99,7 @@ void takeFileDrops(WebKitWebView* view, Handoff& handoff, const std::string& mai
   auto* drop = new Drop{view, &handoff, mainPage};
   g_object_set_data_full(G_OBJECT(view), kOurs, drop, [](gpointer p) { delete static_cast<Drop*>(p); });
   g_signal_connect(view, "drag-motion", G_CALLBACK(onMotion), nullptr);
+  g_signal_connect(view, "drag-leave", G_CALLBACK(onLeave), nullptr);
   g_signal_connect(view, "drag-drop", G_CALLBACK(onDrop), nullptr);
   g_signal_connect(view, "drag-data-received", G_CALLBACK(onData), drop);
 }

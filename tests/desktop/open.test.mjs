@@ -119,6 +119,8 @@ test('a file dropped on the window (XDND) loads', async () => {
       await sleep(80);
     }
     await sleep(300);
+    const marked = () => lab.script(() => document.getElementById('trDrop').classList.contains('dragover'));
+    assert.equal(await marked(), true, 'the import bar shows where the drop goes');
     x('mouseup', 1);
     await until(async () => said.includes('dropped'), 'the drag to end', 10000);
   } finally {
@@ -127,5 +129,6 @@ test('a file dropped on the window (XDND) loads', async () => {
   const got = await shown('dropped.wav');
   assert.equal(got.label, 'dropped.wav · 0:04 · 44.1 kHz');
   assert.ok(got.loaded && got.play && ['scanning', 'ready'].includes(got.track));
+  assert.equal(await lab.script(() => document.getElementById('trDrop').classList.contains('dragover')), false);
   if (shots) await lab.screenshot(join(shots, 'open-dropped.png'));
 });
