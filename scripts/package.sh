@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the install rules (cpack -G DEB in build/),
 # checks it with lintian, installs it with apt as a user would, runs the
-# installed program, and removes the package again, so it shadows no build.
+# installed program, and purges the package again, so it shadows no build.
 # Needs root or sudo for apt. The package is left in build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,13 +20,13 @@ echo "== lintian"
 lintian --fail-on error "$deb" && echo "lintian: no errors"
 
 echo "== apt install ./$deb"
-trap '$SUDO apt-get remove -y -q ondaleum >/dev/null 2>&1 || true' EXIT
+trap '$SUDO apt-get purge -y -q ondaleum >/dev/null 2>&1 || true' EXIT
 DEBIAN_FRONTEND=noninteractive $SUDO apt install -y -q "./$deb" 2>&1 | grep -v '^WARNING: apt does not have a stable' | tail -3
 echo "== $(command -v ondaleum)"
 /usr/bin/ondaleum --version
 /usr/bin/ondaleum analyze --self-test
-echo "== apt remove ondaleum"
-DEBIAN_FRONTEND=noninteractive $SUDO apt remove -y -q ondaleum 2>&1 | grep -v '^WARNING: apt does not have a stable' | tail -1
+echo "== apt purge ondaleum"
+DEBIAN_FRONTEND=noninteractive $SUDO apt purge -y -q ondaleum 2>&1 | grep -v '^WARNING: apt does not have a stable' | tail -1
 trap - EXIT
-if [ -e /usr/bin/ondaleum ]; then echo "ondaleum is still installed"; exit 1; fi
+if [ -e /usr/bin/ondaleum ] || dpkg-query -W ondaleum >/dev/null 2>&1; then echo "ondaleum is still installed"; exit 1; fi
 echo "removed"
