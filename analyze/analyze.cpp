@@ -13,6 +13,7 @@ ScanOutcome scanAudio(Decoded& audio, double a4, ThreadBudget* budget) {
   req.rate = audio.rate;
   req.a4 = a4;
   req.lossless = audio.lossless;
+  req.step = audio.step;
   std::vector<std::span<float>> chans;
   for (auto& c : audio.channels) chans.emplace_back(c);
   track::Scan scan(req, std::move(chans));

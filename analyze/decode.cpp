@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -62,6 +63,22 @@ bool lossyCodec(int format) {
       return true;
     default:
       return false;
+  }
+}
+
+// One step of an integer sample format as full-scale floats; 0 for float
+// and for everything not stored as plain integers.
+double sampleStep(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: return std::ldexp(1.0, -7);
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_ALAC_16: return std::ldexp(1.0, -15);
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_ALAC_24: return std::ldexp(1.0, -23);
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_ALAC_32: return std::ldexp(1.0, -31);
+    default: return 0;
   }
 }
 
@@ -311,6 +328,7 @@ DecodeResult decodeOpen(SNDFILE* f, const SF_INFO& info, std::uint64_t bytes, Th
   out.audio.channels = std::move(chans);
   out.audio.rate = rate;
   out.audio.lossless = !lossyCodec(info.format);
+  out.audio.step = out.audio.lossless ? sampleStep(info.format) : 0;
   out.audio.format = formatName(info.format);
   return out;
 }

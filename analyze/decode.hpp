@@ -53,6 +53,8 @@ struct Decoded {
   // Whether flat tops survive the format: false for lossy codecs, whose
   // rounding hides clipping ("lossy" is then the verdict's reason).
   bool lossless = true;
+  // One step of the file's integer samples (2^-15 for 16-bit), 0 for float.
+  double step = 0;
   std::string format;  // "WAV", "FLAC", … for the record
 };
 

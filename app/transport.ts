@@ -33,6 +33,8 @@ export interface BufferInfo {
   nativeRate: number;
   /** True exactly when the header gave a rate (WAV and FLAC). */
   lossless: boolean;
+  /** One step of the file's integer samples (2^-15 for 16-bit), 0 for float or unknown. */
+  step?: number;
   demo?: boolean;
 }
 
@@ -54,6 +56,11 @@ export function fileLabel(name: string, duration: number, headerRate: number, bu
 }
 
 const ERR_NO_AUDIO = 'this platform has no audio engine';
+
+/** A file refused for a reason the user can act on, worded as the command line words it. */
+function refusal(reason: string): Error {
+  return Object.assign(new Error(reason), { reason });
+}
 
 export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: LiveFile) {
   const { S, store, core } = ctx;
@@ -201,18 +208,29 @@ export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: L
 
     let buf: AudioBuffer;
     let headerRate = 0;
+    let step = 0;
     try {
       const c = audio.audio();
       if (!c) throw Object.assign(new Error(ERR_NO_AUDIO), { noAudio: true });
       if (!file && handed) file = await handed.read();
       if (!file) throw new Error('no file');
       const bytes = await file.arrayBuffer();
-      headerRate = core.rateOf(bytes);
-      buf = await c.decodeAudioData(bytes);
+      const head = core.fileHeader(bytes, bytes.byteLength);
+      headerRate = head.rate;
+      step = head.step;
+      // The engine plays a truncated WAV as if it were whole; the command
+      // line refuses it, and so does the window, with the same words.
+      if (head.problem) throw refusal(head.problem);
+      try {
+        buf = await c.decodeAudioData(bytes);
+      } catch {
+        throw refusal(head.recognised ? 'the audio engine could not decode its samples' : 'not a recognised audio format');
+      }
     } catch (err) {
       ctx.log.warn(err);
       if (seq !== decodeSeq) return; // a newer load owns the label and the hooks
-      put($('fname'), `Could not decode ${name}`);
+      const reason = err && typeof err === 'object' ? (err as { reason?: unknown }).reason : undefined;
+      put($('fname'), typeof reason === 'string' ? `Could not decode ${name}: ${reason}` : `Could not decode ${name}`);
       store.update('file', () => {});
       track().failed(name, err);
       return;
@@ -220,7 +238,7 @@ export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: L
     if (seq !== decodeSeq) return;
     const label = fileLabel(name, buf.duration, headerRate, buf.sampleRate);
     const lossless = headerRate > 0;
-    useBuffer(buf, label, { file, nativeRate: headerRate, lossless }, seq);
+    useBuffer(buf, label, { file, nativeRate: headerRate, lossless, step }, seq);
   }
 
   function startFile(at?: number, discontinuous = false): void {

@@ -18,7 +18,7 @@ const x = wasm.exports;
 
 const rate = 48000, seconds = 600;
 const piece = fourSections(rate);
-const h = x.tg_scan_new(1, rate, 440, 1, 8192, 256, 40, 9000, 4096, 1, rate * seconds);
+const h = x.tg_scan_new(1, rate, 440, 1, 0, 8192, 256, 40, 9000, 4096, 1, rate * seconds);
 const at = x.tg_scan_channel(h, 0) >> 2;
 for (let s = 0; s < seconds; s += 20) wasm.f32.set(piece, at + s * rate);
 const t0 = performance.now();

@@ -93,6 +93,7 @@ interface CoreAbi {
   core_rate_of(bytes: number, n: number): number;
   core_read_scala(bytes: number, n: number): number;
   core_simplest_ratio_wide(r: number, out: number): number;
+  core_file_header(bytes: number, n: number, size: number): number;
 }
 
 function deepFreeze<T>(v: T): T {
@@ -101,6 +102,13 @@ function deepFreeze<T>(v: T): T {
     Object.freeze(v);
   }
   return v;
+}
+
+export interface FileHeader {
+  rate: number;
+  step: number;
+  recognised: boolean;
+  problem: string;
 }
 
 /** The record shown for the Interval Lab and while a file's check is pending. */
@@ -299,6 +307,23 @@ export function bindCore(w: WasmCore) {
       try {
         w.put(p, view);
         return abi.core_rate_of(p, view.byteLength) >>> 0;
+      } finally {
+        w.free(p);
+      }
+    },
+
+    /**
+     * What a file's first bytes say before decoding: its rate (as rateOf),
+     * the step of its integer samples (0 for float or unknown), whether a WAV
+     * or FLAC header was found, and why it cannot be used ("" when no reason
+     * is seen). `size` is the whole file's length; `bytes` may be a prefix.
+     */
+    fileHeader(bytes: ArrayBuffer | ArrayBufferView, size: number): FileHeader {
+      const view = bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+      const p = w.alloc(Math.max(1, view.byteLength));
+      try {
+        w.put(p, view);
+        return JSON.parse(text(abi.core_file_header(p, view.byteLength, size))) as FileHeader;
       } finally {
         w.free(p);
       }

@@ -24,6 +24,7 @@
 #include "core/consonance.hpp"
 #include "core/integrity.hpp"
 #include "core/interval.hpp"
+#include "core/file_header.hpp"
 #include "core/note_axis.hpp"
 #include "core/rate_of.hpp"
 #include "core/scala.hpp"
@@ -284,4 +285,17 @@ ONDALEUM_EXPORT int core_simplest_ratio_wide(double r, double* out) {
   out[2] = sr->th;
   out[3] = sr->c;
   return 1;
+}
+
+// {"rate":…,"step":…,"recognised":…,"problem":"…"} of a file's first n bytes
+// and its whole size.
+ONDALEUM_EXPORT int core_file_header(const std::uint8_t* bytes, std::uint32_t n, double size) {
+  const FileHeader h = readHeader(std::span<const std::uint8_t>(bytes, n),
+                                  size > 0 ? static_cast<std::uint64_t>(size) : 0);
+  std::string o = "{\"rate\":" + std::to_string(h.rate) + ",\"step\":";
+  jsonNumber(o, h.step);
+  o += h.recognised ? ",\"recognised\":true,\"problem\":" : ",\"recognised\":false,\"problem\":";
+  jsonString(o, h.problem);
+  o += '}';
+  return textResult(o);
 }

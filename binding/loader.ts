@@ -22,7 +22,7 @@ export type ModuleSource = BufferSource | WebAssembly.Module;
  * The version of the exported functions' meanings this page was written
  * for; core.wasm reports its own (binding/version_abi.cpp).
  */
-export const ABI_VERSION = 3;
+export const ABI_VERSION = 4;
 
 /** The page and core.wasm come from different builds. */
 export class AbiMismatch extends Error {

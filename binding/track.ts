@@ -55,6 +55,8 @@ export interface ScanRequest {
   rate: number;
   a4?: number;
   lossless?: boolean;
+  /** One step of the source's integer samples (2^-15 for 16-bit), 0 for float or unknown. */
+  step?: number;
   N?: number;
   rows?: number;
   fmin?: number;
@@ -163,7 +165,7 @@ export type ScanStep = { message: ScanMessage; transfer: ArrayBuffer[] } | { pau
 interface TrackAbi {
   tg_text_ptr(): number;
   tg_scan_constants(out: number): void;
-  tg_scan_new(id: number, rate: number, a4: number, lossless: number, N: number, rows: number, fmin: number,
+  tg_scan_new(id: number, rate: number, a4: number, lossless: number, step: number, N: number, rows: number, fmin: number,
     fmax: number, envBins: number, nch: number, length: number): number;
   tg_scan_channel(h: number, c: number): number;
   tg_scan_advance(h: number): number;
@@ -297,7 +299,7 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
     const chans = q.chans ?? [];
     let length = chans.length > 0 ? chans[0].length : 0;
     for (const c of chans) length = Math.min(length, c.length);
-    const h = abi.tg_scan_new(id, num(q.rate, NaN), num(q.a4, 440), q.lossless ? 1 : 0, num(q.N, TG_SCAN.N),
+    const h = abi.tg_scan_new(id, num(q.rate, NaN), num(q.a4, 440), q.lossless ? 1 : 0, q.lossless ? num(q.step, 0) : 0, num(q.N, TG_SCAN.N),
       num(q.rows, TG_SCAN.rows), num(q.fmin, TG_SCAN.fmin), num(q.fmax, TG_SCAN.fmax),
       num(q.envBins, TG_SCAN.envBins), chans.length, length);
     if (!h) throw new RangeError('core.wasm: cannot hold the channels for the scan');

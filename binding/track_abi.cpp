@@ -123,7 +123,7 @@ ONDALEUM_EXPORT void tg_scan_constants(double* out) {
 
 // A new scan with room for `nch` channels of `length` samples; 0 when the
 // module cannot hold them.
-ONDALEUM_EXPORT Handle* tg_scan_new(int id, double rate, double a4, int lossless, int N, int rows, double fmin,
+ONDALEUM_EXPORT Handle* tg_scan_new(int id, double rate, double a4, int lossless, double step, int N, int rows, double fmin,
                                     double fmax, int envBins, int nch, std::uint32_t length) {
   if (nch < 0 || nch > 255) return nullptr;
   auto* h = new (std::nothrow) Handle;
@@ -141,6 +141,7 @@ ONDALEUM_EXPORT Handle* tg_scan_new(int id, double rate, double a4, int lossless
   req.rate = rate;
   req.a4 = a4;
   req.lossless = lossless != 0;
+  req.step = step > 0 && step < 1 ? step : 0;
   req.k = {N, rows, fmin, fmax, envBins};
   std::vector<std::span<float>> spans;
   for (auto& c : h->chans) spans.emplace_back(c.get(), h->length);

@@ -1,4 +1,5 @@
 #include "core/consonance.hpp"
+#include "core/round.hpp"
 
 #include <algorithm>
 #include <array>
@@ -303,6 +304,9 @@ double harmonyScore(double R, double thWeighted, double her) {
 }
 
 int harmonyBandIndex(double s) {
+  // A score is shown as a whole number beside its band, so the band is the
+  // shown number's: 39.91 reads "40" and must read "Balanced tension" too.
+  s = roundHalfUp(s);
   if (s >= 70) return 0;
   if (s >= 40) return 1;
   return 2;

@@ -45,7 +45,8 @@ inline constexpr HarmonyBand HARMONY_BANDS[3] = {
     {"Tense / dissonant", "warn", "#c1aa7e", "▲"},
 };
 
-// Index into HARMONY_BANDS of score s: ≥ 70 → 0, 40 ≤ s < 70 → 1, else 2.
+// Index into HARMONY_BANDS of score s, rounded to a whole number (halves
+// up) first: ≥ 70 → 0, 40 ≤ s < 70 → 1, else 2.
 int harmonyBandIndex(double s);
 const HarmonyBand& harmonyBand(double s);
 

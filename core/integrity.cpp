@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string>
 
 #include "core/format.hpp"
@@ -164,10 +165,10 @@ namespace {
 // correlation reads samples the first pass has just brought into cache.
 constexpr std::size_t kStretch = 16 * kBlock;
 
-// Every maximal run of 3 or more samples with |x| ≥ thresh, in order, as
-// onRun(start, length). `blockMax` holds this channel's block maxima.
+// Every maximal run of minRun or more samples with |x| ≥ thresh, in order,
+// as onRun(start, length). `blockMax` holds this channel's block maxima.
 template <typename F>
-void forEachRun(std::span<const float> x, const float* blockMax, double thresh, F&& onRun) {
+void forEachRun(std::span<const float> x, const float* blockMax, double thresh, std::size_t minRun, F&& onRun) {
   const std::size_t n = x.size();
   const float* d = x.data();
   std::size_t start = 0;
@@ -175,7 +176,7 @@ void forEachRun(std::span<const float> x, const float* blockMax, double thresh, 
   for (std::size_t b0 = 0, blk = 0; b0 < n; b0 += kBlock, ++blk) {
     const std::size_t b1 = std::min(n, b0 + kBlock);
     if (!(static_cast<double>(blockMax[blk]) >= thresh)) {
-      if (run >= 3) onRun(start, run);
+      if (run >= minRun) onRun(start, run);
       run = 0;
       continue;
     }
@@ -184,13 +185,15 @@ void forEachRun(std::span<const float> x, const float* blockMax, double thresh, 
         if (run == 0) start = i;
         ++run;
       } else {
-        if (run >= 3) onRun(start, run);
+        if (run >= minRun) onRun(start, run);
         run = 0;
       }
     }
   }
-  if (run >= 3) onRun(start, run);
+  if (run >= minRun) onRun(start, run);
 }
+
+constexpr double kSlowestHz = 10;
 
 }  // namespace
 
@@ -218,8 +221,17 @@ std::string_view severityText(Severity sev) {
   return "info";
 }
 
-IntegrityScanner::IntegrityScanner(std::span<const std::span<const float>> channels)
-    : channels_(channels.begin(), channels.end()) {
+double crestLimit(double peak, SampleGrid grid) {
+  if (!(grid.step > 0) || !(peak > 0)) return 0;
+  const double rate = grid.rate > 0 ? grid.rate : 48000;
+  const double omega = 2 * std::numbers::pi * kSlowestHz / rate;
+  const double c = 1 - (1.5 * grid.step + grid.step) / peak;
+  const double half = (c <= -1 ? std::numbers::pi : std::acos(c)) / omega;
+  return 2 * std::floor(half) + 1;
+}
+
+IntegrityScanner::IntegrityScanner(std::span<const std::span<const float>> channels, SampleGrid grid)
+    : channels_(channels.begin(), channels.end()), grid_(grid) {
   std::size_t blocks = 0;
   for (const auto& ch : channels_) {
     firstBlock_.push_back(blocks);
@@ -276,8 +288,15 @@ Integrity IntegrityScanner::finish(const RunCallback& onRun) {
     passes.push_back(f.result());
     peak = std::max(peak, static_cast<double>(passes.back().peak));
   }
-  const double thresh = peak - 1e-6;
+  const bool quantised = grid_.step > 0;
+  const double tol = quantised ? std::max(1e-6, 1.5 * grid_.step) : 1e-6;
+  const double thresh = peak - tol;
   const bool flatRuns = peak > 0.05;
+  // Below full scale a quantised crest is flat by nature: only a run longer
+  // than any slow wave's crest is clipping there.
+  const bool belowFullScale = quantised && peak < 1 - 1.5 * grid_.step;
+  const std::size_t minRun =
+      belowFullScale ? std::max<std::size_t>(3, static_cast<std::size_t>(crestLimit(peak, grid_)) + 1) : 3;
 
   std::size_t total = 0;
   double dc = 0;
@@ -286,7 +305,7 @@ Integrity IntegrityScanner::finish(const RunCallback& onRun) {
     total += ch.size();
     ChannelPass& pass = passes[c];
     if (flatRuns) {
-      forEachRun(ch, blockMax_.data() + firstBlock_[c], thresh, [&](std::size_t, std::size_t len) {
+      forEachRun(ch, blockMax_.data() + firstBlock_[c], thresh, minRun, [&](std::size_t, std::size_t len) {
         pass.clipped += len;
         pass.longest = std::max(pass.longest, len);
       });
@@ -295,7 +314,7 @@ Integrity IntegrityScanner::finish(const RunCallback& onRun) {
     out.clipped += pass.clipped;
     out.longestRun = std::max(out.longestRun, pass.longest);
     if (onRun && pass.clipped > 0) {
-      forEachRun(ch, blockMax_.data() + firstBlock_[c], thresh,
+      forEachRun(ch, blockMax_.data() + firstBlock_[c], thresh, minRun,
                  [&](std::size_t start, std::size_t len) { onRun(c, start, len); });
     }
   }
@@ -332,8 +351,9 @@ Integrity IntegrityScanner::finish(const RunCallback& onRun) {
   return out;
 }
 
-Integrity integrityOf(std::span<const std::span<const float>> channels, const RunCallback& onRun) {
-  return IntegrityScanner(channels).finish(onRun);
+Integrity integrityOf(std::span<const std::span<const float>> channels, const RunCallback& onRun,
+                      SampleGrid grid) {
+  return IntegrityScanner(channels, grid).finish(onRun);
 }
 
 }  // namespace ondaleum::core

@@ -35,16 +35,36 @@ struct Integrity {
   std::size_t longestRun = 0;  // longest such run
 };
 
+// What the samples were before they became floats. An integer format puts
+// the crest of a slow wave on a few equal samples, one step below where the
+// wave peaks; that is no clipping, and decoders disagree by up to a step
+// about where full scale lies (+32767 read as 1 or as 32767/32768).
+struct SampleGrid {
+  double step = 0;  // one step of the source's integer format (2^-15 for 16-bit); 0 for float or unknown
+  double rate = 0;  // Hz, of the samples
+};
+
 // Called once per maximal flat-topped run of at least 3 samples, channel by
 // channel, in sample order: (channel index, first sample, length).
 using RunCallback = std::function<void(std::size_t channel, std::size_t start, std::size_t length)>;
 
 // Channels of full-scale ±1 float samples, normally of equal length.
-// A sample is "at the peak" when |x| ≥ peak − 1e-6 and the peak exceeds
-// 0.05; runs of 3 or more such samples count as clipped. The result is the
-// same with or without onRun; runs are found in a second pass, only over
-// channels that clipped, so the main pass stays a tight loop.
-Integrity integrityOf(std::span<const std::span<const float>> channels, const RunCallback& onRun = {});
+// A sample is "at the peak" when |x| ≥ peak − tol and the peak exceeds
+// 0.05; runs of 3 or more such samples count as clipped. For float sources
+// tol is 1e-6. For integer sources (grid.step > 0) tol is 1.5 steps, and
+// when the peak stays more than 1.5 steps below full scale a run counts only
+// when it is longer than the crest of a 10 Hz wave at the peak's level could
+// be once quantised (crestLimit). The result is the same with or without
+// onRun; runs are found in a second pass, only over channels that clipped,
+// so the main pass stays a tight loop.
+Integrity integrityOf(std::span<const std::span<const float>> channels, const RunCallback& onRun = {},
+                      SampleGrid grid = {});
+
+// The longest run of equal-looking samples (within tol + one step) at the
+// crest of a wave of the slowest frequency worth hearing (10 Hz) with
+// amplitude `peak`, on `grid`: n samples either side of the crest where
+// peak · (1 − cos(ω n)) ≤ tol + step, ω = 2π · 10 / rate.
+double crestLimit(double peak, SampleGrid grid);
 
 namespace detail {
 class FirstPass;
@@ -56,7 +76,7 @@ class Correlation;
 // stay unchanged until finish().
 class IntegrityScanner {
  public:
-  explicit IntegrityScanner(std::span<const std::span<const float>> channels);
+  explicit IntegrityScanner(std::span<const std::span<const float>> channels, SampleGrid grid = {});
   ~IntegrityScanner();
   IntegrityScanner(const IntegrityScanner&) = delete;
   IntegrityScanner& operator=(const IntegrityScanner&) = delete;
@@ -75,6 +95,7 @@ class IntegrityScanner {
 
  private:
   std::vector<std::span<const float>> channels_;
+  SampleGrid grid_;
   std::vector<std::size_t> firstBlock_;  // where channel c's block maxima start
   std::vector<float> blockMax_;
   std::vector<detail::FirstPass> first_;

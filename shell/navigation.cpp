@@ -40,6 +40,24 @@ bool isPageBlob(std::string_view url) {
   return urlScheme(inner) == kAppScheme && inner.substr(0, origin.size()) == origin;
 }
 
+bool isLabPage(std::string_view url) {
+  const std::string origin = std::string(kAppScheme) + "://app/";
+  if (urlScheme(url) != kAppScheme || url.substr(0, origin.size()) != origin) return false;
+  std::string_view path = url.substr(origin.size());
+  path = path.substr(0, path.find_first_of("?#"));
+  return path.empty() || path == "index.html";
+}
+
+std::string plainFragment(std::string_view url) {
+  const auto hash = url.find('#');
+  if (hash == std::string_view::npos) return {};
+  const std::string_view f = url.substr(hash + 1);
+  for (const char c : f) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return {};
+  }
+  return std::string(f);
+}
+
 bool mayOpenExternally(std::string_view url) {
   const std::string scheme = urlScheme(url);
   return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";

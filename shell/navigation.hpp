@@ -23,6 +23,15 @@ Navigation guardNavigation(std::string_view url, const std::function<void(std::s
 // Whether `url` is a blob created by the app's own pages ("blob:ondaleum://app/…").
 bool isPageBlob(std::string_view url);
 
+// Whether `url` is the lab's own page (the app's root or index.html, with
+// any query or fragment). A window showing the guide brings the lab's window
+// forward for it rather than loading a second, empty lab.
+bool isLabPage(std::string_view url);
+
+// The fragment of `url` when it is a plain name (letters, digits, '-', '_'),
+// else empty: what may be handed on to a page as its new location hash.
+std::string plainFragment(std::string_view url);
+
 // Whether the page may ask the shell to open `url` in the user's default
 // application (the "open_url" command).
 bool mayOpenExternally(std::string_view url);

@@ -9,6 +9,7 @@
 #include "shell/automation.hpp"
 #include "shell/file_drop.hpp"
 #include "shell/file_handoff.hpp"
+#include "shell/guide_window.hpp"
 #include "shell/main_window.hpp"
 #include "shell/navigation.hpp"
 #include "shell/permission_dialog.hpp"
@@ -79,7 +80,7 @@ void onOpenerMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
   g_object_unref(parsed);
 }
 
-gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer lab) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
   }
@@ -88,10 +89,10 @@ gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const Navigation verdict = guardNavigation(uri ? uri : "", [](std::string_view url) { openWithSystem(url); });
   if (verdict == Navigation::Allow && type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    // The lab has one window: an own page asked for in a new window (the
-    // guide's links carry target _blank) loads in place instead.
+    // An own page asked for in a new window (the guide's links carry target
+    // _blank) opens beside the lab, which keeps its file and analysis.
     webkit_policy_decision_ignore(decision);
-    webkit_web_view_load_uri(view, uri);
+    openGuideWindow(*static_cast<LabWindow*>(lab), uri);
     return TRUE;
   }
   if (verdict == Navigation::Download) {
@@ -128,6 +129,7 @@ MainWindow createMainWindow(GtkApplication* app, const AppContext& context, bool
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   watchDownloads(web);
 
+  static LabWindow lab;
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager",
                                             content, "is-controlled-by-automation", gboolean(automation),
@@ -144,7 +146,7 @@ MainWindow createMainWindow(GtkApplication* app, const AppContext& context, bool
       webkit_user_content_manager_register_script_message_handler(content, "opener");
       g_signal_connect(content, "script-message-received::opener", G_CALLBACK(onOpenerMessage), nullptr);
     } else if (ext.name == "external-links") {
-      g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
+      g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), &lab);
     }
   }
 
@@ -175,6 +177,7 @@ MainWindow createMainWindow(GtkApplication* app, const AppContext& context, bool
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);
   gtk_container_add(GTK_CONTAINER(window), view);
+  lab = {GTK_WINDOW(window), WEBKIT_WEB_VIEW(view), automation};
   // The program ends when its last window closes.
   gtk_window_set_application(GTK_WINDOW(window), app);
   g_object_set_data_full(G_OBJECT(window), "web-context", web, g_object_unref);

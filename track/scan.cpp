@@ -387,7 +387,7 @@ void Scan::startIntegrity() {
   if (integ_) return;
   std::vector<std::span<const float>> view;
   for (const auto& c : chans_) view.emplace_back(c.data(), L_);
-  integ_.emplace(view);
+  integ_.emplace(view, core::SampleGrid{req_.lossless ? req_.step : 0, req_.rate});
 }
 
 void Scan::runStageInPieces(std::size_t parts, const RunAll& runAll) {

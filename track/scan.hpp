@@ -30,6 +30,9 @@ struct ScanRequest {
   double rate = 0;   // Hz, of the channels
   double a4 = 440;   // Hz, reference pitch for pitch classes
   bool lossless = false;
+  // One step of the source's integer samples, 0 for float or unknown: the
+  // clip check tells a quantised crest from a clipped top by it.
+  double step = 0;
   ScanConstants k = TG_SCAN;
 };
 

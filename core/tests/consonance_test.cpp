@@ -74,6 +74,9 @@ TEST(HarmonyBand, Boundaries) {
   const std::pair<double, const char*> cases[] = {
       {100, "Harmonious"},       {70, "Harmonious"},        {69, "Balanced tension"},
       {40, "Balanced tension"},  {39, "Tense / dissonant"}, {0, "Tense / dissonant"},
+      // Unrounded scores take the band of the number they are shown as.
+      {69.5, "Harmonious"},      {69.49, "Balanced tension"}, {39.91, "Balanced tension"},
+      {39.5, "Balanced tension"}, {39.49, "Tense / dissonant"},
   };
   for (auto [s, label] : cases) EXPECT_EQ(harmonyBand(s).label, label) << s;
   EXPECT_EQ(harmonyBand(80).icon, "◆");

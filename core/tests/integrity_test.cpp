@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -87,6 +88,78 @@ TEST(Integrity, ShortRunsAreMinorLongOnesDistort) {
     for (std::size_t k = 0; k < 3; ++k) z[i + k] = 0.5f;
   r = check({z});
   EXPECT_EQ(texts(r), std::vector<std::string>{"high: clipping: 0.012 % of samples, longest flat run 3"});
+}
+
+// 16-bit samples as two decoders read them: one divides by 32768, the other
+// divides positive values by 32767 so that +32767 reads 1.
+enum class Reader { By32768, Positive32767 };
+std::vector<float> read16(const std::vector<int>& v, Reader how) {
+  std::vector<float> x(v.size());
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const bool up = how == Reader::Positive32767 && v[i] > 0;
+    x[i] = static_cast<float>(v[i] / (up ? 32767.0 : 32768.0));
+  }
+  return x;
+}
+
+// f(t) in full-scale units, quantised to 16 bits and clamped as a recorder does.
+template <typename F>
+std::vector<int> pcm16(std::size_t n, double rate, F f) {
+  std::vector<int> v(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double s = std::round(f(static_cast<double>(i) / rate) * 32768);
+    v[i] = static_cast<int>(std::clamp(s, -32768.0, 32767.0));
+  }
+  return v;
+}
+
+TEST(Integrity, QuantisedCrestsAreNotClippingButFullScaleRunsAre) {
+  const double rate = 44100, tau = 2 * std::numbers::pi;
+  const SampleGrid grid{std::ldexp(1.0, -15), rate};
+  // A logarithmic sweep 20 Hz → 2 kHz over 4 s: its slow start has crests
+  // of several equal samples once quantised.
+  const auto sweep = [&](double amp) {
+    return [=](double t) { return amp * std::sin(tau * 20 * 4 / std::log(100) * (std::pow(100, t / 4) - 1)); };
+  };
+  const auto sine = [&](double amp, double hz) { return [=](double t) { return amp * std::sin(tau * hz * t); }; };
+  // Driven twice past full scale, with a slow swell so that runs vary.
+  const auto driven = [&](double t) { return 2 * (0.6 + 0.4 * std::sin(tau * 0.5 * t)) * std::sin(tau * 220 * t); };
+  // Hard-limited at half scale: long flat tops, well below full scale.
+  const auto limited = [&](double t) { return std::clamp(std::sin(tau * 200 * t), -0.5, 0.5); };
+  struct Case {
+    const char* what;
+    std::vector<int> pcm;
+    Level level;
+  };
+  const std::size_t n = static_cast<std::size_t>(4 * rate);
+  const Case cases[] = {
+      {"sweep at -6 dBFS", pcm16(n, rate, sweep(0.5)), Level::Clean},
+      {"20 Hz sine at -1 dBFS", pcm16(n, rate, sine(std::pow(10, -1 / 20.0), 20)), Level::Clean},
+      {"440 Hz sine at -1 dBFS", pcm16(n, rate, sine(std::pow(10, -1 / 20.0), 440)), Level::Clean},
+      {"quiet 15 Hz sine at -24 dBFS", pcm16(n, rate, sine(std::pow(10, -24 / 20.0), 15)), Level::Clean},
+      {"driven into full scale", pcm16(n, rate, driven), Level::Distorted},
+      {"limited at half scale", pcm16(n, rate, limited), Level::Distorted},
+  };
+  for (const Case& c : cases) {
+    const auto a = read16(c.pcm, Reader::By32768), b = read16(c.pcm, Reader::Positive32767);
+    const std::span<const float> sa[] = {a}, sb[] = {b};
+    std::vector<FlatRun> runsA, runsB;
+    const Integrity ra = integrityOf(sa, [&](std::size_t ch, std::size_t s, std::size_t len) { runsA.push_back({ch, s, len}); }, grid);
+    const Integrity rb = integrityOf(sb, [&](std::size_t ch, std::size_t s, std::size_t len) { runsB.push_back({ch, s, len}); }, grid);
+    EXPECT_EQ(ra.level, c.level) << c.what << ": " << (ra.flags.empty() ? "" : ra.flags[0].text);
+    // Both readings of the same file give the same record.
+    EXPECT_EQ(ra.level, rb.level) << c.what;
+    EXPECT_EQ(ra.clipped, rb.clipped) << c.what;
+    EXPECT_EQ(ra.longestRun, rb.longestRun) << c.what;
+    EXPECT_EQ(runsA, runsB) << c.what;
+    EXPECT_EQ(texts(ra), texts(rb)) << c.what;
+  }
+  // The same quantised sweep judged as float samples shows why the grid matters.
+  const auto a = read16(cases[0].pcm, Reader::By32768);
+  const std::span<const float> sa[] = {a};
+  EXPECT_EQ(integrityOf(sa).level, Level::Distorted);
+  EXPECT_EQ(crestLimit(0.5, grid), 25);
+  EXPECT_EQ(crestLimit(0.5, {}), 0);
 }
 
 TEST(Integrity, RunsAcrossChannelsAndAtTheEnds) {

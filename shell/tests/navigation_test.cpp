@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "shell/navigation.hpp"
@@ -47,4 +48,22 @@ TEST(NavigationGuard, OpenUrlCommandOnlyForWebMailAndPhone) {
   EXPECT_FALSE(mayOpenExternally("file:///bin/sh"));
   EXPECT_FALSE(mayOpenExternally("--help"));
   EXPECT_FALSE(mayOpenExternally("javascript:1"));
+}
+
+TEST(NavigationGuard, TheLabPageAndItsFragment) {
+  const std::tuple<const char*, bool, const char*> cases[] = {
+      {"ondaleum://app/index.html", true, ""},
+      {"ondaleum://app/", true, ""},
+      {"ondaleum://app/index.html#self-test", true, "self-test"},
+      {"ondaleum://app/index.html?x=1#a_b-2", true, "a_b-2"},
+      {"ondaleum://app/guide.html#calculations", false, "calculations"},
+      {"ondaleum://app/index.htmlx", false, ""},
+      {"ondaleum://other/index.html", false, ""},
+      {"http://127.0.0.1/index.html", false, ""},
+      {"ondaleum://app/index.html#x');alert(1)//", true, ""},
+  };
+  for (const auto& [url, lab, fragment] : cases) {
+    EXPECT_EQ(isLabPage(url), lab) << url;
+    EXPECT_EQ(plainFragment(url), fragment) << url;
+  }
 }

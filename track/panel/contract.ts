@@ -19,6 +19,8 @@ export interface PanelInfo {
   nativeRate: number;
   /** The header gave a rate (WAV, FLAC): the clip check can be exact. */
   lossless: boolean;
+  /** One step of the file's integer samples (2^-15 for 16-bit), 0 for float or unknown. */
+  step?: number;
   demo?: boolean;
 }
 

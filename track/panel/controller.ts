@@ -87,7 +87,8 @@ export const TEXT = {
   tooLong: (length: string) =>
     `This track is ${length} long. Whole-track analysis covers up to 10 minutes; ` +
     'live patterns and the signal-integrity check are still available for this file.',
-  undecodable: (name: string) => `Could not decode ${name || 'the file'}. WAV, MP3, FLAC and OGG usually work.`,
+  undecodable: (name: string, reason: string) =>
+    `Could not decode ${name || 'the file'}${reason ? `: ${reason}` : ''}. WAV, MP3, FLAC and OGG usually work.`,
   redecoding: (khz: string) => `Decoding again at the file's own ${khz} kHz for the clip check…`,
   stopped: (message: string) => `The analysis stopped: ${message}`,
   notDrawn: (message: string) => `The results could not be drawn: ${message}`,
@@ -282,7 +283,7 @@ export function createTrackPanel(env: PanelEnv, app: PanelApp, makeParts: (host:
       progress(0);
     }
     const req: ScanRequest = {
-      type: 'scan', id, rate: src.sampleRate, a4: env.a4(), lossless: exact, ...env.scan, label: inf.label, why,
+      type: 'scan', id, rate: src.sampleRate, a4: env.a4(), lossless: exact, step: exact ? inf.step ?? 0 : 0, ...env.scan, label: inf.label, why,
       file: recordFile(inf), format: recordFormat(inf),
     };
     const chansOf = (): Promise<Float32Array[]> => {
@@ -363,7 +364,8 @@ export function createTrackPanel(env: PanelEnv, app: PanelApp, makeParts: (host:
     R = null;
     put(el('trName'), name || '');
     const noAudio = !!err && typeof err === 'object' && (err as { noAudio?: unknown }).noAudio === true;
-    setState('error', noAudio ? TEXT.noWebAudio : TEXT.undecodable(name));
+    const reason = !!err && typeof err === 'object' ? (err as { reason?: unknown }).reason : '';
+    setState('error', noAudio ? TEXT.noWebAudio : TEXT.undecodable(name, typeof reason === 'string' ? reason : ''));
   }
 
   function playstate(on: boolean): void {

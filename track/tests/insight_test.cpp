@@ -78,10 +78,9 @@ TrackResult result(const std::vector<float>& harmony) {
 }
 
 TEST(Verdict, HarmonyPillsHeroAndShares) {
-  // A mean of 69.6 reads "70" but is still "Balanced tension".
   const Verdict v = verdict(result({69.6f, 69.6f}), "");
   EXPECT_EQ(v.hero, "70");
-  EXPECT_EQ(v.harmony.label, "Balanced tension");
+  EXPECT_EQ(v.harmony.label, "Harmonious");
   EXPECT_EQ(v.heroText, "/ 100 track harmony · range 70–70");
   EXPECT_EQ(v.sharesNote, "Tense 0" + NB + "% / harmonious 0" + NB +
                               "% of sounding time (1-second averages, weighted by loudness).");
@@ -98,6 +97,26 @@ TEST(Verdict, HarmonyPillsHeroAndShares) {
   TrackResult loud = result({30, 90});
   loud.sec.rmsDb[1] = -10;
   EXPECT_NEAR(verdict(loud, "").mean, (30 + 10 * 90) / 11.0, 1e-9);
+}
+
+// Every place that shows a score beside its band: the band is the shown
+// (rounded) number's, never the unrounded value's.
+TEST(HarmonyBandShown, IsTheRoundedScores) {
+  const std::pair<float, const char*> cases[] = {
+      {39.91f, "Balanced tension"}, {39.4f, "Tense / dissonant"}, {69.6f, "Harmonious"}, {69.4f, "Balanced tension"}};
+  for (const auto& [h, band] : cases) {
+    TrackResult r = result({h, h});
+    Section s;
+    s.harmony = h;
+    r.sections = {s};
+    r.insight.harmonyScore = h;
+    const std::string shown = num(h);
+    EXPECT_EQ(describe(r, 0).band, band) << h;
+    EXPECT_EQ(tableRow(r, 0, false).harmony + " · " + tableRow(r, 0, false).band, shown + " · " + band) << h;
+    EXPECT_EQ(sectionBand(s), band) << h;
+    EXPECT_EQ(insightTexts(r, "").harmonyLabel, band) << h;
+    EXPECT_EQ(verdict(r, "").hero + " " + verdict(r, "").harmony.label, shown + " " + band) << h;
+  }
 }
 
 TEST(Verdict, Moments) {
@@ -194,7 +213,7 @@ TEST(InsightTexts, FromTheSummary) {
   EXPECT_EQ(t.status, "Playback finished");
   EXPECT_EQ(t.scope, "song.wav · Calculated from the complete recording, including passages you skip.");
   EXPECT_EQ(t.harmonyScore, "70");
-  EXPECT_EQ(t.harmonyLabel, "Balanced tension");
+  EXPECT_EQ(t.harmonyLabel, "Harmonious");
   EXPECT_EQ(t.energyScore, "42");
   EXPECT_EQ(t.feelings, "Calm · Warm");
   EXPECT_EQ(t.rms, "-18.3 dBFS");

@@ -1,0 +1,86 @@
+#include "core/file_header.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "core/rate_of.hpp"
+
+namespace ondaleum::core {
+
+namespace {
+
+bool tagAt(std::span<const std::uint8_t> b, std::uint64_t at, const char (&tag)[5]) {
+  return at <= b.size() && b.size() - at >= 4 && std::memcmp(b.data() + at, tag, 4) == 0;
+}
+
+std::uint32_t le16(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8;
+}
+
+std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
+  return le16(b, at) | le16(b, at + 2) << 16;
+}
+
+// Integer PCM of `bits` bits: one step is 2^-(bits − 1) of full scale.
+double pcmStep(std::uint32_t bits) { return bits >= 8 && bits <= 32 ? std::ldexp(1.0, -static_cast<int>(bits - 1)) : 0; }
+
+void readWave(std::span<const std::uint8_t> b, std::uint64_t fileSize, FileHeader& out) {
+  const std::size_t n = b.size();
+  std::uint64_t at = 12;
+  bool data = false;
+  // Chunks: id (4), body length (4, little-endian), body padded to even length.
+  for (int chunk = 0; chunk < 64 && at + 8 <= n; ++chunk) {
+    const auto pos = static_cast<std::size_t>(at);
+    const std::uint32_t len = le32(b, pos + 4);
+    if (tagAt(b, pos, "fmt ") && pos + 24 <= n) {
+      // Body: format tag (2), channels (2), rate (4), bytes/s (4), block (2), bits (2);
+      // the extensible form names its real format in the first 2 bytes of a GUID at body + 24.
+      std::uint32_t format = le16(b, pos + 8);
+      if (format == 0xFFFE && len >= 40 && pos + 34 <= n) format = le16(b, pos + 32);
+      if (format == 1) out.step = pcmStep(le16(b, pos + 22));
+    } else if (tagAt(b, pos, "data")) {
+      data = true;
+      // 0 and 0xFFFFFFFF are what streaming writers leave when they never
+      // learnt the length: the samples run to the end of the file.
+      if (len != 0 && len != 0xFFFFFFFFu && at + 8 + len > fileSize) out.problem = kTruncatedFile;
+      return;
+    }
+    at += 8 + static_cast<std::uint64_t>(len) + (len & 1u);
+  }
+  // Only a walk that reached the end of the whole file knows there is no data.
+  if (!data && at + 8 > fileSize && fileSize <= n) out.problem = kNoDataChunk;
+}
+
+}  // namespace
+
+FileHeader readHeader(std::span<const std::uint8_t> b, std::uint64_t fileSize) {
+  FileHeader out;
+  if (fileSize == 0) {
+    out.problem = kEmptyFile;
+    return out;
+  }
+  out.rate = rateOf(b);
+  if (b.size() >= 12 && tagAt(b, 0, "RIFF") && tagAt(b, 8, "WAVE")) {
+    out.recognised = true;
+    readWave(b, fileSize, out);
+    return out;
+  }
+  if (out.rate > 0) {
+    // FLAC (rateOf found STREAMINFO): bits per sample − 1 is the 5 bits
+    // after the rate (20 bits) and channels (3 bits), 18 bytes after "fLaC".
+    out.recognised = true;
+    std::uint64_t s = 0;
+    if (b.size() > 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3') {
+      s = 10 + ((b[5] & 0x10) ? 10 : 0) + (std::uint64_t(b[6] & 0x7f) << 21 | std::uint64_t(b[7] & 0x7f) << 14 |
+                                           std::uint64_t(b[8] & 0x7f) << 7 | std::uint64_t(b[9] & 0x7f));
+    }
+    if (s + 22 <= b.size() && tagAt(b, s, "fLaC")) {
+      const auto i = static_cast<std::size_t>(s);
+      out.step = pcmStep(((b[i + 20] & 1u) << 4 | b[i + 21] >> 4) + 1);
+    }
+  }
+  return out;
+}
+
+}  // namespace ondaleum::core

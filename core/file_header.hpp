@@ -1,0 +1,33 @@
+#pragma once
+// What a file's first bytes say about it before any decoder sees it: its
+// own sample rate, how finely its samples were quantised, and whether it is
+// plainly unusable (empty, or shorter than its header announces). The
+// window's decoder accepts a truncated WAV silently; this says so, with the
+// same words as the command line's decoder.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace ondaleum::core {
+
+struct FileHeader {
+  std::uint32_t rate = 0;  // rateOf()
+  // One step of the samples' integer format, as full-scale floats
+  // (2^-15 for 16-bit PCM); 0 for float samples or an unknown format.
+  double step = 0;
+  bool recognised = false;  // a WAV or FLAC header was found
+  std::string problem;      // why the file cannot be used as it is; "" when none is seen
+};
+
+// `head`: the file's first bytes (all of it, or a prefix); `fileSize`: its
+// whole length in bytes. Never reads outside `head`.
+FileHeader readHeader(std::span<const std::uint8_t> head, std::uint64_t fileSize);
+
+// The reasons, worded as the command line's decoder words them.
+inline constexpr const char* kEmptyFile = "the file is empty";
+inline constexpr const char* kTruncatedFile = "the file is truncated (it ends before the samples its header announces)";
+inline constexpr const char* kNoDataChunk = "the WAV file has no data chunk";
+inline constexpr const char* kNotAudio = "not a recognised audio format";
+
+}  // namespace ondaleum::core

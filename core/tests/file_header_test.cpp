@@ -1,0 +1,94 @@
+#include "core/file_header.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace ondaleum::core {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void put(Bytes& b, std::string_view s) {
+  for (const char c : s) b.push_back(std::uint8_t(c));
+}
+void le(Bytes& b, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+// A WAV of the given format tag and bits whose data chunk announces
+// `announced` bytes and holds `held`.
+Bytes wav(std::uint16_t format, std::uint16_t bits, std::uint32_t announced, std::uint32_t held, bool data = true) {
+  Bytes b;
+  put(b, "RIFF");
+  le(b, 0, 4);
+  put(b, "WAVE");
+  put(b, "fmt ");
+  le(b, 16, 4);
+  le(b, format, 2);
+  le(b, 1, 2);
+  le(b, 44100, 4);
+  le(b, 44100 * bits / 8, 4);
+  le(b, bits / 8, 2);
+  le(b, bits, 2);
+  if (data) {
+    put(b, "data");
+    le(b, announced, 4);
+    b.insert(b.end(), held, 0);
+  }
+  return b;
+}
+
+Bytes flac(int bits) {
+  Bytes b;
+  put(b, "fLaC");
+  const std::uint8_t block[] = {0x80, 0, 0, 34, 0x10, 0, 0x10, 0, 0, 0, 0, 0, 0, 0};
+  b.insert(b.end(), block, block + sizeof block);
+  const std::uint32_t rate = 96000, ch = 1, bps = bits - 1;
+  b.push_back(std::uint8_t(rate >> 12));
+  b.push_back(std::uint8_t(rate >> 4));
+  b.push_back(std::uint8_t((rate & 0xf) << 4 | ch << 1 | bps >> 4));
+  b.push_back(std::uint8_t((bps & 0xf) << 4));
+  b.insert(b.end(), 20, 0);
+  return b;
+}
+
+TEST(FileHeader, RateStepAndProblems) {
+  const Bytes whole16 = wav(1, 16, 100, 100), float32 = wav(3, 32, 8, 8), pcm24 = wav(1, 24, 6, 6);
+  const Bytes cut = wav(1, 16, 1000, 100), noData = wav(1, 16, 0, 0, false), streamed = wav(1, 16, 0xFFFFFFFFu, 64);
+  const Bytes big = wav(1, 16, 1 << 20, 1 << 20);
+  struct Case {
+    const char* what;
+    Bytes head;
+    std::uint64_t size;
+    std::uint32_t rate;
+    double step;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"16-bit WAV", whole16, whole16.size(), 44100, std::ldexp(1.0, -15), ""},
+      {"24-bit WAV", pcm24, pcm24.size(), 44100, std::ldexp(1.0, -23), ""},
+      {"float WAV", float32, float32.size(), 44100, 0, ""},
+      {"truncated WAV", cut, cut.size(), 44100, std::ldexp(1.0, -15), kTruncatedFile},
+      {"WAV without data", noData, noData.size(), 44100, std::ldexp(1.0, -15), kNoDataChunk},
+      {"a WAV's first bytes only", Bytes(big.begin(), big.begin() + 64), big.size(), 44100, std::ldexp(1.0, -15), ""},
+      {"length never written", streamed, streamed.size(), 44100, std::ldexp(1.0, -15), ""},
+      {"24-bit FLAC", flac(24), 1000, 96000, std::ldexp(1.0, -23), ""},
+      {"empty", {}, 0, 0, 0, kEmptyFile},
+      {"not audio", Bytes(40, 'x'), 40, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const FileHeader h = readHeader(c.head, c.size);
+    EXPECT_EQ(h.rate, c.rate) << c.what;
+    EXPECT_EQ(h.step, c.step) << c.what;
+    EXPECT_EQ(h.problem, c.problem) << c.what;
+  }
+  EXPECT_FALSE(readHeader(Bytes(40, 'x'), 40).recognised);
+  EXPECT_TRUE(readHeader(whole16, whole16.size()).recognised);
+}
+
+}  // namespace
+}  // namespace ondaleum::core
