@@ -90,9 +90,8 @@ export function expandedView(env: ExpandedHost, cfg: ExpandedConfig): { sync(): 
 
   function syncButton(): void {
     button!.setAttribute('aria-expanded', String(open));
-    // The accessible name holds the visible label, so a speech user who says
-    // what they see ("Close view") reaches the button.
-    button!.setAttribute('aria-label', open ? `Close view (expanded ${cfg.name})` : `Expand ${cfg.name}`);
+    // The name says what closing does; the short label fits the head.
+    button!.setAttribute('aria-label', open ? `Close expanded ${cfg.name}` : `Expand ${cfg.name}`);
     button!.textContent = open ? 'Close view' : 'Expand';
     if (!open) button!.disabled = !cfg.available();
     else button!.disabled = false;

@@ -12,8 +12,24 @@ export function createLiveFile(ctx: AppContext, audio: Audio) {
   const { S, store } = ctx;
   const live = bindLive(ctx.wasm);
   let heard = false;
+  // A new file, a seek or a change of source is a new session. Until the
+  // analyser's window holds only the new sound, its reading would still be
+  // partly the last one; after that, its smoothing is cleared once.
+  let session = -1;
+  let freshAt = 0;
 
   function analyse(now: number): void {
+    const c = audio.context();
+    if (S.audioSession !== session) {
+      session = S.audioSession;
+      freshAt = c ? c.currentTime + audio.settleSeconds() : 0;
+      return;
+    }
+    if (freshAt > 0) {
+      if (c && c.currentTime < freshAt) return;
+      audio.clearSmoothing();
+      freshAt = 0;
+    }
     if (!audio.readSpectrum()) return;
     const r = live.frame(audio.spectrum(), audio.binHz(), S.a4, now, S.harmony);
     const captured = audio.captureFeatures(now);

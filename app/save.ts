@@ -75,7 +75,9 @@ export function createSaver(owner: Owner, win: Window = window): Saver {
 export function saveMessage(o: SaveOutcome): string {
   switch (o.state) {
     case 'saved': return `Saved “${o.name}”.`;
-    case 'started': return `Downloading “${o.name}”.`;
+    // The browser takes it from here and says nothing back: a finished
+    // statement, not one that waits for an end it will never hear of.
+    case 'started': return `Handed “${o.name}” to the browser’s downloads.`;
     case 'cancelled': return 'Save cancelled; nothing was written.';
     default: return `Could not save “${o.name}”: ${o.message}.`;
   }

@@ -130,11 +130,22 @@ export function createPageSelfTest(ctx: AppContext, audio: Audio, lab: Lab, tran
     if (start) owner.listen(start, 'click', () => { run().catch(ctx.log.warn); });
     const cancel = $('selfTestCancel');
     if (cancel) owner.listen(cancel, 'click', () => runner.cancel());
-    const close = $('selfTestClose');
-    if (close) owner.listen(close, 'click', () => {
+    const dismiss = (): void => {
       runner.cancel();
       ($('selfTestDialog') as HTMLDialogElement | null)?.close();
-    });
+    };
+    const close = $('selfTestClose');
+    if (close) owner.listen(close, 'click', dismiss);
+    // A non-modal dialog gets no Escape handling from the platform.
+    const dialog = $('selfTestDialog');
+    if (dialog) {
+      owner.listen(dialog, 'keydown', (e: KeyboardEvent) => {
+        if (e.key !== 'Escape' || e.defaultPrevented) return;
+        e.preventDefault();
+        dismiss();
+        ($('selfTestLink') as HTMLElement | null)?.focus();
+      });
+    }
     busy(false);
     onHash();
   }

@@ -154,7 +154,8 @@ export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: L
     live.notHeard();
     bumpSession();
     setButton(true);
-    recordingName = info?.file?.name || text;
+    // Saved files name the example as the track panel's saves do.
+    recordingName = info?.file?.name || (info?.demo ? 'Example track' : text);
     put($('fname'), text);
     lab.syncPlay();
     // Set before the hook: the track analysis may deliver from inside it.

@@ -15,7 +15,10 @@ void showLab(LabWindow& lab, const char* uri) {
   // "#self-test", which opens the self-test), not a reason to reload it.
   const std::string fragment = plainFragment(uri);
   if (!fragment.empty()) {
-    const std::string script = "location.hash = '#" + fragment + "';";
+    // Asked again for the fragment it already shows, the page still hears it.
+    const std::string hash = "'#" + fragment + "'";
+    const std::string script = "if (location.hash === " + hash + ") dispatchEvent(new HashChangeEvent('hashchange'));" +
+                               " else location.hash = " + hash + ";";
     webkit_web_view_evaluate_javascript(lab.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   }
   gtk_window_present(lab.window);

@@ -469,7 +469,9 @@ CardText cardText(const Section& s, std::size_t i, std::string_view plate) {
     names += pcName(e.pc);
   }
   const bool silent = std::isnan(s.harmony);
-  const std::string from = mmss(s.start), to = mmss(s.end, Mmss::Ceil);
+  // Ends are whole seconds except the last, the duration, which reads as
+  // the file-name label rounds it (6.18 s is 0:06 there and here).
+  const std::string from = mmss(s.start), to = mmss(s.end, Mmss::Round);
   CardText t;
   t.title = letter(i) + " · " + from + "–" + to;
   t.caption = silent ? "Silent" : "Harmony " + roundText(s.harmony);

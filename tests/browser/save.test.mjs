@@ -44,8 +44,8 @@ test('"Save image" downloads the stage at its drawing size, named after the sour
   const picture = await pictureOf(page, await readFile(await download.path()));
   assert.deepEqual({ width: picture.width, height: picture.height }, size);
   assert.ok(picture.colours > 8, `a drawn picture, not a blank one (${picture.colours} colours)`);
-  await page.waitForFunction(() => document.getElementById('saveImageStatus').textContent.startsWith('Downloading'));
-  assert.equal(await page.textContent('#saveImageStatus'), 'Downloading “Interval Lab · Chladni sand.png”.');
+  await page.waitForFunction(() => document.getElementById('saveImageStatus').textContent.startsWith('Handed'));
+  assert.equal(await page.textContent('#saveImageStatus'), 'Handed “Interval Lab · Chladni sand.png” to the browser’s downloads.');
 });
 
 /** Deep equality, numbers to a relative 1e-9. */
@@ -89,7 +89,7 @@ test('"Save values (CSV)" of the example track holds the table the panel shows',
     .map((m) => m[1].replace(/^"|"$/g, '').replace(/""/g, '"'));
   const plain = (rows) => rows.map((cells) => cells.map((c) => c.replace(/\u00a0/g, '')));
   assert.deepEqual(plain(lines.slice(1).map(parse)), table);
-  assert.match(await page.textContent('#trSaveStatus'), /^Downloading “Example track · values per second\.csv”\.$/);
+  assert.match(await page.textContent('#trSaveStatus'), /^Handed “Example track · values per second\.csv” to the browser’s downloads\.$/);
 });
 
 test('"Save analysis (JSON)" is the record `ondaleum analyze` prints for the same samples', async () => {

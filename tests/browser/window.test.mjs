@@ -175,7 +175,7 @@ test('the visualization expands into a dialog with the transport and comes back 
   await page.click('#expandVisualization');
   assert.equal(await page.getAttribute('#expandVisualization', 'aria-expanded'), 'true');
   assert.equal(await text('expandVisualization'), 'Close view');
-  assert.equal(await page.getAttribute('#expandVisualization', 'aria-label'), 'Close view (expanded visualization)');
+  assert.equal(await page.getAttribute('#expandVisualization', 'aria-label'), 'Close expanded visualization');
   assert.ok(await page.evaluate(() => document.getElementById('visualizationDialog').open));
   assert.ok(await page.evaluate(() => !!document.querySelector('#expandedVisualization #visualizer')
     && !!document.querySelector('#expandedVisualization #play')));

@@ -225,7 +225,8 @@ export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
   function setSlider(t: number): void {
     if (!R) return;
     const s = tl.surface;
-    s.setAttribute('aria-valuenow', String(roundHalfUp(t)));
+    // The second the spoken text names (0:16 is second 16 until 0:17).
+    s.setAttribute('aria-valuenow', String(Math.floor(t)));
     s.setAttribute('aria-valuetext', sliderText(R, text, t));
   }
 
