@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/navigation.hpp"
+#include "shell/window.hpp"
 
 namespace ondaleum::shell {
 namespace {

@@ -161,19 +161,22 @@ test('the live analysis names what plays', async () => {
   }
 });
 
-test('bad files say so, install nothing, and leave the lab working', async () => {
+test('bad files say why, as the command line does, install nothing, and leave the lab working', async () => {
   const page = lab.page;
-  const truncated = wav().subarray(0, 30);
+  const whole = wav();
   const cases = [
-    ['empty.wav', Buffer.alloc(0)],
-    ['truncated.wav', truncated],
-    ['noise.wav', Buffer.from(Array.from({ length: 4096 }, (_, i) => (i * 7919 + 13) % 256))],
-    ['notes.mp3', Buffer.from('These are not the droids you are looking for.\n'.repeat(40))],
+    ['empty.wav', Buffer.alloc(0), 'the file is empty'],
+    // The engine would play the first half as if it were all there is.
+    ['truncated.wav', whole.subarray(0, whole.length / 2), 'the file is truncated (it ends before the samples its header announces)'],
+    ['cut.wav', whole.subarray(0, 30), 'the WAV file has no data chunk'],
+    ['noise.wav', Buffer.from(Array.from({ length: 4096 }, (_, i) => (i * 7919 + 13) % 256)), 'not a recognised audio format'],
+    ['notes.mp3', Buffer.from('These are not the droids you are looking for.\n'.repeat(40)), 'not a recognised audio format'],
   ];
-  for (const [name, bytes] of cases) {
+  for (const [name, bytes, reason] of cases) {
     await pick(name, bytes);
     await labelDone();
-    assert.equal(await text('fname'), `Could not decode ${name}`);
+    assert.equal(await text('fname'), `Could not decode ${name}: ${reason}`);
+    assert.match(await text('trackPanel'), new RegExp(`Could not decode ${name.replace('.', '\\.')}: ${reason.replace(/[()]/g, '\\$&')}\\.`), name);
     assert.equal((await transport()).loaded, false, name);
     assert.ok(await page.locator('#fplay').isDisabled(), name);
   }

@@ -144,3 +144,45 @@ test('"Save analysis (JSON)" is the record `ondaleum analyze` prints for the sam
   }
   same(page_, cli, '');
 });
+
+/** A 16-bit mono WAV of f(t) in full-scale units, quantised and clamped as a recorder does. */
+function pcm16(f, { rate = 44100, seconds = 4 } = {}) {
+  const n = rate * seconds;
+  const b = Buffer.alloc(44 + 2 * n);
+  b.write('RIFF', 0); b.writeUInt32LE(36 + 2 * n, 4); b.write('WAVE', 8); b.write('fmt ', 12);
+  b.writeUInt32LE(16, 16); b.writeUInt16LE(1, 20); b.writeUInt16LE(1, 22); b.writeUInt32LE(rate, 24);
+  b.writeUInt32LE(rate * 2, 28); b.writeUInt16LE(2, 32); b.writeUInt16LE(16, 34); b.write('data', 36);
+  b.writeUInt32LE(2 * n, 40);
+  for (let i = 0; i < n; i++) b.writeInt16LE(Math.max(-32768, Math.min(32767, Math.round(f(i / rate) * 32768))), 44 + 2 * i);
+  return b;
+}
+
+test('16-bit files: the window and the command line give the same clip record, and quantised crests are clean', async () => {
+  const { page } = lab;
+  const tau = 2 * Math.PI;
+  const dB = (d) => 10 ** (d / 20);
+  const cases = [
+    // Driven twice past full scale under a slow swell: runs of many lengths on both sides.
+    ['clipped.wav', (t) => 2 * (0.6 + 0.4 * Math.sin(tau * 0.5 * t)) * Math.sin(tau * 220 * t), 'Distorted'],
+    // A logarithmic sweep 20 Hz → 2 kHz: its slow start has crests of several equal samples.
+    ['sweep.wav', (t) => dB(-6) * Math.sin(tau * 20 * 4 / Math.log(100) * (100 ** (t / 4) - 1)), 'Clean'],
+    ['sine.wav', (t) => dB(-1) * Math.sin(tau * 30 * t), 'Clean'],
+  ];
+  const dir = await mkdtemp(join(tmpdir(), 'ondaleum-pcm16-'));
+  for (const [name, f, level] of cases) {
+    const bytes = pcm16(f);
+    const path = join(dir, name);
+    await writeFile(path, bytes);
+    await page.setInputFiles('#file', { name, mimeType: 'audio/wav', buffer: bytes });
+    await page.waitForFunction((n) => document.getElementById('fname').textContent.startsWith(`${n} ·`)
+      && window.ondaleum.track.state() === 'ready', name, { timeout: 120000 });
+    const win = JSON.parse((await saved(page, '#trSaveJson')).text);
+    const cli = JSON.parse(execFileSync(process.env.ONDALEUM_EXE, ['analyze', path], { encoding: 'utf8' }));
+    assert.equal(win.integrity.level, level, name);
+    assert.equal(cli.integrity.level, level, name);
+    assert.deepEqual(win.integrity.flags, cli.integrity.flags, name);
+    assert.deepEqual(win.clipped, cli.clipped, name);
+    assert.deepEqual(win.seconds.clip, cli.seconds.clip, name);
+    assert.ok(Math.abs(win.integrity.peakDb - cli.integrity.peakDb) < 1e-3, name);
+  }
+});

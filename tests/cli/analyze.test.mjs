@@ -74,7 +74,8 @@ function material(rate) {
 // The page's scan, and its words, through core.wasm.
 function pageScan(chans, rate) {
   let done;
-  for (const step of track.tgScan({ type: 'scan', id: 1, rate, a4: 440, lossless: true, chans })) {
+  // The samples are 16-bit, as the page learns from the file's header.
+  for (const step of track.tgScan({ type: 'scan', id: 1, rate, a4: 440, lossless: true, step: 2 ** -15, chans })) {
     if (step.message?.type === 'done') done = step.message.r;
   }
   return { r: done, words: done.words };

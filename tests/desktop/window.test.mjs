@@ -121,13 +121,35 @@ test('an outside link goes to the default application and the page stays', async
   assert.equal(await lab.text('#kvInt'), 'Perfect 5th · C4–G4');
 });
 
-test('the user guide opens in the window, and its link back opens the lab', async () => {
+test('the user guide opens in a second window; the lab keeps its work, and the guide\'s way back brings it forward', async () => {
+  await lab.click('#trDemo');
+  await lab.waitFor(() => window.ondaleum.track.state() === 'ready', 'the example analysed', 60000);
+  await lab.script(() => {
+    const m = document.getElementById('visualizationMode');
+    m.value = 'chladni';
+    m.dispatchEvent(new Event('change', { bubbles: true }));
+  });
+  const state = () => lab.script(() => ({
+    url: location.href, mode: window.ondaleum.S.mode, loaded: window.ondaleum.transport.loaded,
+    track: window.ondaleum.track.state(), label: document.getElementById('fname').textContent,
+  }));
+  const before = await state();
+  const labHandle = await lab.call('GET', '/window');
   await lab.click('footer a[href="guide.html"]');
+  const handles = await until(async () => {
+    const h = await lab.call('GET', '/window/handles');
+    return h.length === 2 ? h : null;
+  }, 'a second window', 10000);
+  assert.deepEqual(await state(), before, 'the lab is as it was');
+  assert.equal(lab.opened().length, 2, 'the guide is not handed to the default application');
+  await lab.call('POST', '/window', { handle: handles.find((h) => h !== labHandle) });
   await until(async () => /\/guide\.html$/.test(await lab.url()), 'the guide', 10000);
   assert.equal(await lab.text('h1'), 'Ondaleum Lab guide');
-  assert.equal(lab.opened().length, 2, 'the guide is not handed to the default application');
   if (shots) await lab.screenshot(join(shots, 'guide.png'));
   await lab.click('a.open-lab');
-  await lab.waitFor(() => window.ondaleum && document.getElementById('kvInt').textContent === 'Perfect 5th · C4–G4',
-    'the lab again', 30000);
+  await new Promise((r) => setTimeout(r, 1000));
+  assert.match(await lab.url(), /\/guide\.html$/, 'the guide stays in its window');
+  assert.equal((await lab.call('GET', '/window/handles')).length, 2, 'no second lab');
+  await lab.call('POST', '/window', { handle: labHandle });
+  assert.deepEqual(await state(), before, 'the lab is still as it was');
 });
