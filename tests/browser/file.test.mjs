@@ -136,7 +136,8 @@ test('the live analysis names what plays', async () => {
   const page = lab.page;
   const cases = [
     { sines: [[440, 0.5]], pcs: [9], ratio: [1, 1], int: 'strongest pitch A', beat: '≈ 0 Hz' },
-    { sines: [[440, 0.4], [660, 0.4]], pcs: [9, 4], ratio: [3, 2], int: 'strongest pitches A–E' },
+    // A a little louder, so that "strongest first" has one answer.
+    { sines: [[440, 0.45], [660, 0.35]], pcs: [9, 4], ratio: [3, 2], int: 'strongest pitches A–E' },
   ];
   for (const c of cases) {
     await pick('tone.wav', wav({ seconds: 2, sines: c.sines }));
@@ -159,6 +160,32 @@ test('the live analysis names what plays', async () => {
     await page.click('#fplay');
     assert.equal(await text('insightStatus'), 'Paused');
   }
+});
+
+test('a new file starts its live analysis afresh: nothing of the last one is heard in it', async () => {
+  const page = lab.page;
+  await page.check('#src-file', { force: true });
+  await pick('a.wav', wav({ seconds: 3, sines: [[440, 0.5]] }));
+  await labelDone();
+  await page.click('#fplay');
+  await page.waitForFunction(() => window.ondaleum.S.pcs.some((p) => p.pc === 9));
+  await pick('e.wav', wav({ seconds: 3, sines: [[660, 0.5]] }));
+  await labelDone();
+  // Every reading from the new file's start on, one per displayed frame.
+  await page.evaluate(() => {
+    window.readings = [];
+    const tick = () => {
+      const pcs = window.ondaleum.S.pcs;
+      if (pcs.length) window.readings.push(pcs.map((p) => p.pc));
+      if (window.readings.length < 40) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+  await page.click('#fplay');
+  await page.waitForFunction(() => window.readings.length >= 40, null, { timeout: 10000 });
+  const readings = await page.evaluate(() => window.readings);
+  assert.ok(readings.every((pcs) => !pcs.includes(9)), `A still heard: ${JSON.stringify(readings.slice(0, 6))}`);
+  await page.click('#fplay');
 });
 
 test('bad files say why, as the command line does, install nothing, and leave the lab working', async () => {

@@ -81,7 +81,8 @@ test('in the expanded track analysis the transport stays in reach with the table
   await page.waitForFunction(() => window.ondaleum.track.state() === 'ready', null, { timeout: 60000 });
   await page.click('#expandAnalysis');
   await page.click('#trValues > summary');
-  await page.locator('#trTable tbody tr').last().scrollIntoViewIfNeeded();
+  // Reading the table's first rows, with thousands of pixels of it below.
+  await page.evaluate(() => document.querySelector('#trTable tbody tr').scrollIntoView({ block: 'start' }));
   assert.ok(await reachable('#fplay'), 'Play file at the bottom of the dialog');
   await page.keyboard.press('Escape');
 });

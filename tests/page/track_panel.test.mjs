@@ -98,7 +98,7 @@ test('a scan from decoded to ready: texts, visibility, the integrity hand-over a
   await Promise.resolve();
   const run = t.runs[0];
   assert.deepEqual({ ...run.req }, {
-    type: 'scan', id: run.req.id, rate: 48000, a4: 432, lossless: true, N: 8192, rows: 256, fmin: 40, fmax: 9000,
+    type: 'scan', id: run.req.id, rate: 48000, a4: 432, lossless: true, step: 0, N: 8192, rows: 256, fmin: 40, fmax: 9000,
     envBins: 4096, label: 'take.wav · 0:20 · 48 kHz', why: '', file: 'take.wav · 0:20 · 48 kHz', format: 'audio',
   });
   const id = run.req.id;
