@@ -90,9 +90,10 @@ export function expandedView(env: ExpandedHost, cfg: ExpandedConfig): { sync(): 
 
   function syncButton(): void {
     button!.setAttribute('aria-expanded', String(open));
-    // The name says what closing does; the short label fits the head.
+    // The name says what closing does and begins with the visible label, so
+    // a speech user who says what they see ("Close") reaches the button.
     button!.setAttribute('aria-label', open ? `Close expanded ${cfg.name}` : `Expand ${cfg.name}`);
-    button!.textContent = open ? 'Close view' : 'Expand';
+    button!.textContent = open ? 'Close' : 'Expand';
     if (!open) button!.disabled = !cfg.available();
     else button!.disabled = false;
   }

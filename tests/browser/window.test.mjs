@@ -143,12 +143,13 @@ test('keyboard: controls in order, radios by arrow keys', async () => {
     }));
     await page.keyboard.press('Tab');
   }
-  // Top to bottom, main column before the rack; one stop per radio group;
+  // Top to bottom, main column before the rack (the Interval Lab first in
+  // it); one stop per radio group;
   // the disabled analysis button is skipped.
   assert.deepEqual(order, [
     'trPick', 'trDemo', 'saveImage', 'expandVisualization', 'visualizationMode', 'summary:geometryTools',
-    'summary:patternTheory', 'src-tones', 'play', 'trLink', 'summary:', 'selfTestLink', 'root', 'interval', 'tu-tet',
-    'a4-440', 'tb-harm', 'limitFlashing',
+    'summary:patternTheory', 'src-tones', 'play', 'trLink', 'root', 'interval', 'tu-tet', 'a4-440', 'tb-harm',
+    'limitFlashing', 'summary:', 'selfTestLink',
   ]);
   // The tuning group answers the arrow keys.
   await page.focus('#tu-tet');
@@ -174,7 +175,7 @@ test('the visualization expands into a dialog with the transport and comes back 
   const page = lab.page;
   await page.click('#expandVisualization');
   assert.equal(await page.getAttribute('#expandVisualization', 'aria-expanded'), 'true');
-  assert.equal(await text('expandVisualization'), 'Close view');
+  assert.equal(await text('expandVisualization'), 'Close');
   assert.equal(await page.getAttribute('#expandVisualization', 'aria-label'), 'Close expanded visualization');
   assert.ok(await page.evaluate(() => document.getElementById('visualizationDialog').open));
   assert.ok(await page.evaluate(() => !!document.querySelector('#expandedVisualization #visualizer')
