@@ -99,6 +99,16 @@ TEST(Verdict, HarmonyPillsHeroAndShares) {
   EXPECT_NEAR(verdict(loud, "").mean, (30 + 10 * 90) / 11.0, 1e-9);
 }
 
+TEST(InsightText, ALastSectionEndsWhereTheLabelSaysTheTrackEnds) {
+  // The file-name label rounds 6.18 s to 0:06; the section must not say 0:07.
+  const std::pair<double, std::string> cases[] = {{6.18, "A · 0:00–0:06"}, {6.6, "A · 0:00–0:07"}, {6, "A · 0:00–0:06"}};
+  for (const auto& [end, title] : cases) {
+    Section s;
+    s.end = end;
+    EXPECT_EQ(cardText(s, 0, "blank").title, title) << end;
+  }
+}
+
 // Every place that shows a score beside its band: the band is the shown
 // (rounded) number's, never the unrounded value's.
 TEST(HarmonyBandShown, IsTheRoundedScores) {
