@@ -80,7 +80,8 @@ test('in the expanded track analysis the transport stays in reach with the table
   await page.click('#trDemo');
   await page.waitForFunction(() => window.ondaleum.track.state() === 'ready', null, { timeout: 60000 });
   await page.click('#expandAnalysis');
-  await page.click('#trValues > summary');
+  if (!(await page.evaluate(() => document.getElementById('trValues').open))) await page.click('#trValues > summary');
+  await page.waitForSelector('#trTable tbody tr');
   // Reading the table's first rows, with thousands of pixels of it below.
   await page.evaluate(() => document.querySelector('#trTable tbody tr').scrollIntoView({ block: 'start' }));
   assert.ok(await reachable('#fplay'), 'Play file at the bottom of the dialog');
