@@ -95,7 +95,8 @@ test('a file that cannot be read gets the window\'s own message', async () => {
   for (const [path, name] of [[files.missing, 'missing.wav'], [files.noise, 'noise.wav'], [files.folder, 'a folder.wav']]) {
     const r = second(path);
     assert.equal(r.status, 0, r.stderr);
-    await lab.waitFor((n) => document.getElementById('fname').textContent === `Could not decode ${n}`, `the message for ${name}`, 20000, name);
+    // A file the decoder refuses also says why ("…: not a recognised audio format").
+    await lab.waitFor((n) => document.getElementById('fname').textContent.startsWith(`Could not decode ${n}`), `the message for ${name}`, 20000, name);
     const got = await lab.script(() => ({ loaded: window.ondaleum.transport.loaded, track: window.ondaleum.track.state() }));
     assert.deepEqual(got, { loaded: false, track: 'error' }, name);
   }
