@@ -12,6 +12,7 @@ import type { Overlays } from './hooks';
 import type { Registry } from '../views/registry';
 import type { View } from '../views/contract';
 import { grouped, roundHalfUp } from './text';
+import { createTierControl } from './tier-control';
 
 /** A drawing surface: a canvas, an off-screen canvas or a test double. */
 export interface Surface2D {
@@ -25,6 +26,11 @@ export interface LoopHost {
   clock(): number;
   /** Requests one display callback, which receives a timestamp in milliseconds. */
   request(cb: (ts: number) => void): void;
+  /**
+   * Calls `cb` once the page has finished the work the current frame left
+   * behind (the canvas's deferred drawing): the first task after the frame.
+   */
+  settled?(cb: () => void): void;
   pageVisible(): boolean;
   plate: Surface2D | null;
   overlay: Surface2D | null;
@@ -67,9 +73,10 @@ export interface LoopDeps {
 type Ctx = CanvasRenderingContext2D;
 
 const RING = 60;
-const P95_INDEX = 56;
-const DOWN_MS = 12;
-const UP_MS = 7;
+/** The display's period is the quickest tenth of a window of intervals. */
+const PERIOD_INDEX = 6;
+/** A stall longer than this says nothing more about the frame before it. */
+const MAX_LATE_MS = 100;
 const STILL_FRAMES = 120;
 const PLAYBACK_STILL_FRAMES = 12;
 const SLICE_MS = 10;
@@ -87,16 +94,25 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
     overlayDirty: true,
     settleLeft: 0,
     scratch: null as Surface2D | null,
-    ring: new Float32Array(RING),
-    sorted: new Float32Array(RING),
-    ri: 0,
-    nS: 0,
+    intervals: new Float32Array(RING),
+    sortedIntervals: new Float32Array(RING),
+    ii: 0,
+    /** The display's period in ms, learnt from the intervals; unknown at first. */
+    period: Infinity,
+    /** Where the last animated frame's cost went, while the next interval may still add to it. */
+    prev: null as { slot: number; gen: number } | null,
+    /** The view whose frames are being measured. */
+    view: null as string | null,
     measured: false,
+    /** The weight of the last frame in the smoothed figures. */
+    weight: 1,
+    /** The view call alone, smoothed: the figure the loop used to go by. */
+    callMs: 0,
+    /** The whole frame, smoothed: the view call, its deferred drawing and a late next frame. */
     emaMs: 0,
+    /** The whole-frame figure of the frames already complete, for the heads-up text. */
+    shownMs: 0,
     fps: 60,
-    overT: 0,
-    underT: 0,
-    upHold: 5,
     lastOv: 0,
     lastRead: 0,
     lastCap: 0,
@@ -107,6 +123,7 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
     cssWidth: NaN,
   };
 
+  const tiers = createTierControl();
   const now = () => host.clock() / 1000;
   const sounding = () => host.tonesSounding() || host.fileSounding();
   const ctxOf = (s: Surface2D | null) => (s ? (s.getContext('2d') as Ctx | null) : null);
@@ -171,25 +188,53 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
   }
 
   function setTier(t: number): void {
-    store.update('tier', (s) => { s.tier = t; });
-    L.nS = 0;
-    L.overT = 0;
-    L.underT = 0;
+    if (S.tier !== t) store.update('tier', (s) => { s.tier = t; });
+    tiers.set(t);
+  }
+
+  // A frame's cost grew once more of it was seen; the smoothed figure follows.
+  function amend(at: { slot: number; gen: number }, ms: number): void {
+    L.emaMs += L.weight * tiers.amend(at, ms);
+  }
+
+  // The interval since the last callback: it learns the display's period, and
+  // what it ran over that period is the last frame's cost too (drawing that
+  // finished somewhere the fence does not see, or a page kept waiting).
+  function interval(gapMs: number): void {
+    L.intervals[L.ii] = gapMs;
+    L.ii = (L.ii + 1) % RING;
+    if (L.ii === 0) {
+      L.sortedIntervals.set(L.intervals);
+      L.sortedIntervals.sort();
+      L.period = Math.min(L.period, L.sortedIntervals[PERIOD_INDEX]);
+    }
+    if (L.prev && Number.isFinite(L.period)) amend(L.prev, Math.min(MAX_LATE_MS, gapMs - L.period));
   }
 
   function hudText(): string {
     const tier = tables.TIERS[S.tier];
     let s = tier ? tier.name : '';
     if (S.mode === 'chladni' && tier) s += ` · ${grouped(tier.particles)} grains`;
-    const ms = Number.isFinite(L.emaMs) ? (roundHalfUp(L.emaMs * 10) / 10).toFixed(1) : '–';
+    const ms = Number.isFinite(L.shownMs) ? (roundHalfUp(L.shownMs * 10) / 10).toFixed(1) : '–';
     const fps = Number.isFinite(L.fps) ? String(roundHalfUp(L.fps)) : '–';
     return `${s} · ${ms} ms/frame · ${fps} fps`;
+  }
+
+  // Each view keeps its own tier, so one that cannot hold a tier lowers only
+  // itself; a view comes back at the tier it last held.
+  function enterView(): void {
+    if (S.mode === L.view) return;
+    L.view = S.mode;
+    L.measured = false;
+    const own = tiers.enter(S.mode);
+    if (own !== S.tier) store.update('tier', (s) => { s.tier = own; });
   }
 
   function frame(t: number, real: number): void {
     const dt = Math.min(real, 0.05);
     const plate = host.plate;
     if (!plate) return;
+    enterView();
     const view = viewOf(S.mode);
     const t0 = host.clock();
     if (view && typeof view.frame === 'function') {
@@ -197,30 +242,25 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
     } else {
       fillBg(plate);
     }
-    // The tiers follow the view's own cost; the guard's is small and the same at every tier.
     const ms = host.clock() - t0;
     guard(plate, t);
     L.simT += dt;
-    L.emaMs = L.measured ? L.emaMs + 0.1 * (ms - L.emaMs) : ms;
+    L.callMs = L.measured ? L.callMs + 0.1 * (ms - L.callMs) : ms;
+    // The heads-up figure stays one frame behind, where the cost is whole.
+    L.shownMs = L.measured ? L.emaMs : ms;
+    L.weight = L.measured ? 0.1 : 1;
+    L.emaMs += L.weight * (ms - L.emaMs);
     L.measured = true;
     L.fps += 0.1 * (1 / real - L.fps);
-    L.ring[L.ri] = ms;
-    L.ri = (L.ri + 1) % RING;
+    const at = tiers.record(ms);
+    L.prev = at;
+    // Much of the drawing happens after the call returns (the canvas draws
+    // what it recorded, the guard reads it back); the first task after the
+    // frame sees all of it.
+    host.settled?.(() => amend(at, host.clock() - t0));
 
-    if (++L.nS >= RING) {
-      L.sorted.set(L.ring);
-      L.sorted.sort();
-      const p95 = L.sorted[P95_INDEX];
-      L.overT = p95 > DOWN_MS ? L.overT + real : 0;
-      L.underT = p95 < UP_MS ? L.underT + real : 0;
-      if (L.overT >= 1 && S.tier > 0) {
-        setTier(S.tier - 1);
-        // A device that cannot hold a tier waits longer before trying it again.
-        L.upHold = Math.min(2 * L.upHold, 80);
-      } else if (L.underT >= L.upHold && S.tier < 3) {
-        setTier(S.tier + 1);
-      }
-    }
+    const next = tiers.decide(real, S.tier);
+    if (next !== S.tier) setTier(next);
 
     if (t - L.lastHud >= 0.25) {
       L.lastHud = t;
@@ -236,6 +276,7 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
       L.settleLeft = 0; // nothing to present: let the loop go idle
       return;
     }
+    enterView();
     const view = viewOf(S.mode);
     if (view && typeof view.frame === 'function') {
       if (!L.scratch || L.scratch.width !== plate.width || L.scratch.height !== plate.height) {
@@ -275,10 +316,15 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
 
   function loop(ts: number): void {
     L.pending = false;
-    if (!wantLoop()) return;
+    if (!wantLoop()) {
+      L.prev = null;
+      return;
+    }
     // Ask for the next callback first, so nothing below can stop the loop.
     L.pending = true;
     host.request(loop);
+    if (L.lastTs !== null) interval(ts - L.lastTs);
+    L.prev = null;
     const real = L.lastTs === null ? 1 / 60 : Math.min(0.1, Math.max(0.001, (ts - L.lastTs) / 1000));
     const t = now();
     L.lastTs = ts;
@@ -338,7 +384,7 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
 
   function setReducedMotion(on: boolean): void {
     store.update('motion', (s) => { s.reducedMotion = !!on; });
-    L.nS = 0;
+    tiers.restart();
     if (S.reducedMotion) {
       requestStill();
     } else {
@@ -360,8 +406,8 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
 
   /** A copy of the loop's private state, for diagnostics. */
   function snapshot() {
-    const { ring, sorted, scratch, ...rest } = L;
-    return { ...rest, ring: Array.from(ring), hasScratch: !!scratch, flash: deps.guard?.stats?.() ?? null };
+    const { intervals, sortedIntervals, scratch, prev, ...rest } = L;
+    return { ...rest, ...tiers.snapshot(), hasScratch: !!scratch, flash: deps.guard?.stats?.() ?? null };
   }
 
   return {

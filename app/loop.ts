@@ -24,6 +24,24 @@ function makeSurface(w: number, h: number): Surface2D {
   return new OffscreenCanvas(w, h);
 }
 
+// The canvas draws what a frame recorded after the frame's callbacks, in the
+// same rendering task; a message posted from the frame runs once that is
+// done, which makes it a fence on the whole frame.
+function fence(): ((cb: () => void) => void) | undefined {
+  if (typeof MessageChannel !== 'function') return undefined;
+  const channel = new MessageChannel();
+  let waiting: (() => void)[] = [];
+  channel.port1.onmessage = () => {
+    const due = waiting;
+    waiting = [];
+    for (const cb of due) cb();
+  };
+  return (cb) => {
+    waiting.push(cb);
+    if (waiting.length === 1) channel.port2.postMessage(0);
+  };
+}
+
 /** The host of the page: requestAnimationFrame, the high-resolution clock and the DOM. */
 export function pageHost(ctx: AppContext, s: PageSurfaces, audio: Audio, refresh: (caption: boolean) => void): LoopHost {
   const transport = () => ctx.hooks.use.transport;
@@ -31,6 +49,7 @@ export function pageHost(ctx: AppContext, s: PageSurfaces, audio: Audio, refresh
   return {
     clock: () => performance.now(),
     request: (cb) => { requestAnimationFrame(cb); },
+    settled: fence(),
     pageVisible: () => typeof document === 'undefined' || document.visibilityState !== 'hidden',
     plate: s.plate,
     overlay: s.overlay,

@@ -23,9 +23,11 @@ function surface(side, kind) {
 }
 
 // A loop over a fresh state, a view registered under its own mode id, and a
-// display that calls back every 1/60 s unless told otherwise.
+// display that calls back every 1/60 s unless told otherwise. With
+// `deferred`, the host has a fence: that many ms of drawing land after the
+// view's call returns, before the fence's callback.
 let nextMode = 0;
-function rig({ view = {}, reducedMotion = false, dpr = 1, cost = () => 0, refresh = () => {}, guard } = {}) {
+function rig({ view = {}, reducedMotion = false, dpr = 1, cost = () => 0, deferred, refresh = () => {}, guard } = {}) {
   const S = app.createState();
   S.reducedMotion = reducedMotion;
   S.mode = `test-${nextMode++}`;
@@ -46,6 +48,7 @@ function rig({ view = {}, reducedMotion = false, dpr = 1, cost = () => 0, refres
   r.host = {
     clock: () => r.clockMs,
     request: (cb) => { r.pending = cb; r.requests++; },
+    settled: deferred && ((cb) => { r.fence = cb; }),
     pageVisible: () => r.visible,
     plate: surface(600, 'plate'),
     overlay: surface(600, 'overlay'),
@@ -62,6 +65,12 @@ function rig({ view = {}, reducedMotion = false, dpr = 1, cost = () => 0, refres
   r.loop = app.createLoop(r.host, { store: r.store, views, tables, log, guard, overlays: () => ({ overlay() {}, classify: (g) => classify(g) }) });
   // One display callback after `gap` ms; false when none was pending.
   r.step = (gap = FRAME_MS) => {
+    if (r.fence) {
+      const fence = r.fence;
+      r.fence = null;
+      r.clockMs += deferred();
+      fence();
+    }
     r.ts += gap;
     r.clockMs = Math.max(r.clockMs, Math.round(r.ts)); // whole ms keep frame costs exact
     const cb = r.pending;
@@ -88,6 +97,63 @@ test('a 15 ms view drops High to Medium after 60 frames and a second; the next u
   assert.equal(r.S.tier, 1, 'no upgrade before 10 s below 7 ms');
   r.frames(0.2 * 60);
   assert.equal(r.S.tier, 2, 'upgraded after 10 s');
+});
+
+test('the whole frame counts: drawing that lands after the call, a display kept waiting', () => {
+  // [what, rig, display gap once the period is learnt, tier 1.5 s later]
+  const cases = [
+    ['14 ms after a 1 ms call', { cost: () => 1, deferred: () => 14 }, FRAME_MS, 1],
+    ['nothing after a 1 ms call', { cost: () => 1, deferred: () => 0 }, FRAME_MS, 2],
+    ['every frame a period late', { cost: () => 1 }, 2 * FRAME_MS, 1],
+  ];
+  for (const [what, opts, gap, tier] of cases) {
+    const r = rig(opts);
+    r.loop.kick();
+    r.frames(60);
+    assert.equal(r.S.tier, 2, what);
+    const frames = Math.round(1500 / gap);
+    r.frames(frames, gap);
+    assert.equal(r.S.tier, tier, what);
+  }
+  // The heads-up figure is the whole frame, not the call.
+  const r = rig({ cost: () => 1, deferred: () => 4 });
+  r.loop.kick();
+  r.frames(40);
+  assert.match(r.hud.at(-1), /^High · 5\.0 ms\/frame · 60 fps$/);
+});
+
+test('tiers are per view: a slow view falls alone, each view returns at its own tier, a passing load costs seconds', () => {
+  let load = 20;
+  const r = rig({ cost: () => ({ fast: 2, passing: load }[r.S.mode] ?? 15) });
+  const mode = r.S.mode;
+  for (const m of ['fast', 'passing']) app.registerView(r.views, m, { frame() { r.clockMs += r.cost(); } });
+  r.loop.kick();
+  r.frames(125);
+  assert.equal(r.S.tier, 1, 'the slow view fell to Medium');
+
+  r.S.mode = 'fast';
+  r.frames(1);
+  assert.equal(r.S.tier, 2, 'the next view starts at High');
+  r.frames(60 + 5.2 * 60);
+  assert.equal(r.S.tier, 3, 'and climbs to Ultra after the usual 5 s');
+
+  r.S.mode = mode;
+  r.frames(1);
+  assert.equal(r.S.tier, 1, 'the slow view comes back at Medium');
+  r.S.mode = 'fast';
+  r.frames(1);
+  assert.equal(r.S.tier, 3, 'the fast one at Ultra');
+
+  // A passing load knocks the fast view down twice; cheap again, it climbs
+  // back within 25 s, where one wait doubled for every fall took 42 s.
+  r.S.mode = 'passing';
+  r.frames(1);
+  r.loop.setTier(3);
+  r.frames(5 * 60);
+  assert.equal(r.S.tier, 1, 'the load dropped two tiers');
+  load = 2;
+  r.frames(25 * 60);
+  assert.equal(r.S.tier, 3, 'back at Ultra within 25 s');
 });
 
 test('a stall advances views by 0.05 s; an idle loop restarts with dt 1/60', () => {
