@@ -104,6 +104,8 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
     /** The view whose frames are being measured. */
     view: null as string | null,
     measured: false,
+    /** Counts animated frames, so a late fence can tell it is late. */
+    frameNo: 0,
     /** The weight of the last frame in the smoothed figures. */
     weight: 1,
     /** The view call alone, smoothed: the figure the loop used to go by. */
@@ -112,6 +114,8 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
     emaMs: 0,
     /** The whole-frame figure of the frames already complete, for the heads-up text. */
     shownMs: 0,
+    /** The smoothed interval between frames, seconds. */
+    frameGap: 1 / 60,
     fps: 60,
     lastOv: 0,
     lastRead: 0,
@@ -251,13 +255,19 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
     L.weight = L.measured ? 0.1 : 1;
     L.emaMs += L.weight * (ms - L.emaMs);
     L.measured = true;
-    L.fps += 0.1 * (1 / real - L.fps);
+    // The rate is frames over time: smoothing the intervals, not their
+    // inverses, which would read 40 fps for frames alternating 60 and 20.
+    L.frameGap += 0.1 * (real - L.frameGap);
+    L.fps = 1 / L.frameGap;
     const at = tiers.record(ms);
     L.prev = at;
     // Much of the drawing happens after the call returns (the canvas draws
     // what it recorded, the guard reads it back); the first task after the
     // frame sees all of it.
-    host.settled?.(() => amend(at, host.clock() - t0));
+    // Should the fence come only after the next frame began, that frame's
+    // interval has told already and the fence would count the next frame too.
+    const n = ++L.frameNo;
+    host.settled?.(() => { if (n === L.frameNo) amend(at, host.clock() - t0); });
 
     const next = tiers.decide(real, S.tier);
     if (next !== S.tier) setTier(next);
@@ -325,6 +335,7 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
     host.request(loop);
     if (L.lastTs !== null) interval(ts - L.lastTs);
     L.prev = null;
+    L.frameNo++;
     const real = L.lastTs === null ? 1 / 60 : Math.min(0.1, Math.max(0.001, (ts - L.lastTs) / 1000));
     const t = now();
     L.lastTs = ts;

@@ -42,6 +42,19 @@ function fence(): ((cb: () => void) => void) | undefined {
   };
 }
 
+// On a small plate the heads-up text wraps between its parts, never inside
+// one, so "60 fps" is never split or cut; the text itself stays one string.
+function writeHud(el: HTMLElement, text: string): void {
+  const parts = text.split(' · ');
+  el.replaceChildren();
+  parts.forEach((part, i) => {
+    const span = document.createElement('span');
+    span.textContent = i < parts.length - 1 ? `${part} ·` : part;
+    el.append(span);
+    if (i < parts.length - 1) el.append(' ');
+  });
+}
+
 /** The host of the page: requestAnimationFrame, the high-resolution clock and the DOM. */
 export function pageHost(ctx: AppContext, s: PageSurfaces, audio: Audio, refresh: (caption: boolean) => void): LoopHost {
   const transport = () => ctx.hooks.use.transport;
@@ -56,7 +69,7 @@ export function pageHost(ctx: AppContext, s: PageSurfaces, audio: Audio, refresh
     makeSurface,
     pixelRatio: () => (typeof devicePixelRatio === 'number' ? devicePixelRatio : 1),
     hud: (text) => {
-      if (s.hud && s.hud.textContent !== text) s.hud.textContent = text;
+      if (s.hud && s.hud.textContent !== text) writeHud(s.hud, text);
     },
     tonesSounding: audio.tonesSounding,
     // The live input is measured exactly as a playing file is.

@@ -115,11 +115,14 @@ test('the whole frame counts: drawing that lands after the call, a display kept 
     r.frames(frames, gap);
     assert.equal(r.S.tier, tier, what);
   }
-  // The heads-up figure is the whole frame, not the call.
+  // The heads-up figures are the whole frame, not the call, and frames over
+  // time: intervals alternating 1/60 and 1/20 s make 30 fps.
   const r = rig({ cost: () => 1, deferred: () => 4 });
   r.loop.kick();
   r.frames(40);
   assert.match(r.hud.at(-1), /^High · 5\.0 ms\/frame · 60 fps$/);
+  for (let i = 0; i < 40; i++) r.frames(1, i % 2 ? FRAME_MS : 3 * FRAME_MS);
+  assert.match(r.hud.at(-1), / · (29|30|31) fps$/);
 });
 
 test('tiers are per view: a slow view falls alone, each view returns at its own tier, a passing load costs seconds', () => {
