@@ -106,6 +106,8 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
     measured: false,
     /** Counts animated frames, so a late fence can tell it is late. */
     frameNo: 0,
+    /** The callback's own work after the last frame, ms. */
+    afterMs: 0,
     /** The weight of the last frame in the smoothed figures. */
     weight: 1,
     /** The view call alone, smoothed: the figure the loop used to go by. */
@@ -263,11 +265,13 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
     L.prev = at;
     // Much of the drawing happens after the call returns (the canvas draws
     // what it recorded, the guard reads it back); the first task after the
-    // frame sees all of it.
-    // Should the fence come only after the next frame began, that frame's
-    // interval has told already and the fence would count the next frame too.
+    // frame sees all of it. What the callback did after the frame (symmetry,
+    // overlay, readouts) is the same at every tier and is left out. A fence
+    // that comes only after the next frame began would count that frame
+    // too; that frame's interval has told already.
     const n = ++L.frameNo;
-    host.settled?.(() => { if (n === L.frameNo) amend(at, host.clock() - t0); });
+    L.afterMs = 0;
+    host.settled?.(() => { if (n === L.frameNo) amend(at, host.clock() - t0 - L.afterMs); });
 
     const next = tiers.decide(real, S.tier);
     if (next !== S.tier) setTier(next);
@@ -339,6 +343,7 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
     const real = L.lastTs === null ? 1 / 60 : Math.min(0.1, Math.max(0.001, (ts - L.lastTs) / 1000));
     const t = now();
     L.lastTs = ts;
+    let framed = NaN;
     try {
       const file = host.fileSounding();
       if (file) host.fileTick(t);
@@ -347,6 +352,7 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
       if (L.onScreen) {
         if (S.reducedMotion) still(t);
         else frame(t, real);
+        framed = host.clock();
         if (S.version !== L.seenVer) {
           L.seenVer = S.version;
           L.symAt = Math.min(L.symAt, t + 0.15);
@@ -371,6 +377,7 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
     }
     // Whatever this frame changed reaches the subscribers once, now.
     store.flush();
+    if (Number.isFinite(framed)) L.afterMs = host.clock() - framed;
   }
 
   /** Fits both surfaces to a pattern area `width` layout pixels wide. */
