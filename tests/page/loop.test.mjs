@@ -115,6 +115,14 @@ test('the whole frame counts: drawing that lands after the call, a display kept 
     r.frames(frames, gap);
     assert.equal(r.S.tier, tier, what);
   }
+  // The loop's own work after the frame (readouts, 20 ms eight times a
+  // second) is the same at every tier and is no part of the frame's cost.
+  const busy = rig({ cost: () => 1, deferred: () => 2, refresh: () => { busy.clockMs += 20; } });
+  busy.tones = true;
+  busy.loop.kick();
+  busy.frames(240);
+  assert.equal(busy.S.tier, 2, 'readouts after the frame');
+
   // The heads-up figures are the whole frame, not the call, and frames over
   // time: intervals alternating 1/60 and 1/20 s make 30 fps.
   const r = rig({ cost: () => 1, deferred: () => 4 });
