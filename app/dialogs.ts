@@ -36,7 +36,7 @@ function tabStops(dialog: HTMLElement): HTMLElement[] {
   const seenGroups = new Set<string>();
   const all = Array.from(dialog.querySelectorAll<HTMLElement>(sel)).filter((e) => {
     if ((e as HTMLButtonElement).disabled) return false;
-    if (e.tabIndex < 0) return false;
+    if (e.tabIndex < 0 || e.closest('[inert]')) return false;
     // Inside a closed disclosure only its own summary is reachable.
     const d = e.closest('details');
     if (d && !d.open && !(e.tagName === 'SUMMARY' && e.parentElement === d)) return false;

@@ -89,8 +89,14 @@ export function createPageSelfTest(ctx: AppContext, audio: Audio, lab: Lab, tran
   function busy(on: boolean): void {
     const start = $('selfTestStart') as HTMLButtonElement | null;
     const cancel = $('selfTestCancel') as HTMLButtonElement | null;
+    // The button that is disabled hands its focus to the one enabled in its
+    // place, so a keyboard user is not dropped to the top of the page.
+    const from = on ? start : cancel;
+    const to = on ? cancel : start;
+    const handOver = !!from && document.activeElement === from;
     if (start) start.disabled = on;
     if (cancel) cancel.disabled = !on;
+    if (handOver) to?.focus();
     $('selfTestDialog')?.setAttribute('aria-busy', String(on));
   }
 
@@ -112,9 +118,14 @@ export function createPageSelfTest(ctx: AppContext, audio: Audio, lab: Lab, tran
     return out;
   }
 
+  // Where focus goes back to when the dialog closes.
+  let opener: HTMLElement | null = null;
+
   function open(): void {
     const d = $('selfTestDialog') as HTMLDialogElement | null;
     if (!d || d.open) return;
+    const from = document.activeElement;
+    opener = from instanceof HTMLElement && from !== document.body ? from : $('selfTestLink');
     put($('selfTestRates'), rates(audio.context()?.sampleRate ?? 0));
     d.show();
     ($('selfTestStart') as HTMLButtonElement | null)?.focus();
@@ -130,20 +141,24 @@ export function createPageSelfTest(ctx: AppContext, audio: Audio, lab: Lab, tran
     if (start) owner.listen(start, 'click', () => { run().catch(ctx.log.warn); });
     const cancel = $('selfTestCancel');
     if (cancel) owner.listen(cancel, 'click', () => runner.cancel());
-    const dismiss = (): void => {
+    const dialog = $('selfTestDialog') as HTMLDialogElement | null;
+    const shut = (): void => {
       runner.cancel();
-      ($('selfTestDialog') as HTMLDialogElement | null)?.close();
+      dialog?.close();
     };
     const close = $('selfTestClose');
-    if (close) owner.listen(close, 'click', dismiss);
-    // A non-modal dialog gets no Escape handling from the platform.
-    const dialog = $('selfTestDialog');
+    if (close) owner.listen(close, 'click', shut);
     if (dialog) {
+      // The platform closes only modal dialogs on Escape; this one is not modal.
       owner.listen(dialog, 'keydown', (e: KeyboardEvent) => {
-        if (e.key !== 'Escape' || e.defaultPrevented) return;
+        if (e.key !== 'Escape' || e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
         e.preventDefault();
-        dismiss();
-        ($('selfTestLink') as HTMLElement | null)?.focus();
+        shut();
+      });
+      owner.listen(dialog, 'close', () => {
+        const back = opener?.isConnected ? opener : $('selfTestLink');
+        opener = null;
+        back?.focus();
       });
     }
     busy(false);

@@ -1,21 +1,20 @@
-// An accessibility audit of both pages with axe-core, WCAG 2.2 A and AA
-// rules: the main page as it starts, with its expanded visualization open,
-// and the guide. Any violation fails the test and is printed in full.
+// An accessibility audit with axe-core, every WCAG 2.0 to 2.2 A and AA rule
+// it has, in every state of the session table (page_states.mjs): the lab
+// from start-up through its views, dialogs, a file, the track report, the
+// self-test, the live input and an error, then the guide. Any violation
+// fails its state and is printed in full.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
-import { openLab } from './harness.mjs';
+import { openSession, STATES } from './page_states.mjs';
 
 const require = createRequire(import.meta.url);
 const axeSource = await readFile(require.resolve('axe-core/axe.min.js'), 'utf8');
 const WCAG_22_AA = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22a', 'wcag22aa'];
 
-// Single rules waived for single elements, each with its reason.
-const WAIVED = [];
-
 let lab;
-before(async () => { lab = await openLab(); });
+before(async () => { lab = await openSession(); });
 after(() => lab?.close());
 
 // The pages' policy refuses injected <script> elements; evaluation through
@@ -30,9 +29,7 @@ async function audit(page) {
       help: v.help,
       nodes: v.nodes.map((n) => ({ target: n.target.join(' '), html: n.html.slice(0, 200), why: n.failureSummary })),
     }));
-  }, WCAG_22_AA).then((violations) => violations
-    .map((v) => ({ ...v, nodes: v.nodes.filter((n) => !WAIVED.some((w) => w.rule === v.rule && w.target === n.target)) }))
-    .filter((v) => v.nodes.length > 0));
+  }, WCAG_22_AA);
 }
 
 function report(where, violations) {
@@ -42,37 +39,15 @@ function report(where, violations) {
   ].join('\n')).join('\n');
 }
 
-async function expectClean(where) {
-  const violations = await audit(lab.page);
-  if (violations.length) console.log(report(where, violations));
-  assert.equal(violations.length, 0, report(where, violations));
+for (const state of STATES) {
+  test(state.name, async () => {
+    await state.reach(lab);
+    const violations = await audit(lab.page);
+    if (state.closes) {
+      await lab.page.keyboard.press('Escape');
+      await lab.page.waitForFunction((id) => !document.getElementById(id).open, state.closes.dialog, { timeout: 15000 });
+    }
+    if (violations.length) console.log(report(state.name, violations));
+    assert.equal(violations.length, 0, report(state.name, violations));
+  });
 }
-
-async function openMain() {
-  await lab.page.goto(lab.url);
-  await lab.page.waitForFunction(() => document.getElementById('kvInt')?.textContent !== '–', null, { timeout: 15000 });
-}
-
-test('the main page in its start-up state', async () => {
-  await openMain();
-  await expectClean('main page');
-});
-
-test('the main page with the expanded visualization open', async () => {
-  await openMain();
-  await lab.page.click('#expandVisualization');
-  await lab.page.waitForFunction(() => document.querySelector('dialog[open]') !== null);
-  await expectClean('expanded visualization');
-});
-
-test('the guide', async () => {
-  await lab.page.goto(lab.url + 'guide.html');
-  await lab.page.waitForFunction(() => document.documentElement.dataset.explorer === 'ready', null, { timeout: 15000 });
-  await expectClean('guide');
-  // Every collapsible opened, the explorer's invalid state and an empty
-  // glossary show texts and states of their own.
-  await lab.page.evaluate(() => { for (const d of document.querySelectorAll('details')) d.open = true; });
-  await lab.page.fill('#frequencyOne', '39');
-  await lab.page.fill('#termSearch', 'zzyzx');
-  await expectClean('guide, opened, with invalid input and no matching terms');
-});

@@ -53,7 +53,10 @@ test('the report of a scanned track: verdict, chips, insight, stills and table',
     assert.match(verdict.pills[0], /Harmonious$/);
     assert.match(verdict.hero, /^\d+\/ 100 track harmony · range \d+–\d+$/);
     assert.deepEqual(verdict.blocks, ['Tensest moments', 'Calmest moments', 'Signal integrity']);
-    const clipped = verdict.chips.filter((c) => c.label.startsWith('Play the clipped passage'));
+    // A chip's name starts with what it shows, so a person using speech input
+    // reaches it by saying that; what activating it does follows.
+    for (const c of verdict.chips) assert.ok(c.label.startsWith(`${c.text}. Play `), c.label);
+    const clipped = verdict.chips.filter((c) => c.label.includes('. Play the clipped passage at '));
     assert.equal(clipped.length, 1);
     assert.match(clipped[0].text, /^0:15–0:20 · /);
     assert.match(verdict.closing, /Scanned in \d+\.\d s, in your browser\.$/);
@@ -120,7 +123,8 @@ test('the report of a scanned track: verdict, chips, insight, stills and table',
     });
     assert.deepEqual(gallery.titles, ['A · 0:00–0:05', 'B · 0:05–0:10', 'C · 0:10–0:15', 'D · 0:15–0:20']);
     gallery.captions.forEach((c, i) => assert.match(c, /^Harmony \d+ · [A-G♯ ]+ · [CD]\d+ symmetry$/, `card ${i}`));
-    assert.match(gallery.labels[1], /^Section B, 0:05 to 0:10, harmony \d+, notes C E G, symmetry [CD]\d+\. Play from 0:05\.$/);
+    assert.match(gallery.labels[1],
+      /^B · 0:05–0:10, Harmony \d+ · C E G · [CD]\d+ symmetry\. Section B, 0:05 to 0:10, harmony \d+, notes C E G, symmetry [CD]\d+\. Play from 0:05\.$/);
     gallery.lit.forEach((f, i) => assert.ok(f > 0.01 && f < 0.95, `still ${i}: ${f} of its pixels lit`));
     assert.deepEqual(gallery.first, [false, true, false, false]);
     assert.deepEqual(gallery.marked, [false, false, true, false]);
@@ -160,17 +164,12 @@ test('the report of a scanned track: verdict, chips, insight, stills and table',
     assert.notEqual(table.rows[16][5], '0');
     assert.deepEqual(table.numeric, [true, true, false, false, false, true]);
 
-    // The opened report passes the WCAG 2.2 A and AA rules, but one: the
-    // chips and section cards carry accessible labels of their own that say
-    // what activating them does ("Play from 0:11: harmony 26, …") rather
-    // than repeating their figures, so their visible text is not part of
-    // their name.
+    // The opened report passes every WCAG 2.2 A and AA rule.
     await page.evaluate(await readFile(require.resolve('axe-core/axe.min.js'), 'utf8'));
     const violations = await page.evaluate(async () => {
       const tags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22a', 'wcag22aa'];
       const res = await window.axe.run('#trackPanel', {
-        runOnly: { type: 'tag', values: tags }, rules: { 'label-content-name-mismatch': { enabled: false } },
-        resultTypes: ['violations'],
+        runOnly: { type: 'tag', values: tags }, resultTypes: ['violations'],
       });
       return res.violations.map((v) => `${v.id}: ${v.help} — ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
     });

@@ -173,11 +173,24 @@ export function createTrackPanel(env: PanelEnv, app: PanelApp, makeParts: (host:
     return !!d && d.open === true;
   }
 
+  // A dimmed old result takes no input until the new one replaces it; inert
+  // tells the keyboard and assistive technology so too, as it does for any
+  // inactive control. Focus inside it goes to the heading, not to nowhere.
+  function dim(on: boolean): void {
+    const out = el('trOut');
+    if (!out || out.inert === on) return;
+    if (on && typeof document !== 'undefined' && out.contains?.(document.activeElement)) {
+      el('tr-h')?.focus({ preventScroll: true });
+    }
+    out.inert = on;
+  }
+
   function setState(st: PanelState, msg?: string): void {
     state = st;
     if (panel) panel.dataset.state = st;
     show(el('trBusy'), st === 'decoding' || st === 'scanning' || st === 'error');
     show(el('trOut'), st === 'ready' || ((st === 'decoding' || st === 'scanning') && R !== null));
+    dim(st === 'decoding' || st === 'scanning');
     show(el('timelineEmpty'), st === 'empty');
     if (st === 'decoding') progress(null);
     if (msg !== undefined) stage(msg);

@@ -9,7 +9,7 @@ import { bindTrackText, type CardPlate } from '../../binding/track_text';
 import type { Section, TrackResult } from '../../binding/track';
 import { put } from '../../app/text';
 import type { PanelHost } from './contract';
-import { el } from './report_dom';
+import { el, nameWithText } from './report_dom';
 import { drawStill, stillSide, STILL_G } from './report_still';
 import { taskScheduler } from '../tasks';
 
@@ -60,7 +60,7 @@ export function createGallery(host: PanelHost) {
       : card.sym ? { drawn: true, blank: false, sym: card.sym.label } : { drawn: false };
     const w = text.cardText(result.sections[card.i], card.i, plate);
     put(card.sm, w.caption);
-    card.bt.setAttribute('aria-label', w.label);
+    card.bt.setAttribute('aria-label', nameWithText(`${w.title}, ${w.caption}`, w.label));
   }
 
   function still(card: Card): void {
@@ -129,7 +129,9 @@ export function createGallery(host: PanelHost) {
         cv.setAttribute('aria-hidden', 'true');
         const title = el('strong', 'section-title', text.cardText(s, i, { drawn: false }).title);
         const sm = el('span', 'section-caption');
-        bt.append(cv, title, sm);
+        // The space keeps the title's last word and the caption's first
+        // apart in the card's text, as they are apart on screen.
+        bt.append(cv, title, ' ', sm);
         bt.addEventListener('click', () => host.seekPlay(s.start));
         li.append(bt);
         const card: Card = { i, li, bt, cv, sm, sym: null, blank: false, side: 0 };

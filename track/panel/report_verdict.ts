@@ -4,7 +4,7 @@
 // method. Rebuilt whole for every result from its words.
 
 import type { ChipWords, PillWords, ReportWords } from '../../binding/track_words';
-import { el, note } from './report_dom';
+import { el, nameWithText, note } from './report_dom';
 
 function pill(p: PillWords): HTMLElement {
   const root = el('span', 'pill');
@@ -21,7 +21,7 @@ function chips(list: readonly ChipWords[], seekPlay: (t: number) => void): HTMLE
   for (const c of list) {
     const b = el('button', 'chip', c.text);
     b.type = 'button';
-    b.setAttribute('aria-label', c.label);
+    b.setAttribute('aria-label', nameWithText(c.text, c.label));
     b.addEventListener('click', () => seekPlay(c.at));
     row.append(b);
   }
