@@ -7,7 +7,9 @@
 // A row: `name`; `reach(lab)`, which takes the page from the previous row's
 // state to this one and waits until it is there; and, for a row that ends
 // with a dialog open, `closes: { dialog, opener }`: after the row's checks
-// Escape closes that dialog and focus must be back on `opener`.
+// Escape closes that dialog and focus must be back on `opener`. A row whose
+// page keeps changing by itself names, in `moving`, the element that holds
+// still while it is checked.
 import { openLab } from './harness.mjs';
 import { sineWav } from './wav.mjs';
 import { writeFile, mkdtemp } from 'node:fs/promises';
@@ -99,18 +101,23 @@ export const STATES = [
   },
   {
     name: 'self-test running',
+    // Each case loads a file into the transport and the track panel.
+    moving: 'selfTestDialog',
     async reach({ page }) {
+      // Opening puts focus on "Run self-test"; the whole run lasts long
+      // enough for both checks of this state.
       await openByKeyboard(page, 'selfTestLink', 'selfTestDialog');
-      // Two of the cases keep the run short; the dialog is the same for all ten.
-      await page.evaluate(() => { window.selfTestRun = window.ondaleum.selfTest.run({ only: [0, 1] }); });
-      await page.waitForFunction(() => window.ondaleum.selfTest.running(), null, LONG);
+      await page.keyboard.press('Enter');
+      // The pressed button is disabled for the run and hands focus to Cancel.
+      await page.waitForFunction(() => window.ondaleum.selfTest.running()
+        && document.activeElement === document.getElementById('selfTestCancel'), null, LONG);
     },
   },
   {
     name: 'self-test finished',
     async reach({ page }) {
-      await page.evaluate(() => window.selfTestRun);
-      await page.waitForFunction(() => document.getElementById('selfTestSummary').textContent !== '', null, LONG);
+      await page.waitForFunction(() => !window.ondaleum.selfTest.running()
+        && document.getElementById('selfTestSummary').textContent !== '', null, { timeout: 240000, polling: 250 });
     },
     closes: { dialog: 'selfTestDialog', opener: 'selfTestLink' },
   },
