@@ -134,8 +134,12 @@ function installWalker() {
     },
     controls: () => controls().map(idOf),
     describe: (ids) => ids.map((i) => describe(els[i])),
-    /** The stops of `ids` inside the element with id `within`. */
-    inside: (ids, within) => ids.filter((i) => document.getElementById(within).contains(els[i])),
+    /**
+     * The stops of `ids` inside the element with id `within`. The element
+     * itself is left out: Chromium now and then stops on a dialog that
+     * scrolls (as a scroll box), going one way round but not the other.
+     */
+    inside: (ids, within) => ids.filter((i) => els[i].id !== within && document.getElementById(within).contains(els[i])),
     /** Where in `round` the document's first stop is, and each pair of stops out of document order after it. */
     order(round) {
       const before = (a, b) => !!(els[a].compareDocumentPosition(els[b]) & Node.DOCUMENT_POSITION_FOLLOWING);

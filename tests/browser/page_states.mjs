@@ -66,6 +66,22 @@ export const STATES = [
     },
   })),
   {
+    name: 'Interval Lab tuned from a file: a shipped scale chosen',
+    async reach({ page }) {
+      await page.check('#tu-scale', { force: true });
+      await page.selectOption('#scaleList', { label: '31-tone equal temperament' });
+      await page.waitForFunction(() => window.ondaleum.S.scale?.name === '31-tone equal temperament', null, LONG);
+      await settle(page);
+    },
+  },
+  {
+    name: 'Interval Lab tuned from a file: a broken scale file refused',
+    async reach({ page }) {
+      await page.setInputFiles('#scaleFile', { name: 'broken.scl', mimeType: 'text/plain', buffer: Buffer.from('Broken\n3\n5/4\nfifth\n2/1\n') });
+      await page.waitForFunction(() => document.getElementById('scaleMsg').textContent !== '', null, LONG);
+    },
+  },
+  {
     name: 'expanded visualization',
     reach: ({ page }) => openByKeyboard(page, 'expandVisualization', 'visualizationDialog'),
     closes: { dialog: 'visualizationDialog', opener: 'expandVisualization' },
@@ -108,9 +124,10 @@ export const STATES = [
       // enough for both checks of this state.
       await openByKeyboard(page, 'selfTestLink', 'selfTestDialog');
       await page.keyboard.press('Enter');
+      await page.waitForFunction(() => window.ondaleum.selfTest.running(), null, LONG);
       // The pressed button is disabled for the run and hands focus to Cancel.
-      await page.waitForFunction(() => window.ondaleum.selfTest.running()
-        && document.activeElement === document.getElementById('selfTestCancel'), null, LONG);
+      const focused = await page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName);
+      if (focused !== 'selfTestCancel') throw new Error(`running, focus is on ${focused}, not on Cancel`);
     },
   },
   {
