@@ -135,6 +135,9 @@ export const STATES = [
     async reach({ page }) {
       await page.waitForFunction(() => !window.ondaleum.selfTest.running()
         && document.getElementById('selfTestSummary').textContent !== '', null, { timeout: 240000, polling: 250 });
+      // The run ends by loading the user's file again, which the panel scans anew.
+      await untilTrack(page, 'ready');
+      await settle(page);
     },
     closes: { dialog: 'selfTestDialog', opener: 'selfTestLink' },
   },
