@@ -22,7 +22,7 @@ clang++ $flags "$root/fuzz/integrity_fuzz.cpp" "$root/core/integrity.cpp" "$root
 
 # The server's head parser and host check; the answer needs the responder,
 # which needs the policy, hashing and the asset table's decompression.
-clang++ $flags "$root/fuzz/http_head_fuzz.cpp" "$root/shell/http_server.cpp" "$root/shell/responder.cpp" \
+clang++ $flags "$root/fuzz/http_head_fuzz.cpp" "$root/shell/http_request.cpp" "$root/shell/responder.cpp" \
   "$root/shell/policy.cpp" "$root/shell/sha256.cpp" "$root/shell/asset_table.cpp" "$root/shell/brotli_codec.cpp" \
   $(pkg-config --libs libbrotlienc libbrotlidec) -lpthread -o "$out/http_head_fuzz"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "shell/asset_table.hpp"
-#include "shell/http_server.hpp"
+#include "shell/http_request.hpp"
 
 namespace {
 void check(bool ok) {

@@ -1,53 +1,42 @@
 #pragma once
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <set>
 #include <string>
-#include <string_view>
 
 #include "shell/asset_table.hpp"
+#include "shell/http_request.hpp"
+
+typedef struct _GMainContext GMainContext;
+typedef struct _GMainLoop GMainLoop;
+typedef struct _GSource GSource;
 
 namespace ondaleum::shell {
 
-struct HttpRequest {
-  std::string method;
-  std::string target;
-  std::string host;  // the Host header, empty if absent
-  std::optional<std::uint64_t> contentLength;  // the body's length when announced
-  bool transferEncoding = false;  // a Transfer-Encoding header was sent
-};
-
-// Parses a request head (request line and headers, up to the blank line).
-// Refuses two Host headers, and a Content-Length that is not one decimal
-// number (or is given twice with different values).
-std::optional<HttpRequest> parseRequestHead(std::string_view head);
-
-// Only loop-back names are served, so a page elsewhere cannot reach the lab
-// through DNS rebinding: localhost, 127.0.0.0/8 and [::1], with any port.
-bool isLoopbackHost(std::string_view host);
-
-// The whole HTTP/1.1 reply to one request.
-std::string answer(const AssetTable& table, const HttpRequest& request);
-
-// What one local client may hold. A connection beyond maxConnections is
-// answered 503 and closed; a request head (or announced body) that has not
-// arrived headTimeout after the connection opened or its previous answer
-// was sent is answered 408 and the connection closed; so is a reply the
-// client does not read within that time. Bodies up to maxBody bytes are
-// read and dropped (the lab accepts none); a larger one is refused with 413,
-// a chunked one with 501, and the connection closed.
+// What one local client may hold. Every connection is a socket and a buffer
+// on one event loop, never a thread, so idle, slow or dribbling clients
+// cannot take a place another client needs:
+// - a request (head and any body) must be complete headTimeout after the
+//   connection opened or its previous answer was sent; a partial one is
+//   then answered 408, an idle keep-alive connection closed without a word;
+// - a whole answer must be taken by the client within replyTimeout of its
+//   first byte being ready, or the connection is closed;
+// - at maxConnections, the connection that has waited longest for a
+//   request gives way to the new one (503 only when every held connection
+//   is mid-answer);
+// - bodies up to maxBody bytes are read and dropped (the lab accepts none);
+//   a larger one is refused with 413, a chunked one with 501.
 struct ServeLimits {
-  std::size_t maxConnections = 32;
+  std::size_t maxConnections = 4096;
   std::chrono::milliseconds headTimeout{10000};
+  std::chrono::milliseconds replyTimeout{30000};
   std::size_t maxHead = 64 * 1024;
   std::size_t maxBody = 64 * 1024;
 };
 
-// Serves a table on 127.0.0.1, one thread per connection.
+// Serves a table on 127.0.0.1 from one GLib main loop of its own.
 class LoopbackServer {
  public:
   // Listens on 127.0.0.1:port (0 picks a free port); nullptr and `error`
@@ -59,25 +48,32 @@ class LoopbackServer {
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
   std::uint16_t port() const { return port_; }
-  // Accepts connections until stop().
+  // Serves until stop(), on the calling thread.
   void run();
-  // From any thread: stops accepting, closes every connection and waits for
-  // their threads to finish.
+  // From any thread, before or during run(): run() returns soon after.
   void stop();
-  std::size_t openConnections();
+  std::size_t openConnections() const { return open_.load(); }
+
+  struct Connection;
 
  private:
   LoopbackServer(const AssetTable& table, int listener, std::uint16_t port, ServeLimits limits);
-  void serve(int fd);
+  void attachListener();
+  void acceptAll();
+  bool evictOneWaiting();
+  void drop(Connection* c);
+  friend struct ConnectionEvents;
 
   const AssetTable& table_;
   int listener_;
   std::uint16_t port_;
   ServeLimits limits_;
-  std::mutex m_;
-  std::condition_variable closed_;
-  std::set<int> open_;
-  bool stopping_ = false;
+  GMainContext* context_;
+  GMainLoop* loop_;
+  GSource* listenSource_ = nullptr;
+  std::map<int, std::unique_ptr<Connection>> connections_;
+  SharedBodies bodies_;
+  std::atomic<std::size_t> open_{0};
 };
 
 // Serves the table on 127.0.0.1:port (0 picks a free port) until the process

@@ -29,13 +29,19 @@ std::string requestPath(std::string_view target) {
   return out;
 }
 
-Response respond(const AssetTable& table, std::string_view target) {
+const AssetEntry* resolve(const AssetTable& table, std::string_view target) {
   std::string path = requestPath(target);
   if (path == "/" || path.empty()) path = std::string(kMainPage);
-  const AssetEntry* entry = table.find(path);
-  if (!entry) entry = table.find(kMainPage);
+  return table.find(path);
+}
 
+Response respond(const AssetTable& table, std::string_view target) {
+  const AssetEntry* entry = resolve(table, target);
   Response r;
+  if (!entry) {
+    r.found = false;
+    entry = table.find(kMainPage);
+  }
   if (!entry) {
     r.mime = "text/plain; charset=utf-8";
     r.body = "The application's pages are missing from this build.";

@@ -95,9 +95,11 @@ int main(int argc, char** argv) {
   if (first == "--serve") {
     long port = 8377;
     if (argc > 2) {
-      char* end = nullptr;
-      port = std::strtol(argv[2], &end, 10);
-      if (!end || *end || port < 0 || port > 65535) return fail(std::string("not a port number: ") + argv[2]);
+      const std::string_view text = argv[2];
+      const bool digits = !text.empty() && text.size() <= 5 &&
+                          text.find_first_not_of("0123456789") == std::string_view::npos;
+      port = digits ? std::strtol(argv[2], nullptr, 10) : -1;
+      if (port < 0 || port > 65535) return fail("not a port number: \"" + std::string(text) + "\"");
     }
     return serveLoopback(*built.context.assets, static_cast<std::uint16_t>(port)) == 0 ? 0 : kStartFailure;
   }

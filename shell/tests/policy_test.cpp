@@ -15,7 +15,7 @@ TEST(Policy, ExactTextWithScriptHashAndNonce) {
             "default-src 'self'; script-src 'self' 'unsafe-inline' blob: 'wasm-unsafe-eval' "
             "'sha256-CihokcEcBW4atb/CW/XWsvWwbTjqwQlE9nj9ii5ww5M='; style-src 'self' 'unsafe-inline' 'nonce-N0nce'; "
             "img-src 'self' data: blob:; font-src 'self'; connect-src 'self' ipc:; worker-src 'self' blob:; "
-            "media-src 'self' blob:; object-src 'none'; base-uri 'self'; form-action 'none'");
+            "media-src 'self' blob:; object-src 'none'; base-uri 'self'; form-action 'none'; frame-ancestors 'none'");
 }
 
 TEST(Policy, ResourcesWithoutInlineScriptGetNoHashOrNonce) {
