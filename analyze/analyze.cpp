@@ -1,7 +1,9 @@
 #include "analyze/analyze.hpp"
 
 #include <chrono>
+#include <cstdio>
 
+#include "core/json_text.hpp"
 #include "track/report.hpp"
 #include "track/insight.hpp"
 
@@ -45,16 +47,49 @@ namespace {
 // Why a file was not analysed, without its name.
 std::string whyNot(const DecodeResult& decoded) {
   if (decoded.status == DecodeResult::Status::TooLong) {
-    return "This track is " + track::mmss(decoded.duration) + " long. Whole-track analysis covers up to 10 minutes.";
+    // Rounded up, so that a track just over the limit never reads as 10:00.
+    return "This track is " + track::mmss(decoded.duration, track::Mmss::Ceil) +
+           " long. Whole-track analysis covers up to 10 minutes.";
   }
   return decoded.reason;
 }
 
 }  // namespace
 
+std::string quotedName(std::string_view name) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto u = static_cast<unsigned char>(name[i]);
+    char buf[8];
+    switch (name[i]) {
+      case '"': out += "\\\""; continue;
+      case '\\': out += "\\\\"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\t': out += "\\t"; continue;
+      default: break;
+    }
+    if (u < 0x20 || u == 0x7f) {
+      std::snprintf(buf, sizeof buf, "\\x%02x", u);
+      out += buf;
+      continue;
+    }
+    // Well-formed UTF-8 as it is; any other byte as \xNN.
+    const std::size_t n = core::utf8Length(name, i);
+    if (n == 0) {
+      std::snprintf(buf, sizeof buf, "\\x%02x", u);
+      out += buf;
+      continue;
+    }
+    out.append(name.substr(i, n));
+    i += n - 1;
+  }
+  return out + "\"";
+}
+
 std::string problemLine(const std::string& name, const DecodeResult& decoded) {
-  if (decoded.status == DecodeResult::Status::TooLong) return name + ": " + whyNot(decoded);
-  return "Could not decode " + name + ": " + decoded.reason;
+  if (decoded.status == DecodeResult::Status::TooLong) return quotedName(name) + ": " + whyNot(decoded);
+  return "Could not decode " + quotedName(name) + ": " + decoded.reason;
 }
 
 FileReport analyzeFile(const std::string& path, double a4, bool csv, ThreadBudget* budget, ChannelPool* pool) {
@@ -75,7 +110,7 @@ FileReport analyzeFile(const std::string& path, double a4, bool csv, ThreadBudge
       out.text = csv ? track::reportCsv(path, *scanned.result) : track::reportJson(facts, *scanned.result) + "\n";
       return out;
     }
-    out.problem = "Could not analyse " + path + ": " + scanned.error;
+    out.problem = "Could not analyse " + quotedName(path) + ": " + scanned.error;
     error = scanned.error;
   }
   out.text = csv ? track::errorCsv(path, error) : track::errorJson(path, error) + "\n";

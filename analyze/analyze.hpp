@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "analyze/decode.hpp"
 #include "analyze/threads.hpp"
@@ -26,7 +27,12 @@ struct FileReport {
   std::string text;     // JSON line or CSV rows, ending in a newline
 };
 
-// "Could not decode NAME: reason", or the ten-minute message.
+// A file name as messages show it: in double quotes, with quotes,
+// backslashes, control bytes and bytes that are not UTF-8 escaped, so that a
+// name holding a newline cannot split the message into two lines.
+std::string quotedName(std::string_view name);
+
+// "Could not decode "NAME": reason", or the ten-minute message.
 std::string problemLine(const std::string& name, const DecodeResult& decoded);
 
 // pool: buffers to decode into, given back for the next file.

@@ -29,6 +29,23 @@ std::string withoutFullStop(std::string s) {
   return s;
 }
 
+bool isMpeg(int format) { return (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG; }
+
+// libsndfile's own words for a failure (and its decoders'), said the way a
+// person who picked the file understands them.
+std::string plainReason(std::string text, int format) {
+  text = withoutFullStop(std::move(text));
+  if (text.find("lost sync") != std::string::npos) {
+    return "the audio data is damaged (the decoder lost its place in the stream)";
+  }
+  if (text.find("Unspecified internal error") != std::string::npos) {
+    return isMpeg(format) ? "the MP3 data is damaged (its frames could not be decoded)" : "the audio data is damaged";
+  }
+  if (text.find("malformed") != std::string::npos) return "the file's header is damaged";
+  if (text.starts_with("Error : ")) text.erase(0, 8);
+  return text;
+}
+
 // Why libsndfile refused to open a file it could read.
 std::string openFailure() {
   const int code = sf_error(nullptr);
@@ -38,8 +55,38 @@ std::string openFailure() {
   if (code == SF_ERR_UNRECOGNISED_FORMAT || text.find("does not exist") != std::string::npos) {
     return "not a recognised audio format";
   }
-  return text;
+  return plainReason(text, 0);
 }
+
+// The length of an ID3v2 tag at the start of `head` (its 10-byte header, a
+// size in four 7-bit bytes, and a 10-byte footer when flagged), 0 for none.
+std::uint64_t id3v2Length(std::span<const std::uint8_t> head) {
+  if (head.size() < 10 || head[0] != 'I' || head[1] != 'D' || head[2] != '3' || head[3] == 0xff ||
+      head[4] == 0xff) {
+    return 0;
+  }
+  std::uint64_t size = 0;
+  for (int i = 6; i < 10; ++i) {
+    if (head[i] & 0x80) return 0;
+    size = size << 7 | head[i];
+  }
+  return 10 + size + ((head[5] & 0x10) ? 10 : 0);
+}
+
+// Formats libsndfile reads that never begin with a tag of their own: behind
+// an ID3v2 tag (which some taggers put on any file, and web views skip),
+// their bytes are handed over from the tag's end. An MP3's tag is its own
+// reader's business.
+bool startsUntagged(std::span<const std::uint8_t> magic) {
+  if (magic.size() < 4) return false;
+  const std::string_view m(reinterpret_cast<const char*>(magic.data()), 4);
+  return m == "fLaC" || m == "OggS" || m == "RIFF" || m == "FORM";
+}
+
+// The most bytes a second of MP3 takes (320 kbit/s), and what a file may
+// hold beyond its frames (an ID3v1 tag, a Xing frame, padding).
+constexpr double kMp3MostBytesPerSecond = 40000;
+constexpr double kMp3Slack = 8192;
 
 bool lossyCodec(int format) {
   switch (format & SF_FORMAT_SUBMASK) {
@@ -89,18 +136,28 @@ std::string formatName(int format) {
   return "audio";
 }
 
-// libsndfile shortens a data chunk that claims more bytes than the file
-// holds and notes it in its log ("data : 96000 (should be 47978)").
-bool headerPromisesMore(SNDFILE* f) {
+// What libsndfile noted in its log: a data chunk that claims more bytes
+// than the file holds, which it shortens ("data : 96000 (should be
+// 47978)"), or a decoder that gave up partway and only logged why ("ERROR :
+// FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC").
+bool logHas(SNDFILE* f, bool (*sign)(const std::string& line)) {
   std::string log(16384, '\0');
   sf_command(f, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
   std::istringstream lines(log.c_str());
   for (std::string line; std::getline(lines, line);) {
-    if ((line.starts_with("data") || line.starts_with("SSND")) && line.find("(should be") != std::string::npos) {
-      return true;
-    }
+    if (sign(line)) return true;
   }
   return false;
+}
+
+bool headerPromisesMore(SNDFILE* f) {
+  return logHas(f, [](const std::string& line) {
+    return (line.starts_with("data") || line.starts_with("SSND")) && line.find("(should be") != std::string::npos;
+  });
+}
+
+bool decoderGaveUp(SNDFILE* f) {
+  return logHas(f, [](const std::string& line) { return line.starts_with("ERROR"); });
 }
 
 // Makes room for n samples in v. Ten minutes of a channel is over 100 MB:
@@ -280,7 +337,7 @@ DecodeResult decodeOpen(SNDFILE* f, const SF_INFO& info, std::uint64_t bytes, Th
     File second = another();
     read = second && readHalves(f, second.get(), info.format, static_cast<std::size_t>(info.frames), chans, total);
     if (read && sf_error(second.get()) != SF_ERR_NO_ERROR) {
-      out.reason = withoutFullStop(sf_strerror(second.get()));
+      out.reason = plainReason(sf_strerror(second.get()), info.format);
       budget->release(1);
       return out;
     }
@@ -305,15 +362,27 @@ DecodeResult decodeOpen(SNDFILE* f, const SF_INFO& info, std::uint64_t bytes, Th
       total += got;
     }
   }
-  if (sf_error(f) != SF_ERR_NO_ERROR) {
-    out.reason = withoutFullStop(sf_strerror(f));
+  out.duration = static_cast<double>(total) / rate;
+  // MPEG frames are found by a sync pattern that other bytes hold by
+  // chance: audio far too short for the file's bytes (whether the decoder
+  // then stumbled or just stopped) is such a chance find.
+  if (isMpeg(info.format) && static_cast<double>(bytes) > 2 * kMp3MostBytesPerSecond * out.duration + kMp3Slack) {
+    out.reason = "no MP3 audio found (the bytes only look like MP3 frames in places)";
     return out;
   }
-  out.duration = static_cast<double>(total) / rate;
+  if (sf_error(f) != SF_ERR_NO_ERROR) {
+    out.reason = plainReason(sf_strerror(f), info.format);
+    return out;
+  }
   // A lossy stream's count is the decoder's estimate (encoder delay and
-  // padding make it differ by a frame or so); only a counted format promises.
-  if (counted && !lossyCodec(info.format) && total < static_cast<std::size_t>(info.frames)) {
-    out.reason = "the file is truncated (it ends before the samples its header announces)";
+  // padding make it differ by a frame or so): it is held to a frame's
+  // worth and a fiftieth of the length, a counted format to every sample.
+  const std::size_t slack = lossyCodec(info.format) ? std::max<std::size_t>(4608, info.frames / 50) : 0;
+  if (counted && total + slack < static_cast<std::size_t>(info.frames)) {
+    out.reason = decoderGaveUp(f) ? "the audio data is damaged (the decoder lost its place in the stream)"
+                 : lossyCodec(info.format)
+                     ? "the file is truncated (it ends before the frames its header announces)"
+                     : "the file is truncated (it ends before the samples its header announces)";
     return out;
   }
   if (out.duration > kLongestSeconds) {
@@ -371,11 +440,43 @@ sf_count_t memRead(void* ptr, sf_count_t count, void* user) {
 sf_count_t memWrite(const void*, sf_count_t, void*) { return 0; }
 sf_count_t memTell(void* user) { return static_cast<Memory*>(user)->at; }
 
+// A part of an open file, from `base` to its end, as a libsndfile virtual
+// file.
+struct FdSlice {
+  int fd;
+  off_t base;
+  sf_count_t size;
+  sf_count_t at = 0;
+};
+
+sf_count_t sliceLength(void* user) { return static_cast<FdSlice*>(user)->size; }
+
+sf_count_t sliceSeek(sf_count_t offset, int whence, void* user) {
+  auto* s = static_cast<FdSlice*>(user);
+  const sf_count_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? s->at + offset : s->size + offset;
+  s->at = std::clamp<sf_count_t>(to, 0, s->size);
+  return s->at;
+}
+
+sf_count_t sliceRead(void* ptr, sf_count_t count, void* user) {
+  auto* s = static_cast<FdSlice*>(user);
+  const sf_count_t n = std::clamp<sf_count_t>(s->size - s->at, 0, std::max<sf_count_t>(count, 0));
+  if (n == 0) return 0;
+  const ssize_t got = ::pread(s->fd, ptr, static_cast<std::size_t>(n), s->base + s->at);
+  if (got <= 0) return 0;
+  s->at += got;
+  return got;
+}
+
+sf_count_t sliceTell(void* user) { return static_cast<FdSlice*>(user)->at; }
+
 }  // namespace
 
 DecodeResult decodeFile(const std::string& path, ThreadBudget* budget, ChannelPool* reuse) {
   DecodeResult out;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: opening a FIFO for reading would otherwise wait for a
+  // writer that may never come, and hold back every later file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     out.reason = errno == ENOENT ? "no such file" : std::strerror(errno);
     return out;
@@ -386,14 +487,34 @@ DecodeResult decodeFile(const std::string& path, ThreadBudget* budget, ChannelPo
     ::close(fd);
     return out;
   }
-  if (S_ISDIR(st.st_mode)) {
+  if (S_ISDIR(st.st_mode) || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    out.reason = "it is a directory";
+    out.reason = S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file (a pipe, device or socket)";
     return out;
   }
-  if (S_ISREG(st.st_mode) && st.st_size == 0) {
+  if (st.st_size == 0) {
     ::close(fd);
     out.reason = "the file is empty";
+    return out;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  std::uint8_t head[10] = {};
+  const ssize_t got = ::pread(fd, head, sizeof head, 0);
+  const std::uint64_t tag = id3v2Length(std::span(head, got > 0 ? std::size_t(got) : 0));
+  std::uint8_t magic[4] = {};
+  if (tag > 0 && tag < size && ::pread(fd, magic, sizeof magic, off_t(tag)) == 4 && startsUntagged(magic)) {
+    // The bytes from the tag's end on, as a file of their own.
+    FdSlice slice{fd, off_t(tag), static_cast<sf_count_t>(size - tag)};
+    SF_VIRTUAL_IO io{sliceLength, sliceSeek, sliceRead, memWrite, sliceTell};
+    SF_INFO info{};
+    File f(sf_open_virtual(&io, SFM_READ, &info, &slice));
+    if (!f) {
+      out.reason = openFailure();
+    } else {
+      out = decodeOpen(f.get(), info, size - tag, budget, [] { return File(); }, reuse);
+    }
+    ::close(fd);
     return out;
   }
   SF_INFO info{};
@@ -403,10 +524,8 @@ DecodeResult decodeFile(const std::string& path, ThreadBudget* budget, ChannelPo
     out.reason = openFailure();
     return out;
   }
-  // The same file once more, with a read position of its own; only a
-  // regular file, for a pipe would share its bytes between the two.
+  // The same file once more, with a read position of its own.
   auto another = [&]() -> File {
-    if (!S_ISREG(st.st_mode)) return nullptr;
     const int again = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
     if (again < 0) return nullptr;
     struct stat st2{};
@@ -417,7 +536,9 @@ DecodeResult decodeFile(const std::string& path, ThreadBudget* budget, ChannelPo
     SF_INFO info2{};
     return sameAs(File(sf_open_fd(again, SFM_READ, &info2, SF_TRUE)), info);
   };
-  return decodeOpen(f.get(), info, static_cast<std::uint64_t>(st.st_size), budget, another, reuse);
+  // An MP3's leading tag (cover art, often) holds no frames.
+  const std::uint64_t audioBytes = isMpeg(info.format) && tag < size ? size - tag : size;
+  return decodeOpen(f.get(), info, audioBytes, budget, another, reuse);
 }
 
 DecodeResult decodeBytes(std::span<const std::uint8_t> bytes, ThreadBudget* budget) {
@@ -425,6 +546,10 @@ DecodeResult decodeBytes(std::span<const std::uint8_t> bytes, ThreadBudget* budg
   if (bytes.empty()) {
     out.reason = "the file is empty";
     return out;
+  }
+  const std::uint64_t tag = id3v2Length(bytes);
+  if (tag > 0 && tag < bytes.size() && startsUntagged(bytes.subspan(tag))) {
+    bytes = bytes.subspan(tag);
   }
   Memory m{bytes};
   SF_VIRTUAL_IO io{memLength, memSeek, memRead, memWrite, memTell};

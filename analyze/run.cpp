@@ -89,7 +89,7 @@ int runAnalyze(std::span<const std::string_view> args, const RunEnvironment& env
     });
     if (env.progress && board.latestStarted != drawn) {
       drawn = board.latestStarted;
-      env.err << "\r\x1b[K" << "Analysing file " << drawn << " of " << n << ": " << o.files[drawn - 1] << std::flush;
+      env.err << "\r\x1b[K" << "Analysing file " << drawn << " of " << n << ": " << quotedName(o.files[drawn - 1]) << std::flush;
       shown = true;
     }
     // Everything that is ready, in the order given.

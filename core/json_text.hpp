@@ -3,6 +3,7 @@
 // in the shortest form that reads back as the same double; non-finite values,
 // which JSON cannot hold, are written as the strings "NaN", "Infinity" and
 // "-Infinity" for the facades to turn back into numbers.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,12 @@
 
 namespace ondaleum::core {
 
+// The length of the well-formed UTF-8 sequence at s[i], or 0 when the byte
+// there starts none (a stray continuation byte, an overlong form, a
+// surrogate, a value past U+10FFFF or a sequence cut short).
+std::size_t utf8Length(std::string_view s, std::size_t i);
+
+// Bytes that are not well-formed UTF-8 are written as U+FFFD.
 void jsonString(std::string& out, std::string_view s);
 void jsonNumber(std::string& out, double v);
 void jsonOptional(std::string& out, const std::optional<double>& v);  // null when absent

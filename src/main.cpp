@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analyze/run.hpp"
+#include "analyze/silenced_libraries.hpp"
 #include "shell/app_context.hpp"
 #include "shell/asset_table.hpp"
 #include "shell/http_server.hpp"
@@ -78,7 +79,9 @@ int main(int argc, char** argv) {
   if (first == "analyze") {
     const std::vector<std::string_view> args(argv + 2, argv + argc);
     const std::string version = std::string(Identity{}.productName) + " " + std::string(Identity{}.version);
-    return ondaleum::analyze::runAnalyze(args, {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, version});
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    ondaleum::analyze::SilencedLibraries quiet;
+    return ondaleum::analyze::runAnalyze(args, {std::cout, quiet.err(), terminal, version});
   }
   if (first == "--version") {
     std::cout << Identity{}.productName << " " << Identity{}.version << std::endl;

@@ -100,7 +100,7 @@ TEST(Decode, BadInputsSayWhy) {
     const DecodeResult d = decodeFile(path);
     EXPECT_NE(d.status, DecodeResult::Status::Ok) << name;
     std::string expected = want;
-    expected.replace(expected.find("NAME"), 4, path);
+    expected.replace(expected.find("NAME"), 4, "\"" + path + "\"");
     EXPECT_EQ(problemLine(path, d), expected);
   }
 

@@ -54,7 +54,7 @@ TEST(Run, ReportsComeInTheOrderGivenAndFailuresDoNotStopTheOthers) {
     EXPECT_EQ(out[1], "{\"file\":\"" + dir / "missing.wav" + "\",\"error\":\"no such file\"}");
     EXPECT_NE(out[2].find("\"channels\":2,"), std::string::npos);
     EXPECT_EQ(out[3], out[0].substr(0, out[0].rfind("\"ms\":")) + out[3].substr(out[3].rfind("\"ms\":")));
-    EXPECT_EQ(o.err, "Could not decode " + dir / "missing.wav" + ": no such file\n");
+    EXPECT_EQ(o.err, "Could not decode \"" + dir / "missing.wav" + "\": no such file\n");
   }
   const Outcome good = run({dir / "b.flac"});
   EXPECT_EQ(good.status, 0);

@@ -1,6 +1,7 @@
 // Test helper: writes 16-bit interleaved samples from standard input to an
-// audio file through libsndfile, so tests in Node can make a FLAC.
-//   analyze_write_audio OUT.flac RATE CHANNELS < samples.s16le
+// audio file through libsndfile, so tests in Node can make a FLAC or an MP3
+// (with the Xing frame that counts its frames).
+//   analyze_write_audio OUT.flac|OUT.mp3|OUT.wav RATE CHANNELS < samples.s16le
 #include <sndfile.h>
 #include <unistd.h>
 
@@ -18,8 +19,12 @@ int main(int argc, char** argv) {
   SF_INFO info{};
   info.samplerate = std::atoi(argv[2]);
   info.channels = std::atoi(argv[3]);
-  const bool flac = out.size() > 5 && out.substr(out.size() - 5) == ".flac";
-  info.format = (flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
+  const auto endsWith = [&](const std::string& ext) {
+    return out.size() > ext.size() && out.substr(out.size() - ext.size()) == ext;
+  };
+  info.format = endsWith(".flac") ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16
+                : endsWith(".mp3") ? SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III
+                                   : SF_FORMAT_WAV | SF_FORMAT_PCM_16;
   std::vector<short> samples;
   short buf[4096];
   for (std::size_t n; (n = std::fread(buf, sizeof(short), 4096, stdin)) > 0;) {

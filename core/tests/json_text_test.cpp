@@ -28,6 +28,25 @@ std::string printfNumber(double v) {
   }
 }
 
+TEST(JsonString, EscapesControlsAndReplacesBytesThatAreNotUtf8) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"take 1.wav", "\"take 1.wav\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"line\nbreak\x7f", "\"line\\u000abreak\\u007f\""},
+      {"caf\xc3\xa9 \xe2\x99\xab \xf0\x9f\x8e\xb5", "\"caf\xc3\xa9 \xe2\x99\xab \xf0\x9f\x8e\xb5\""},
+      {"\xff\xfe.wav", "\"\xef\xbf\xbd\xef\xbf\xbd.wav\""},                   // Latin-1 bytes
+      {"cut\xc3", "\"cut\xef\xbf\xbd\""},                                        // a sequence cut short
+      {"\xc0\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\""},                          // an overlong "/"
+      {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},      // a surrogate
+      {"\xf4\x90\x80\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},  // past U+10FFFF
+  };
+  for (const auto& [in, want] : cases) {
+    std::string out;
+    jsonString(out, in);
+    EXPECT_EQ(out, want) << in;
+  }
+}
+
 TEST(JsonNumber, WritesWhatPrintfWrites) {
   std::mt19937_64 rng(11);
   std::uniform_real_distribution<double> unit(-1, 1);

@@ -165,7 +165,7 @@ test('a 600 s stereo buffer is scanned with the page thread free; 600.01 s is re
   assert.equal(await load(600.01, { channels: 1 }), true);
   const refused = await panel();
   assert.equal(refused.state, 'error');
-  assert.equal(refused.stage, 'This track is 10:00 long. Whole-track analysis covers up to 10 minutes; '
+  assert.equal(refused.stage, 'This track is 10:01 long. Whole-track analysis covers up to 10 minutes; '
     + 'live patterns and the signal-integrity check are still available for this file.');
   // The application checks the file's integrity itself.
   await lab.page.waitForFunction(() => window.ondaleum.S.integrity.level !== undefined);

@@ -164,7 +164,7 @@ test('bad inputs: one line each on standard error, an error record in place, exi
   assert.equal(run.status, 1);
   const tooLong = 'This track is 11:00 long. Whole-track analysis covers up to 10 minutes.';
   assert.deepEqual(run.stderr.split('\n').filter(Boolean), table.map(([n, why]) =>
-    why ? `Could not decode ${join(dir, n)}: ${why}` : `${join(dir, n)}: ${tooLong}`));
+    why ? `Could not decode "${join(dir, n)}": ${why}` : `"${join(dir, n)}": ${tooLong}`));
   assert.deepEqual(run.records.map((r) => r.file), names.map((n) => join(dir, n)));
   table.forEach(([n, why], i) => assert.deepEqual(run.records[i + 1], { file: join(dir, n), error: why ?? tooLong }));
   for (const r of [run.records[0], run.records.at(-1)]) {
@@ -203,4 +203,75 @@ test('CSV, usage errors, help and version', () => {
   assert.match(help.stdout, /^Usage: ondaleum analyze \[options\] FILE/);
   const version = analyze(['--version']);
   assert.match(version.stdout, /^Ondaleum \d+\.\d+\.\d+\n$/);
+});
+
+test('odd inputs: each one stderr line in its own words, the exit status, and every output line valid JSON', () => {
+  const odd = join(dir, 'odd');
+  mkdirSync(odd);
+  const rate = 8000;
+  const tone = Int16Array.from({ length: 12 * rate }, (_, i) => Math.round(8000 * Math.sin(i * 0.05)));
+  const raw = Buffer.from(tone.buffer);
+  const write = (name) => {
+    const r = spawnSync(writer, [join(odd, name), String(rate), '1'], { input: raw });
+    assert.equal(r.status, 0, r.stderr?.toString());
+    return readFileSync(join(odd, name));
+  };
+  const mp3 = write('whole.mp3');
+  const flac = write('whole.flac');
+  // A deterministic scramble of part of a file.
+  const damaged = (bytes, from, length) => {
+    const out = Buffer.from(bytes);
+    let seed = 9;
+    for (let i = from; i < from + length; i++) out[i] = (seed = (seed * 1103515245 + 12345) >>> 0) >>> 24;
+    return out;
+  };
+  writeFileSync(join(odd, 'half.mp3'), mp3.subarray(0, mp3.length / 2));
+  writeFileSync(join(odd, 'damaged.mp3'), damaged(mp3, mp3.length / 3, 3000));
+  // Noise that starts with five silent MPEG frames: the decoder finds them and nothing after.
+  const noise = damaged(Buffer.alloc(60000), 0, 60000);
+  for (let k = 0; k < 5; k++) {
+    noise.fill(0, k * 417, (k + 1) * 417);
+    Buffer.from([0xff, 0xfb, 0x90, 0x64]).copy(noise, k * 417);
+  }
+  writeFileSync(join(odd, 'noise.mp3'), noise);
+  writeFileSync(join(odd, 'damaged.flac'), damaged(flac, flac.length / 2, 2000));
+  // An ID3v2.4 tag (one title frame, padding) before the FLAC, as some taggers write.
+  const tag = Buffer.alloc(256);
+  Buffer.from('ID3\x04\x00\x00\x00\x00\x01\x76TIT2\x00\x00\x00\x05\x00\x00\x03abcd', 'latin1').copy(tag);
+  writeFileSync(join(odd, 'tagged.flac'), Buffer.concat([tag, flac]));
+  wav16(join(odd, 'long.wav'), new Int16Array(600500), 1000, 1);  // 600.5 s
+  // Names no UTF-8 reader can take as they are: made by the shell, byte for byte.
+  const sh = (script) => spawnSync('sh', ['-c', script, 'sh', odd, exe], { encoding: 'utf8', timeout: 20000 });
+  assert.equal(sh('cp "$1/whole.flac" "$1/$(printf "caf\\351 \\377.flac")" && mkfifo "$1/pipe.wav"').status, 0);
+
+  const damagedWhy = 'the audio data is damaged (the decoder lost its place in the stream)';
+  const table = [
+    // name as the shell writes it, name as the message shows it, stderr reason (null: analysed)
+    ['pipe.wav', '"DIR/pipe.wav"', 'it is not a regular file (a pipe, device or socket)'],
+    ['$(printf "caf\\351 \\377.flac")', '"DIR/caf\\xe9 \\xff.flac"', null],
+    ['$(printf "two\\nlines.wav")', '"DIR/two\\nlines.wav"', 'no such file'],
+    ['half.mp3', '"DIR/half.mp3"', 'the file is truncated (it ends before the frames its header announces)'],
+    ['damaged.mp3', '"DIR/damaged.mp3"', 'the MP3 data is damaged (its frames could not be decoded)'],
+    ['noise.mp3', '"DIR/noise.mp3"', 'no MP3 audio found (the bytes only look like MP3 frames in places)'],
+    ['damaged.flac', '"DIR/damaged.flac"', damagedWhy],
+    ['tagged.flac', '"DIR/tagged.flac"', null],
+    ['long.wav', '"DIR/long.wav"', 'This track is 10:01 long. Whole-track analysis covers up to 10 minutes.'],
+  ];
+  for (const [name, shown, why] of table) {
+    // One file a run, so a hang or a stray line is pinned on its case.
+    const r = sh(`exec "$2" analyze "$1/${name}"`);
+    assert.equal(r.error, undefined, `${shown} did not finish: ${r.error}`);
+    assert.equal(r.status, why ? 1 : 0, `${shown}: ${r.stderr}`);
+    const message = !why ? [] : why.startsWith('This track')
+      ? [`${shown}: ${why}`] : [`Could not decode ${shown}: ${why}`];
+    assert.deepEqual(r.stderr.split('\n').filter(Boolean), message.map((m) => m.replace('DIR', odd)), shown);
+    const lines = r.stdout.split('\n').filter(Boolean);
+    assert.equal(lines.length, 1, shown);
+    const record = JSON.parse(lines[0]);  // throws on invalid JSON
+    if (why) assert.equal(record.error, why, shown);
+    else assert.equal(record.duration, 12, shown);
+  }
+  // The name in the record: bytes that are not UTF-8 become U+FFFD, the rest stays.
+  const named = JSON.parse(sh('exec "$2" analyze "$1/$(printf "caf\\351 \\377.flac")"').stdout);
+  assert.equal(named.file, join(odd, 'caf\uFFFD \uFFFD.flac'));
 });

@@ -124,7 +124,8 @@ test('a scan from decoded to ready: texts, visibility, the integrity hand-over a
 test('the ten-minute limit and empty buffers: refused with their message, integrity left to the application', () => {
   const cases = [
     [buffer(600), true, 'Checking for clipping…'],
-    [buffer(600.01), false, TEXT.tooLong('10:00')],
+    [buffer(600.01), false, TEXT.tooLong('10:01')],
+    [buffer(600.5), false, TEXT.tooLong('10:01')],
     [buffer(0), false, 'This file holds no audio samples.'],
   ];
   for (const [b, promised, stage] of cases) {
@@ -133,7 +134,7 @@ test('the ten-minute limit and empty buffers: refused with their message, integr
     assert.equal(t.els.trStage.textContent, stage);
     assert.equal(t.panel.state(), promised ? 'scanning' : 'error');
   }
-  assert.match(TEXT.tooLong(text.mmss(600.01)), /^This track is 10:00 long\. Whole-track analysis covers up to 10 minutes;/);
+  assert.match(TEXT.tooLong(text.mmss(600.01, 'ceil')), /^This track is 10:01 long\. Whole-track analysis covers up to 10 minutes;/);
 });
 
 test('a newer load wins: the old scan is cancelled, its late messages ignored, its result dimmed until replaced', async () => {

@@ -83,7 +83,7 @@ export const TEXT = {
   noWebAudioDemo: 'This browser has no Web Audio, so the example cannot play here.',
   rendering: 'Rendering the example track…',
   exampleName: 'Example track',
-  /** length: mmss of the duration. */
+  /** length: mmss of the duration, rounded up so that it never reads as the limit itself. */
   tooLong: (length: string) =>
     `This track is ${length} long. Whole-track analysis covers up to 10 minutes; ` +
     'live patterns and the signal-integrity check are still available for this file.',
@@ -355,7 +355,7 @@ export function createTrackPanel(env: PanelEnv, app: PanelApp, makeParts: (host:
     }
     if (b.duration > env.cap) {
       R = null;
-      setState('error', TEXT.tooLong(env.text.mmss(b.duration)));
+      setState('error', TEXT.tooLong(env.text.mmss(b.duration, 'ceil')));
       return false;
     }
     progress(0);
