@@ -13,6 +13,7 @@
 import { cleanIntegrity, type Integrity } from '../binding/core';
 import type { AppContext } from './context';
 import type { Audio } from './audio';
+import { HEADER_WINDOW, headerRate as readRate } from './header-rate';
 import type { Lab } from './lab';
 import type { LiveFile } from './live';
 import { put } from './text';
@@ -215,15 +216,17 @@ export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: L
       if (!c) throw Object.assign(new Error(ERR_NO_AUDIO), { noAudio: true });
       if (!file && handed) file = await handed.read();
       if (!file) throw new Error('no file');
-      const bytes = await file.arrayBuffer();
-      const head = core.fileHeader(bytes, bytes.byteLength);
-      headerRate = head.rate;
+      // The header from the file's first bytes only: a ten-minute WAV is over
+      // 100 MB, which the core's memory would have to hold (and keep) to read it.
+      const head = core.fileHeader(await file.slice(0, HEADER_WINDOW).arrayBuffer(), file.size);
+      headerRate = head.rate || await readRate(core, file);
       step = head.step;
       // The engine plays a truncated WAV as if it were whole; the command
       // line refuses it, and so does the window, with the same words.
       if (head.problem) throw refusal(head.problem);
+      if (seq !== decodeSeq) return;
       try {
-        buf = await c.decodeAudioData(bytes);
+        buf = await c.decodeAudioData(await file.arrayBuffer());
       } catch {
         throw refusal(head.recognised ? 'the audio engine could not decode its samples' : 'not a recognised audio format');
       }

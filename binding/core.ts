@@ -90,7 +90,7 @@ interface CoreAbi {
   core_weighted_tenney(peaks: number, n: number): number;
   core_pick_peaks(db: number, n: number, binHz: number, maxPeaks: number, out: number): number;
   core_integrity_of(chans: number, lens: number, nch: number, wantRuns: number, nums: number): number;
-  core_rate_of(bytes: number, n: number): number;
+  core_rate_of(bytes: number, n: number, offset: number, more: number): number;
   core_read_scala(bytes: number, n: number): number;
   core_simplest_ratio_wide(r: number, out: number): number;
   core_file_header(bytes: number, n: number, size: number): number;
@@ -302,11 +302,22 @@ export function bindCore(w: WasmCore) {
 
     /** The sample rate a WAV or FLAC header declares; 0 when unknown. */
     rateOf(bytes: ArrayBuffer | ArrayBufferView): number {
+      return this.probeRate(bytes, 0).rate;
+    },
+
+    /**
+     * The same from a window of the file (its bytes from `offset` on): the
+     * rate, or 0 and in `more` the offset the header goes on from (0 when
+     * there is nothing more to read).
+     */
+    probeRate(bytes: ArrayBuffer | ArrayBufferView, offset: number): { rate: number; more: number } {
       const view = bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-      const p = w.alloc(view.byteLength);
+      const p = w.alloc(Math.max(1, view.byteLength));
+      const more = w.scratch('rate-more', 8);
       try {
         w.put(p, view);
-        return abi.core_rate_of(p, view.byteLength) >>> 0;
+        const rate = abi.core_rate_of(p, view.byteLength, offset, more) >>> 0;
+        return { rate, more: w.f64[more >> 3] };
       } finally {
         w.free(p);
       }

@@ -265,8 +265,12 @@ ONDALEUM_EXPORT int core_integrity_of(const float* const* chans, const std::uint
   return textResult(std::move(o));
 }
 
-ONDALEUM_EXPORT std::uint32_t core_rate_of(const std::uint8_t* bytes, std::uint32_t n) {
-  return rateOf(std::span<const std::uint8_t>(bytes, n));
+// bytes: the file's bytes from `offset` on; `more` receives where to read on
+// from (0: nowhere). Returns the rate, 0 when not known.
+ONDALEUM_EXPORT std::uint32_t core_rate_of(const std::uint8_t* bytes, std::uint32_t n, double offset, double* more) {
+  const RateProbe p = probeRate(std::span<const std::uint8_t>(bytes, n), static_cast<std::uint64_t>(offset));
+  *more = static_cast<double>(p.more);
+  return p.rate;
 }
 
 // A Scala scale file of n bytes read as the JSON record of scalaJson, left

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -100,6 +102,50 @@ TEST(RateOf, FlacAloneOrBehindAnId3Tag) {
   EXPECT_EQ(rateOf(cat(id3(300, false), flac(96000))), 96000u);
   EXPECT_EQ(rateOf(cat(id3(300, true), flac(88200))), 88200u);
   EXPECT_EQ(rateOf(cat(id3(70000, true), flac(192000))), 192000u);  // multi-byte syncsafe size
+}
+
+// Read window by window, as the page reads a file: each probe says where
+// the header goes on, and the rate comes out as from the whole file.
+TEST(RateOf, WindowsFindWhatTheWholeFileHolds) {
+  auto byWindows = [](const std::vector<std::uint8_t>& file, std::size_t window) {
+    std::uint64_t at = 0;
+    for (int i = 0; i < 64; ++i) {
+      const std::size_t from = std::min<std::size_t>(at, file.size());
+      const auto part = std::span(file).subspan(from, std::min(window, file.size() - from));
+      const RateProbe p = probeRate(part, at);
+      if (p.rate || !p.more) return p.rate;
+      EXPECT_GT(p.more, at) << "a probe must move on";
+      at = p.more;
+    }
+    return 0u;
+  };
+  std::vector<std::uint8_t> wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  auto chunk = [&](const char* id, std::size_t len) {
+    wav.insert(wav.end(), id, id + 4);
+    for (int k = 0; k < 4; ++k) wav.push_back(std::uint8_t(len >> (8 * k)));
+    wav.resize(wav.size() + len + (len & 1), 7);
+  };
+  chunk("JUNK", 100001);
+  chunk("bext", 70000);
+  const std::size_t fmt = wav.size();
+  chunk("fmt ", 16);
+  std::fill(wav.begin() + fmt + 8, wav.end(), 0);
+  wav[fmt + 12] = 0x44, wav[fmt + 13] = 0xac;  // 44100
+  chunk("data", 4000);
+  std::vector<std::uint8_t> flac(300000, 0);
+  const std::uint8_t id3[] = {'I', 'D', '3', 4, 0, 0, 0, 0x12, 0x27, 0x6c};  // a tag of 300022 bytes
+  std::copy(std::begin(id3), std::end(id3), flac.begin());
+  const std::uint8_t info[] = {'f', 'L', 'a', 'C', 0x80, 0, 0, 34, 16, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0x17, 0x70, 0x02};
+  flac.resize(300022);
+  flac.insert(flac.end(), std::begin(info), std::end(info));
+  flac.resize(flac.size() + 30, 0);
+  for (const std::size_t window : {std::size_t(64), std::size_t(4096), std::size_t(65536), std::size_t(1) << 20}) {
+    EXPECT_EQ(byWindows(wav, window), 44100u) << window;
+    EXPECT_EQ(byWindows(flac, window), 96000u) << window;
+    EXPECT_EQ(byWindows(std::vector<std::uint8_t>(wav.begin(), wav.begin() + fmt + 10), window), 0u) << window;
+  }
+  EXPECT_EQ(rateOf(wav), 44100u);
+  EXPECT_EQ(rateOf(flac), 96000u);
 }
 
 TEST(RateOf, Mp3IsUnknown) {
