@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the libFuzzer targets with AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang only; not part of the normal build).
+# How to run them, what each checks, and the one leak suppression: fuzz/README.md.
 #
 #   fuzz/build.sh [out-dir]             build into out-dir (default /tmp/ondaleum-fuzz)
 #   <out-dir>/rate_of_fuzz <out-dir>/corpus-rate_of -max_total_time=300
@@ -47,7 +48,21 @@ printf 'POST / HTTP/1.1\r\nHost: [::1]\r\nTransfer-Encoding: chunked\r\n' > "$ou
 # A scan at 8000 Hz with the usual constants, of a byte-per-sample tone.
 printf '\201\364\1\0\0\0\0\0\100\277\100\0\0\0\0\0\200\173\100\15\0\1\0\20\0\0\0\0\0\0\104\100\0\0\0\0\0\224\301\100\1\200\241\277\326\342\342\327\302\245\203\141\103\53\36\34\46\73\127\171\233\272\322\340\343\332\307\253\212\150\110\57\40\34\43\66\121\162\224\264\316\336\343\335\313\261\221\156\116\64\42\34\41\61\113\153\215\256\311\334\343\337\320\267\227' \
   > "$out/corpus-scan/tone"
+# Long scan seeds, so the fuzzer starts from signals whose sample data does
+# not just repeat a few bytes: the tone's header with four seconds of a
+# chord, a clipped passage and silence, in bytes and (header byte 0 clear)
+# in float32 samples.
+head -c 41 "$out/corpus-scan/tone" | sed 's/^\o201\o364\o001/\o201\o320\o007/' > "$out/corpus-scan/long-bytes"
+LC_ALL=C awk 'BEGIN { for (i = 0; i < 32000; i++) {
+  s = 0; if (i < 12000) s = 40 * sin(i * 0.35) + 30 * sin(i * 0.52); else if (i < 20000) s = 300 * sin(i * 0.2)
+  if (s > 127) s = 127; if (s < -127) s = -127; printf "%c", 128 + int(s) } }' \
+  >> "$out/corpus-scan/long-bytes"
+{ printf '\001'; tail -c +2 "$out/corpus-scan/tone" | head -c 40
+  LC_ALL=C awk 'BEGIN { for (i = 0; i < 4096; i++) printf "%c%c%c%c", 0, 0, 64 + i % 64, i < 2048 ? 62 : 190 }'
+} > "$out/corpus-scan/long-floats"
 cp "$out/corpus-rate_of/wav" "$out/corpus-rate_of/flac" "$out/corpus-decode/" 2>/dev/null || true
+# Real files for the decoder: the test fixtures (MP3, Ogg Vorbis, FLAC).
+cp "$root"/tests/browser/fixtures/two-tones.* "$out/corpus-decode/"
 # The Scala scale reader, seeded with the reader's table of good and bad files.
 mkdir -p "$out/corpus-scala"
 clang++ $flags "$root/fuzz/scala_fuzz.cpp" "$root/core/scala.cpp" "$root/core/interval.cpp" "$root/core/json_text.cpp" \

@@ -1,6 +1,8 @@
-// libFuzzer target: the header rate reader over arbitrary bytes. libFuzzer
-// hands over an exact-size heap buffer, so AddressSanitizer reports any
-// read past its end.
+// libFuzzer target: the header rate reader over arbitrary bytes, as the
+// whole file and as a later window of one. libFuzzer hands over an
+// exact-size heap buffer, so AddressSanitizer reports any read past its end;
+// a probe that asks for more must ask for bytes past the window's start, or
+// the page's reading would never end.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -13,5 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size >= 4 && data[0] == 'f' && data[1] == 'L' && data[2] == 'a' && data[3] == 'C' && rate >= (1u << 20)) {
     __builtin_trap();
   }
+  const std::uint64_t offset = size > 0 ? data[0] * 4099u + 1 : 1;
+  const auto later = ondaleum::core::probeRate(std::span<const std::uint8_t>(data, size), offset);
+  if (later.more != 0 && later.more <= offset) __builtin_trap();
   return 0;
 }
