@@ -51,6 +51,13 @@ export interface RunEnv {
   releaseWorker?(w: WorkerLike): void;
 }
 
+/**
+ * A worker that scanned more audio than this (bytes of samples) is ended, not
+ * kept for the next scan: its core's memory grew to hold that audio and a
+ * WebAssembly memory never shrinks, so only ending the worker gives it back.
+ */
+export const KEEP_WORKER_BYTES = 64 * 2 ** 20;
+
 /** A worker that has not answered "ping" by then is abandoned. */
 export const WORKER_ANSWER_MS = 3000;
 
@@ -90,6 +97,7 @@ export function tgRun(
   let worker: WorkerLike | null = null;
   let timer: unknown = null;
   let stopLocal: (() => void) | null = null;
+  let sentBytes = 0;
 
   function stopTimer(): void {
     if (timer !== null) env.clearTimer(timer);
@@ -120,7 +128,7 @@ export function tgRun(
     if (m.type === 'done' || m.type === 'error') {
       finished = true;
       stopTimer();
-      dropWorker(m.type === 'done' && alive);
+      dropWorker(m.type === 'done' && alive && sentBytes <= KEEP_WORKER_BYTES);
     }
     onMsg(m);
   }
@@ -156,6 +164,7 @@ export function tgRun(
       if (!module) throw new Error('the analysis module is not ready');
       const chans = await chansOf();
       if (cancelled || worker !== w) return;
+      sentBytes = chans.reduce((sum, c) => sum + c.byteLength, 0);
       const msg: WorkerScan = { ...req, type: 'scan', module, chans };
       w.postMessage(msg, chans.map((c) => c.buffer as ArrayBuffer));
     } catch (err) {

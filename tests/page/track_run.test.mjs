@@ -8,7 +8,7 @@ import { join } from 'node:path';
 
 const build = process.env.ONDALEUM_BUILD;
 if (!build) throw new Error('set ONDALEUM_BUILD to the build folder');
-const { tgRun, workerLoop, WORKER_ANSWER_MS } = await import(join(build, 'node/track.mjs'));
+const { tgRun, workerLoop, WORKER_ANSWER_MS, KEEP_WORKER_BYTES } = await import(join(build, 'node/track.mjs'));
 
 // A scan of a few steps, each costing 5 ms on the fake clock.
 function* fakeScan(clock, q) {
@@ -107,9 +107,16 @@ test('a worker handed back after "done" serves the next scan; one that failed or
   assert.deepEqual(got.filter((m) => m.type === 'done').map((m) => m.id), [1, 2]);
   assert.deepEqual(h.workers[0].sent.map((x) => x.m.type), ['ping', 'scan', 'ping', 'scan']);
 
-  const run = tgRun(h.env, { id: 3, rate: 48000 }, chans, () => {});
+  // A worker whose memory grew for a long recording is ended, so the memory goes with it.
+  tgRun(h.env, { id: 3, rate: 48000 }, () => [new Float32Array(KEEP_WORKER_BYTES / 4 + 1)], (m) => got.push(m));
+  await h.drain();
+  assert.deepEqual(got.filter((m) => m.type === 'done').map((m) => m.id), [1, 2, 3]);
+  assert.ok(h.workers[0].terminated, 'the worker that scanned a long recording is ended');
+  assert.deepEqual(kept, []);
+
+  const run = tgRun(h.env, { id: 4, rate: 48000 }, chans, () => {});
   run.cancel();
-  assert.ok(h.workers[0].terminated, 'a cancelled scan ends its worker');
+  assert.ok(h.workers[1].terminated, 'a cancelled scan ends its worker');
   assert.deepEqual(kept, []);
 });
 
