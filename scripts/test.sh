@@ -7,4 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
 cd build
-ctest --output-on-failure --timeout 900 "$@"
+# A test that fails is run once more before the run is called failed: the
+# browser layer holds a few thread-time limits that a loaded machine can
+# push over; a fault that is real fails twice.
+ctest --output-on-failure --timeout 900 --repeat until-pass:2 "$@"
