@@ -235,7 +235,8 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
   }
 
   /** The files a user may save: the command line's record of this file, and the table. */
-  function files(h: number, q: ScanRequest): ResultFiles {
+  /** The record `ondaleum analyze` prints for this file, as one line. */
+  function fileRecord(h: number, q: ScanRequest): string {
     const name = WasmCore.utf8(typeof q.file === 'string' ? q.file : '');
     const format = WasmCore.utf8(typeof q.format === 'string' ? q.format : '');
     const at = w.scratch('tg-file', name.length + format.length);
@@ -244,10 +245,12 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
     const why = q.why === 'lossy' ? 1 : q.why === 'resampled' ? 2 : 0;
     // The call first: it replaces the text the pointer then points at.
     const recordLength = abi.tg_scan_record_json(h, at, name.length, at + name.length, format.length, why);
-    const record = w.text(abi.tg_text_ptr(), recordLength);
-    const tableLength = abi.tg_scan_table_csv(h);
-    const table = w.text(abi.tg_text_ptr(), tableLength);
-    return { record: `${record}\n`, table };
+    return `${w.text(abi.tg_text_ptr(), recordLength)}\n`;
+  }
+
+  /** The per-second table as CSV. */
+  function fileTable(h: number): string {
+    return w.text(abi.tg_text_ptr(), abi.tg_scan_table_csv(h));
   }
 
   function result(h: number, ms: number): { r: TrackResult; transfer: ArrayBuffer[] } {
@@ -330,14 +333,16 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
             yield { message: { type: 'error', id, message: err }, transfer: [] };
             return;
           }
-          // The result, its words and its files are each a few milliseconds
-          // for a long track: pause points between them keep the page
-          // thread's slices short.
+          // The result, its words, its record and its table are each a few
+          // milliseconds for a long track: pause points between them keep
+          // the page thread's slices short.
           const { r, transfer } = result(h, now() - start);
           yield { pause: true };
           r.words = words(h, q);
           yield { pause: true };
-          r.files = files(h, q);
+          const record = fileRecord(h, q);
+          yield { pause: true };
+          r.files = { record, table: fileTable(h) };
           yield { message: { type: 'done', id, r }, transfer };
           return;
         }
