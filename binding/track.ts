@@ -250,7 +250,9 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
 
   /** The per-second table as CSV. */
   function fileTable(h: number): string {
-    return w.text(abi.tg_text_ptr(), abi.tg_scan_table_csv(h));
+    // The call first: it replaces the text the pointer then points at.
+    const tableLength = abi.tg_scan_table_csv(h);
+    return w.text(abi.tg_text_ptr(), tableLength);
   }
 
   function result(h: number, ms: number): { r: TrackResult; transfer: ArrayBuffer[] } {
