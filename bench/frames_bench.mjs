@@ -6,27 +6,19 @@
 // load of its own, so run it on an otherwise idle machine.
 //
 //   node bench/frames_bench.mjs BUILD [settle seconds] [measure seconds] [view,view,…]   (default 8 and 4 s, all views)
-import { spawn } from 'node:child_process';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { CHROMIUM_ARGS, startServer } from '../tests/browser/harness.mjs';
 
 const [build = 'build', settleArg = '8', measureArg = '4', only] = process.argv.slice(2);
 const settle = Number(settleArg) * 1000;
 const measure = Number(measureArg) * 1000;
-const ARGS = ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-  '--disable-sync', '--no-first-run', '--disable-quic', '--autoplay-policy=no-user-gesture-required'];
 const NAMES = ['Low', 'Medium', 'High', 'Ultra'];
 
-const server = spawn(join(build, 'src/ondaleum'), ['--serve', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-const url = await new Promise((resolve) => {
-  let text = '';
-  server.stdout.on('data', (d) => {
-    text += d;
-    const m = text.match(/http:\/\/127\.0\.0\.1:\d+\//);
-    if (m) resolve(m[0]);
-  });
-});
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ARGS, headless: true });
+process.env.ONDALEUM_EXE ??= join(build, 'src/ondaleum');
+const server = await startServer();
+const { url } = server;
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS, headless: true });
 try {
   const page = await browser.newPage({ viewport: { width: 1440, height: 960 } });
   await page.goto(url);
@@ -64,5 +56,5 @@ try {
   }
 } finally {
   await browser.close();
-  server.kill('SIGTERM');
+  server.stop();
 }

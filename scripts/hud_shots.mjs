@@ -4,28 +4,20 @@
 // Prints for each the plate's width, the text, its lines and whether it
 // stays inside the plate, and the loop's two figures (the view call alone
 // and the whole frame).
-import { spawn } from 'node:child_process';
 import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { CHROMIUM_ARGS, startServer } from '../tests/browser/harness.mjs';
 
 const [build = 'build', out = '/tmp/ondaleum-hud', modesArg] = process.argv.slice(2);
 const MODES = modesArg ? modesArg.split(',') : ['water', 'turing', 'chladni', 'rose'];
 const SIZES = [[800, 640], [1440, 960]];
-const ARGS = ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-  '--disable-sync', '--no-first-run', '--disable-quic', '--autoplay-policy=no-user-gesture-required'];
 
 await mkdir(out, { recursive: true });
-const server = spawn(join(build, 'src/ondaleum'), ['--serve', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-const url = await new Promise((resolve) => {
-  let text = '';
-  server.stdout.on('data', (d) => {
-    text += d;
-    const m = text.match(/http:\/\/127\.0\.0\.1:\d+\//);
-    if (m) resolve(m[0]);
-  });
-});
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ARGS, headless: true });
+process.env.ONDALEUM_EXE ??= join(build, 'src/ondaleum');
+const server = await startServer();
+const { url } = server;
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS, headless: true });
 try {
   for (const [w, h] of SIZES) {
     const page = await browser.newPage({ viewport: { width: w, height: h } });
@@ -56,5 +48,5 @@ try {
   }
 } finally {
   await browser.close();
-  server.kill('SIGTERM');
+  server.stop();
 }
