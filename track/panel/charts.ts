@@ -8,11 +8,12 @@ import { axisChoiceMarkup, bindAxisChoice } from '../../app/axis_labels';
 import { axisLabelsOf } from '../../app/state';
 import { clamp, roundHalfUp } from '../../app/text';
 import type { TrackResult } from '../../binding/track';
+import { throttledAnnouncer } from './announcer';
 import { RAMP_DARK, readColours, type ChartColours } from './chart_colours';
 import { HEIGHTS, LX, pageTarget, sectionAt, tAt, xOf } from './chart_geometry';
 import { buildSpec, buildTimeline, type ChartDom } from './chart_markup';
 import { wordsOf, type ChartScene, type WordedResult } from './chart_scene';
-import { ANNOUNCE_MS, sliderText, tipLine, tipSpec, tipTimeline, type Tip } from './chart_tips';
+import { sliderText, tipLine, tipSpec, tipTimeline, type Tip } from './chart_tips';
 import { showing, withTime } from './chart_zoom';
 import type { ChartsPart, PanelHost, PanelInfo, TrackText } from './contract';
 import { createSpecNavigation, type AxisDrag } from './spec_navigation';
@@ -58,8 +59,7 @@ export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
   let pending = false;
   let looping = false;
   let spokenAt = -Infinity;
-  let announcing = false;
-  let announcement = '';
+  const say = throttledAnnouncer(owner, tl.live);
 
   const ready = (): boolean => R !== null && host.state() === 'ready';
   const position = (): number => {
@@ -237,13 +237,7 @@ export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
     setSlider(keyT);
     const said = timelineTip(keyT);
     if (!announce) return;
-    announcement = said;
-    if (announcing) return;
-    announcing = true;
-    owner.timeout(() => {
-      announcing = false;
-      tl.live.textContent = announcement;
-    }, ANNOUNCE_MS);
+    say(said);
   }
 
   function unhover(): void {

@@ -8,7 +8,8 @@ import { clamp } from '../../app/text';
 import { AX, LX, fAt, tAt, yF } from './chart_geometry';
 import { READOUT_IDLE, type SpecDom } from './chart_markup';
 import type { WordedResult } from './chart_scene';
-import { ANNOUNCE_MS, cellAt, downOf } from './chart_tips';
+import { throttledAnnouncer } from './announcer';
+import { cellAt, downOf } from './chart_tips';
 import {
   MIN_RATIO, MIN_SECONDS, fullView, isZoomed, panFreq, panTime, sameView, showing, withFreq, withTime,
   zoomFreq, zoomTime, type ChartView, type Extent,
@@ -57,8 +58,7 @@ export function createSpecNavigation(h: NavigationHost) {
   /** The keyboard cursor (time and frequency); null when unset. */
   let key: { t: number; f: number } | null = null;
   let focused = false;
-  let announcing = false;
-  let announcement = '';
+  const say = throttledAnnouncer(owner, sp.live);
   /** A range being dragged along one of the axes, in px from the chart's corner. */
   let range: { axis: 'time' | 'freq'; from: number; to: number } | null = null;
 
@@ -235,13 +235,7 @@ export function createSpecNavigation(h: NavigationHost) {
     const said = readoutAt(k.t, k.f);
     showReadout(said);
     if (!announce) return;
-    announcement = said;
-    if (announcing) return;
-    announcing = true;
-    owner.timeout(() => {
-      announcing = false;
-      sp.live.textContent = announcement;
-    }, ANNOUNCE_MS);
+    say(said);
   }
 
   function moveKey(t: number, f: number): void {
