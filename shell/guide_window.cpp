@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/navigation.hpp"
+#include "shell/policy_decision.hpp"
 #include "shell/window.hpp"
 
 namespace ondaleum::shell {
@@ -47,13 +48,7 @@ gboolean onGuidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebK
     webkit_web_view_load_uri(view, uri.c_str());
     return TRUE;
   }
-  if (verdict == Navigation::Download) {
-    webkit_policy_decision_download(decision);
-  } else if (verdict == Navigation::Allow) {
-    webkit_policy_decision_use(decision);
-  } else {
-    webkit_policy_decision_ignore(decision);
-  }
+  applyVerdict(decision, verdict);
   return TRUE;
 }
 

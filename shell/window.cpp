@@ -11,6 +11,7 @@
 #include "shell/file_handoff.hpp"
 #include "shell/guide_window.hpp"
 #include "shell/main_window.hpp"
+#include "shell/policy_decision.hpp"
 #include "shell/navigation.hpp"
 #include "shell/permission_dialog.hpp"
 #include "shell/responder.hpp"
@@ -95,13 +96,7 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     openGuideWindow(*static_cast<LabWindow*>(lab), uri);
     return TRUE;
   }
-  if (verdict == Navigation::Download) {
-    webkit_policy_decision_download(decision);
-  } else if (verdict == Navigation::Allow) {
-    webkit_policy_decision_use(decision);
-  } else {
-    webkit_policy_decision_ignore(decision);
-  }
+  applyVerdict(decision, verdict);
   return TRUE;
 }
 
