@@ -184,15 +184,24 @@ ONDALEUM_EXPORT int core_axis_marks(double flo, double fhi, double length, doubl
   return textResult(std::move(o));
 }
 
-// 1 and out = [p, q, th, c] when a ratio lies within ±20 cents, else 0.
-ONDALEUM_EXPORT int core_simplest_ratio(double r, double* out) {
-  const auto sr = simplestRatio(r);
+namespace {
+
+// 1 and out = [p, q, th, c] for a ratio found, else 0.
+template <typename R>
+int putRatio(const R& sr, double* out) {
   if (!sr) return 0;
   out[0] = sr->p;
   out[1] = sr->q;
   out[2] = sr->th;
   out[3] = sr->c;
   return 1;
+}
+
+}  // namespace
+
+// 1 and out = [p, q, th, c] when a ratio lies within ±20 cents, else 0.
+ONDALEUM_EXPORT int core_simplest_ratio(double r, double* out) {
+  return putRatio(simplestRatio(r), out);
 }
 
 // id is UTF-8 of idLen bytes; just != 0 selects just intonation.
@@ -282,13 +291,7 @@ ONDALEUM_EXPORT int core_read_scala(const std::uint8_t* bytes, std::uint32_t n) 
 // 1 and out = [p, q, th, c] when a ratio lies within ±20 cents, else 0;
 // also above an octave.
 ONDALEUM_EXPORT int core_simplest_ratio_wide(double r, double* out) {
-  const auto sr = simplestRatioWide(r);
-  if (!sr) return 0;
-  out[0] = sr->p;
-  out[1] = sr->q;
-  out[2] = sr->th;
-  out[3] = sr->c;
-  return 1;
+  return putRatio(simplestRatioWide(r), out);
 }
 
 // {"rate":…,"step":…,"recognised":…,"problem":"…"} of a file's first n bytes
