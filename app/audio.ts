@@ -11,9 +11,9 @@
 // speakers never feed the microphone back. Gains and frequencies change only
 // through scheduled ramps, so a settings change never rebuilds the graph.
 
-import type { Store } from './store';
-import type { Logger } from './log';
-import type { AudioFeatures } from './state';
+import type { Store } from '../base/store';
+import type { Logger } from '../base/log';
+import type { AudioFeatures } from '../base/state';
 import type { Peak } from '../binding/core';
 
 export const FFT_SIZE = 8192;

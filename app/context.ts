@@ -11,10 +11,10 @@ import type { ViewContext } from '../views/contract';
 import { createRegistry, installViews, type Registry } from '../views/registry';
 import { bindD1Kit } from '../views/wave/d1';
 import { createHooks, type Hooks } from './hooks';
-import { createLogger, type Logger } from './log';
-import { createOwner, type Owner } from './owner';
-import { createState, tablesOf, type State } from './state';
-import { createStore, type Store } from './store';
+import { createLogger, type Logger } from '../base/log';
+import { createOwner, type Owner } from '../base/owner';
+import { createState, tablesOf, type State } from '../base/state';
+import { createStore, type Store } from '../base/store';
 
 export type Vibe = ReturnType<typeof bindVibe>;
 

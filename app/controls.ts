@@ -5,9 +5,9 @@ import type { AppContext } from './context';
 import type { Lab } from './lab';
 import type { Selection } from './selection';
 import type { Tunings } from './tunings';
-import type { Owner } from './owner';
+import type { Owner } from '../base/owner';
 import { fillModeMenu } from './catalogue';
-import { axisChoiceMarkup, bindAxisChoice } from './axis_labels';
+import { axisChoiceMarkup, bindAxisChoice } from '../base/axis_labels';
 
 const $ = (id: string) => document.getElementById(id);
 

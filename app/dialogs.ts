@@ -3,7 +3,7 @@
 // puts every node back where it was on close. Nodes are moved, never
 // copied, so surfaces, controls, audio and analysis carry on unchanged.
 
-import type { Owner } from './owner';
+import type { Owner } from '../base/owner';
 
 export interface ExpandedConfig {
   button: string;

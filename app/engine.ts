@@ -28,7 +28,7 @@ import { bindOverlays } from '../binding/overlays';
 import { createPitchClock } from '../overlays/clock';
 import { createChart } from '../overlays/chart';
 import { createOverlay } from '../overlays/overlay';
-import { createTrack, type Track } from '../track/panel/install';
+import { createTrack, type Track } from './track';
 import { createPageSelfTest, type PageSelfTest } from './selftest-page';
 
 export interface App {

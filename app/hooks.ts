@@ -7,8 +7,9 @@
 
 import type { Integrity } from '../binding/core';
 import type { SymGrid } from '../views/contract';
-import type { AudioFeatures, Symmetry } from './state';
-import type { Logger } from './log';
+import type { AudioFeatures, Symmetry } from '../base/state';
+import type { Logger } from '../base/log';
+import type { VibeContext } from '../vibe/card';
 
 /** The file source: loading, playback and the live analysis of a playing file. */
 export interface Transport {
@@ -78,13 +79,6 @@ export interface Charts {
   chart(): void;
   marker(): void;
   clock(): void;
-}
-
-export interface VibeContext {
-  harmony: { score: number; roughness: number };
-  source: string;
-  playing: boolean;
-  status: string;
 }
 
 /** The "Energy & feeling" card. */

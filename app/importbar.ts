@@ -5,7 +5,7 @@
 
 import type { AppContext } from './context';
 import type { Lab } from './lab';
-import type { Owner } from './owner';
+import type { Owner } from '../base/owner';
 import type { FileTransport } from './transport';
 
 export function connectImportBar(owner: Owner, lab: Lab, transport: FileTransport): void {

@@ -6,8 +6,8 @@
 import { cleanIntegrity, type Ratio } from '../binding/core';
 import type { AppContext } from './context';
 import { wavePeak, type Audio } from './audio';
-import { intervalOf, scaleDegreeOf, type Source } from './state';
-import { put, show } from './text';
+import { intervalOf, scaleDegreeOf, type Source } from '../base/state';
+import { put, show } from '../base/text';
 
 /** Where the lab reaches the page; any element may be missing. */
 interface LabPage {

@@ -5,13 +5,13 @@
 // so the page drives it with requestAnimationFrame and tests with a fake
 // clock.
 
-import type { Logger } from './log';
-import type { Tables } from './state';
-import type { Store } from './store';
+import type { Logger } from '../base/log';
+import type { Tables } from '../base/state';
+import type { Store } from '../base/store';
 import type { Overlays } from './hooks';
 import type { Registry } from '../views/registry';
 import type { View } from '../views/contract';
-import { grouped, roundHalfUp } from './text';
+import { grouped, roundHalfUp } from '../base/text';
 import { createTierControl } from './tier-control';
 
 /** A drawing surface: a canvas, an off-screen canvas or a test double. */

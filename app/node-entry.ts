@@ -1,9 +1,9 @@
 // What Node tests and benchmarks import from <build>/node/app.mjs: the
 // application's logic without a page.
-export { createState, resetSymmetry, tablesOf } from './state';
-export { createStore } from './store';
-export { createLogger } from './log';
-export { createOwner } from './owner';
+export { createState, resetSymmetry, tablesOf } from '../base/state';
+export { createStore } from '../base/store';
+export { createLogger } from '../base/log';
+export { createOwner } from '../base/owner';
 export { createHooks } from './hooks';
 export { createAppContext, startViews } from './context';
 export { createLoop } from './loop-core';
@@ -18,6 +18,6 @@ export { loadCore } from '../binding/core';
 export { centsTxt, hzTxt } from '../views/math/raster';
 export { spHzLabel, spColor, spClamp } from '../views/measure/bands';
 export { createInterference } from '../views/measure/interference';
-export { runToEnd, runSliced, SLICE_MS } from '../track/driver';
+export { runToEnd, runSliced, SLICE_MS } from '../scan/driver';
 export { createSelfTestRunner, fileRateFor, SELF_TEST_TEXT } from './selftest';
 export { connectOpened, ignoredText, nameList } from './opened';

@@ -10,8 +10,8 @@
 import type { HarmonyBand, Integrity } from '../binding/core';
 import type { View } from '../views/contract';
 import type { AppContext } from './context';
-import { scaleDegreeOf, type Tables } from './state';
-import { clamp, fx, put, roundHalfUp, show } from './text';
+import { scaleDegreeOf, type Tables } from '../base/state';
+import { clamp, fx, put, roundHalfUp, show } from '../base/text';
 
 /** What the readouts need from the numeric core. */
 export interface ReadoutCore {

@@ -8,8 +8,8 @@ import type { MappingInfo, View } from '../views/contract';
 import { knownMode } from '../views/registry';
 import { DEFAULT_LIMITS, modeInfo, modeLabel } from './catalogue';
 import type { AppContext } from './context';
-import { resetSymmetry } from './state';
-import { put, show } from './text';
+import { resetSymmetry } from '../base/state';
+import { put, show } from '../base/text';
 
 /** The texts of "How this view works" and the purpose line for a mode. */
 function mappingFor(mode: string, view: View | undefined, menuLabel?: string) {

@@ -3,14 +3,14 @@
 // usable beside it. The guide links here with #self-test, which opens it.
 
 import { bindSelfTest } from '../binding/selftest';
-import type { Track } from '../track/panel/install';
+import type { Track } from './track';
 import type { AppContext } from './context';
 import type { Audio } from './audio';
 import type { Lab } from './lab';
 import type { FileTransport } from './transport';
 import { createSelfTestRunner, fileRateFor, type CaseResult, type RunOptions, type RunOutcome } from './selftest';
 import { khzText } from './transport';
-import { put } from './text';
+import { put } from '../base/text';
 import { syncRadios } from './controls';
 
 export const SELF_TEST_HASH = '#self-test';

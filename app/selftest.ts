@@ -15,8 +15,8 @@
 
 import type { SelfTest, SelfTestMeasured, SelfTestRow } from '../binding/selftest';
 import type { TrackResult } from '../binding/track';
-import type { PanelInfo } from '../track/panel/contract';
-import type { State } from './state';
+import type { PanelInfo } from '../panel/contract';
+import type { State } from '../base/state';
 
 /** What the runner drives; the page passes the real parts, tests stand-ins. */
 export interface SelfTestHost {

@@ -3,8 +3,8 @@
 
 import { VIEW_MODULES } from '../views/index';
 import type { App } from './engine';
-import { put } from './text';
-import { createSaver, fileName, saveMessage, stemOf, type Saver } from './save';
+import { put } from '../base/text';
+import { createSaver, fileName, saveMessage, stemOf, type Saver } from '../base/save';
 
 /** The stage's picture (the view, then the overlay) as a PNG. */
 export function stagePng(plate: HTMLCanvasElement, overlay: HTMLCanvasElement | null): Promise<Blob> {

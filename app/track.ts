@@ -2,24 +2,24 @@
 // transport, the scan on a worker of its own (or in page-thread slices), and
 // the two displays of a finished result.
 
-import { bindTrack } from '../../binding/track';
-import { bindTrackText } from '../../binding/track_text';
-import type { AppContext } from '../../app/context';
-import type { Audio } from '../../app/audio';
-import type { Lab } from '../../app/lab';
-import type { FileTransport } from '../../app/transport';
-import { createLogger } from '../../app/log';
-import { coreModule } from '../../app/wasm';
-import { tgRun, type RunEnv, type WorkerLike } from '../run';
-import { copyChannels, taskScheduler } from '../tasks';
-import { startScanWorker } from '../worker-source';
-import { createTrackPanel, type PanelParts } from './controller';
-import { createCharts } from './charts';
-import type { PanelHost, TrackText } from './contract';
-import { createReport } from './report';
-import { createSaveButtons } from './save_buttons';
-import { createSaver, type Saver } from '../../app/save';
-import { demoBuffer } from './demo';
+import { bindTrack } from '../binding/track';
+import { bindTrackText } from '../binding/track_text';
+import type { AppContext } from './context';
+import type { Audio } from './audio';
+import type { Lab } from './lab';
+import type { FileTransport } from './transport';
+import { createLogger } from '../base/log';
+import { coreModule } from './wasm';
+import { tgRun, type RunEnv, type WorkerLike } from '../scan/run';
+import { copyChannels, taskScheduler } from '../scan/tasks';
+import { startScanWorker } from '../scan/worker-source';
+import { createTrackPanel, type PanelParts } from '../panel/controller';
+import { createCharts } from '../panel/charts';
+import type { PanelHost, TrackText } from '../panel/contract';
+import { createReport } from '../panel/report';
+import { createSaveButtons } from '../panel/save_buttons';
+import { createSaver, type Saver } from '../base/save';
+import { demoBuffer } from '../panel/demo';
 
 // The displays: the charts (timeline, spectrogram, seeking) and the report
 // (insight, verdict, gallery, table), with the buttons that save the result

@@ -16,7 +16,7 @@ import type { Audio } from './audio';
 import { HEADER_WINDOW, headerRate as readRate } from './header-rate';
 import type { Lab } from './lab';
 import type { LiveFile } from './live';
-import { put } from './text';
+import { put } from '../base/text';
 
 /**
  * A recording the desktop handed to the window (`ondaleum FILE`): known by

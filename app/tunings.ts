@@ -7,10 +7,10 @@
 
 import type { AppContext } from './context';
 import type { Lab } from './lab';
-import type { Owner } from './owner';
+import type { Owner } from '../base/owner';
 import { SHIPPED_SCALES } from './scales';
-import type { LabScale } from './state';
-import { put, show } from './text';
+import type { LabScale } from '../base/state';
+import { put, show } from '../base/text';
 
 /** A scale file larger than any published scale is refused before it is read. */
 export const SCALE_MAX_BYTES = 256 * 1024;

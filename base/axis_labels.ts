@@ -4,16 +4,17 @@
 // labels (the spectrum views hertz, the spectrogram notes).
 
 import type { AxisLabels } from '../binding/core';
-import type { AppContext } from './context';
+import type { Logger } from './log';
 import type { Owner } from './owner';
-import { axisLabelsOf } from './state';
+import { axisLabelsOf, type State } from './state';
+import type { Store } from './store';
 
 /**
  * Connects a radio group (inputs valued "hz" and "notes") to the setting:
  * its checked radio shows what its chart shows, and choosing one sets the
  * setting for every chart.
  */
-export function bindAxisChoice(ctx: Pick<AppContext, 'S' | 'store' | 'log'>, owner: Owner, group: Element | null,
+export function bindAxisChoice(ctx: { readonly S: Readonly<State>; readonly store: Store; readonly log: Logger }, owner: Owner, group: Element | null,
   own: AxisLabels): void {
   if (!group) return;
   const radios = Array.from(group.querySelectorAll<HTMLInputElement>('input[type="radio"]'));

@@ -3,7 +3,7 @@
 // `S` is created once at start-up and handed down in the application
 // context. Views, overlays, charts, cards and the track panel read it and
 // cache what they derive on its three counters; only the application wiring
-// writes it, through the store (`app/store.ts`).
+// writes it, through the store (`base/store.ts`).
 //
 // Writers replace `peaks`, `pcs`, `ratio`, `integrity`, `symmetry` and
 // `audioFeatures` with new values and never change the current ones in

@@ -8,14 +8,14 @@ import { resonanceModule } from '../views/wave/garden';
 async function run(wasm: Uint8Array, frames: number) {
   const app = createAppContext(await loadCore(wasm));
   // The benchmark plays the application's part and writes the state directly.
-  const S = app.store.S as import('../app/state').State;
+  const S = app.store.S as import('../base/state').State;
   const c = app.core;
   const resonanceView = resonanceModule.create!(app);
   const f1 = c.midiHz(60, 440);
   const f2 = c.intervalHz(f1, 'P5', 'tet');
   S.peaks = c.mergePeaks([...c.tonePartials(f1, 'harm'), ...c.tonePartials(f2, 'harm')]);
   S.harmony = 86.5;
-  S.audioFeatures = { rms: 0.1 } as import('../app/state').AudioFeatures;
+  S.audioFeatures = { rms: 0.1 } as import('../base/state').AudioFeatures;
   S.audioRevision += 1;
   const canvas = document.createElement('canvas');
   canvas.width = canvas.height = 900;

@@ -3,7 +3,7 @@
 // buffer the panel scans.
 import { loadCore } from '../binding/loader';
 import { bindTrack } from '../binding/track';
-import { runToEnd } from '../track/driver';
+import { runToEnd } from '../scan/driver';
 
 declare global {
   interface Window { directScan(buf: AudioBuffer): Promise<number> }

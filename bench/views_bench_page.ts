@@ -11,7 +11,7 @@
 import { createAppContext } from '../app/context';
 import { createStageGuard } from '../app/flash-guard';
 import { bindFlash } from '../binding/flash';
-import type { AudioFeatures, State } from '../app/state';
+import type { AudioFeatures, State } from '../base/state';
 import { loadCore } from '../binding/core';
 import type { View } from '../views/contract';
 import { VIEW_MODULES } from '../views/index';

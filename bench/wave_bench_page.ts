@@ -5,7 +5,7 @@
 // frame cost measured around the view's frame call as the render loop
 // measures it.
 import { createAppContext } from '../app/context';
-import type { AudioFeatures, State } from '../app/state';
+import type { AudioFeatures, State } from '../base/state';
 import { loadCore } from '../binding/core';
 import type { ViewModule } from '../views/contract';
 import { resonanceModule } from '../views/wave/garden';

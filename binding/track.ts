@@ -5,7 +5,7 @@
 // message ("integrity", "progress", "done" or "error") with the list of
 // buffers that may be moved to another thread, or a bare pause point. A
 // worker runs it to the end; the page thread runs it in slices (see
-// track/driver.ts). Every pointer stays inside this file; the result's
+// scan/driver.ts). Every pointer stays inside this file; the result's
 // arrays are fresh copies the caller owns and may transfer.
 
 import { WasmCore } from './loader';

@@ -4,7 +4,6 @@
 
 import { WasmCore } from './loader';
 import type { Section } from './track';
-import type { TrackText } from '../track/panel/contract';
 
 interface TrackTextAbi {
   tt_text_ptr(): number;
@@ -15,6 +14,18 @@ interface TrackTextAbi {
   tt_tenths(t: number): number;
   tt_card_json(i: number, start: number, end: number, harmony: number, pcs: number, pf: number, n: number,
     plate: number, plateLength: number): number;
+}
+
+/** The text builders the displays need for arbitrary times (binding over the core's). */
+export interface TrackText {
+  mmss(t: number, how?: 'floor' | 'round' | 'ceil'): string;
+  noteOf(f: number, a4: number): string;
+  /** "1:23.4": a time to the tenth, for a zoomed time axis. */
+  tenths(t: number): string;
+  /** The spectrogram's readout: "1:23.4 · 440.0 Hz · A4 +0¢ · −18 dB" (v the cell's byte, −1 for none). */
+  readout(t: number, f: number, a4: number, v: number): string;
+  /** rate/1000 with one decimal, a trailing ".0" dropped: "44.1", "48". */
+  khz(rate: number): string;
 }
 
 /** A gallery card's words. */

@@ -3,7 +3,33 @@
 // `seconds` and `sections` are the shared part the charts read; `report`
 // holds the insight, the verdict and the per-second table.
 
-import type { SecondWords, SectionWords } from '../track/panel/contract';
+/** describe(k) of one second. */
+export interface SecondWords {
+  /** mmss of the second's start. */
+  time: string;
+  /** Harmony as text ("–" when not scored), its band label ("" when not scored). */
+  harmony: string;
+  band: string;
+  /** ivText of the second's pitch classes ("" when none). */
+  iv: string;
+  /** pairText of the roughest pair, "" when none; with its share as pct. */
+  pair: string;
+  share: string;
+  /** Clipped samples, grouped ("0" when none). */
+  clipped: string;
+}
+
+export interface SectionWords {
+  letter: string;
+  /** "0:05" */
+  start: string;
+  /** sectionNotes: "C4 · G4 · P5". */
+  notes: string;
+  /** Harmony band label, or "Silent". */
+  band: string;
+  /** round(harmony) as text, "–" when none. */
+  harmony: string;
+}
 
 /** The overall sound insight block, keyed by element id without "track". */
 export interface InsightWords {

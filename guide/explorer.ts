@@ -1,7 +1,7 @@
 // The two-note explorer on the page: presets, the two fields, the wave
 // diagram and the three metrics. Nothing here plays sound.
 
-import { put } from '../app/text';
+import { put } from '../base/text';
 import { explain, validFrequency, type ExplorerMath } from './explorer-model';
 
 /** How each preset places the second frequency from the first. */

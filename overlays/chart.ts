@@ -7,8 +7,8 @@
 
 import type { ChartCurve } from '../binding/overlays';
 import type { Ratio } from '../binding/core';
-import type { State, Tables } from '../app/state';
-import type { Owner } from '../app/owner';
+import type { State, Tables } from '../base/state';
+import type { Owner } from '../base/owner';
 
 const SVG = 'http://www.w3.org/2000/svg';
 const W = 340;

@@ -4,7 +4,7 @@
 // sentence, name) comes from the core; this draws it into the `clock` SVG.
 
 import type { ClockReading } from '../binding/overlays';
-import { put } from '../app/text';
+import { put } from '../base/text';
 
 const SVG = 'http://www.w3.org/2000/svg';
 const C = 56;

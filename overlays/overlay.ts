@@ -5,7 +5,7 @@
 // the glow of the sounding pitch classes.
 
 import { FIGURES, type OverlayPlan } from '../binding/overlays';
-import type { State, Tables } from '../app/state';
+import type { State, Tables } from '../base/state';
 import type { Registry } from '../views/registry';
 
 const GLOW = 'rgb(247, 228, 176)';

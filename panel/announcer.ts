@@ -2,7 +2,7 @@
 // cursor many times a second, and a screen reader would queue a sentence for
 // each step; only the latest is said, at most once per ANNOUNCE_MS.
 
-import type { Owner } from '../../app/owner';
+import type { Owner } from '../base/owner';
 import { ANNOUNCE_MS } from './chart_tips';
 
 export function throttledAnnouncer(owner: Owner, live: HTMLElement): (text: string) => void {

@@ -2,7 +2,7 @@
 // of the chart's width and the track's duration. All lengths are in
 // device-independent pixels, times in seconds.
 
-import { clamp } from '../../app/text';
+import { clamp } from '../base/text';
 
 /** Label column at the left of both charts, so their time axes line up. */
 export const LX = 64;

@@ -1,7 +1,7 @@
 // What one drawing of the track charts reads: the result with its words, the
 // text builders, the colours and the chart's size.
 
-import type { TrackResult } from '../../binding/track';
+import type { TrackResult } from '../binding/track';
 import type { ChartColours } from './chart_colours';
 import type { ChartView } from './chart_zoom';
 import type { TrackText, TrackWords } from './contract';

@@ -2,7 +2,7 @@
 // tooltip and the slider's spoken value. The words of each second come from
 // the core (the result's words record); these only choose and join them.
 
-import { roundHalfUp } from '../../app/text';
+import { roundHalfUp } from '../base/text';
 import { AX, fAt, secondAt, yH } from './chart_geometry';
 import { wordsOf, type WordedResult } from './chart_scene';
 import type { TrackText } from './contract';

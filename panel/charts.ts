@@ -4,10 +4,10 @@
 // a slider), and the redraw policy. Charts are redrawn only when their size,
 // the theme, the fonts or the result change; playback moves overlay lines.
 
-import { axisChoiceMarkup, bindAxisChoice } from '../../app/axis_labels';
-import { axisLabelsOf } from '../../app/state';
-import { clamp, roundHalfUp } from '../../app/text';
-import type { TrackResult } from '../../binding/track';
+import { axisChoiceMarkup, bindAxisChoice } from '../base/axis_labels';
+import { axisLabelsOf } from '../base/state';
+import { clamp, roundHalfUp } from '../base/text';
+import type { TrackResult } from '../binding/track';
 import { throttledAnnouncer } from './announcer';
 import { RAMP_DARK, readColours, type ChartColours } from './chart_colours';
 import { HEIGHTS, LX, pageTarget, sectionAt, tAt, xOf } from './chart_geometry';
@@ -18,7 +18,7 @@ import { showing, withTime } from './chart_zoom';
 import type { ChartsPart, PanelHost, PanelInfo, TrackText } from './contract';
 import { createSpecNavigation, type AxisDrag } from './spec_navigation';
 import { createSpecImage, drawSpectrogram, windowOf, type Pitch } from './spectrogram';
-import { taskScheduler } from '../tasks';
+import { taskScheduler } from '../scan/tasks';
 import { drawTimeline } from './timeline';
 
 /** The slider's value follows playback at most this often (ms), so screen readers are not flooded. */
@@ -268,7 +268,7 @@ export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
 
   function seekPlay(t: number): void {
     if (!ready()) return;
-    ctx.hooks.use.transport.seek(t);
+    host.seek(t);
     if (focused) {
       keyT = clamp(t, 0, R!.duration);
       showKey();

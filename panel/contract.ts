@@ -1,12 +1,16 @@
-// The seams of the track panel. The controller (track/panel/controller.ts)
+// The seams of the track panel. The controller (panel/controller.ts)
 // owns the panel's state, the scan and the example track; three displays lay
 // out a finished result: the charts (timeline, spectrogram, playhead,
 // seeking), the report (insight, verdict, gallery, table). Every word they
 // show comes from the core's text builders through the binding (the words
 // record below, computed beside the scan); the page only lays them out.
 
-import type { AppContext } from '../../app/context';
-import type { TrackResult } from '../../binding/track';
+import type { Logger } from '../base/log';
+import type { Owner } from '../base/owner';
+import type { Store } from '../base/store';
+import type { ViewContext } from '../views/contract';
+import type { TrackResult } from '../binding/track';
+import type { SecondWords, SectionWords } from '../binding/track_words';
 
 export type PanelState = 'empty' | 'decoding' | 'scanning' | 'ready' | 'error';
 
@@ -24,9 +28,16 @@ export interface PanelInfo {
   demo?: boolean;
 }
 
+/** What the panel uses of the page: a view's context with the store and the page's owner. */
+export interface PanelContext extends ViewContext {
+  readonly store: Store;
+  readonly owner: Owner;
+  readonly log: Logger;
+}
+
 /** What the controller offers the displays. */
 export interface PanelHost {
-  readonly ctx: AppContext;
+  readonly ctx: PanelContext;
   state(): PanelState;
   /** The result on screen ("ready"), or a dimmed older one, or null. */
   result(): TrackResult | null;
@@ -35,6 +46,8 @@ export interface PanelHost {
   seekPlay(t: number): void;
   /** Marks gallery card i as the current section (-1: none). Owned by the report. */
   markSection(i: number): void;
+  /** Moves the file's playback to t seconds. */
+  seek(t: number): void;
   /** Playback position of the file, seconds. */
   position(): number;
   playing(): boolean;
@@ -68,53 +81,14 @@ export interface ReportPart extends PanelPart {
   markSection(i: number): void;
 }
 
-// The words of a result, computed by the core beside the scan and attached
-// to the result as `r.words` (binding/track.ts, when the scan is done). Texts
-// are final: the page puts them in place as they are.
-
-/** describe(k) of one second. */
-export interface SecondWords {
-  /** mmss of the second's start. */
-  time: string;
-  /** Harmony as text ("–" when not scored), its band label ("" when not scored). */
-  harmony: string;
-  band: string;
-  /** ivText of the second's pitch classes ("" when none). */
-  iv: string;
-  /** pairText of the roughest pair, "" when none; with its share as pct. */
-  pair: string;
-  share: string;
-  /** Clipped samples, grouped ("0" when none). */
-  clipped: string;
-}
-
-export interface SectionWords {
-  letter: string;
-  /** "0:05" */
-  start: string;
-  /** sectionNotes: "C4 · G4 · P5". */
-  notes: string;
-  /** Harmony band label, or "Silent". */
-  band: string;
-  /** round(harmony) as text, "–" when none. */
-  harmony: string;
-}
+// The words of a result and the text builders come from the binding, which
+// declares what the core writes; the displays only lay them out.
+export type { SecondWords, SectionWords } from '../binding/track_words';
+export type { TrackText } from '../binding/track_text';
 
 export interface TrackWords {
   seconds: SecondWords[];
   sections: SectionWords[];
   /** The report's words (insight, verdict, table): shaped by the report's owner. */
   report: unknown;
-}
-
-/** The text builders the displays need for arbitrary times (binding over the core's). */
-export interface TrackText {
-  mmss(t: number, how?: 'floor' | 'round' | 'ceil'): string;
-  noteOf(f: number, a4: number): string;
-  /** "1:23.4": a time to the tenth, for a zoomed time axis. */
-  tenths(t: number): string;
-  /** The spectrogram's readout: "1:23.4 · 440.0 Hz · A4 +0¢ · −18 dB" (v the cell's byte, −1 for none). */
-  readout(t: number, f: number, a4: number, v: number): string;
-  /** rate/1000 with one decimal, a trailing ".0" dropped: "44.1", "48". */
-  khz(rate: number): string;
 }

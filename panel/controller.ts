@@ -5,12 +5,11 @@
 // older load checks it and does nothing once a newer load owns the panel.
 // The displays (charts, report) only lay out a finished result.
 
-import type { Integrity } from '../../binding/core';
-import type { ClipWhy, ScanConstants, ScanMessage, ScanRequest, ScanStage, TrackResult } from '../../binding/track';
-import type { AppContext } from '../../app/context';
-import { put, show } from '../../app/text';
-import type { ChannelSupplier, RunPath, ScanRun } from '../run';
-import type { ChartsPart, PanelHost, PanelInfo, PanelState, ReportPart, TrackText } from './contract';
+import type { Integrity } from '../binding/core';
+import type { ClipWhy, ScanConstants, ScanMessage, ScanRequest, ScanStage, TrackResult } from '../binding/track';
+import { put, show } from '../base/text';
+import type { ChannelSupplier, RunPath, ScanRun } from '../scan/run';
+import type { ChartsPart, PanelContext, PanelHost, PanelInfo, PanelState, ReportPart, TrackText } from './contract';
 import { recordFile, recordFormat } from './record_name';
 
 /** The file transport's operations the panel uses (`APP`). */
@@ -37,11 +36,11 @@ export interface PanelParts {
 
 /** What the controller needs from the page; tests pass stand-ins. */
 export interface PanelEnv {
-  ctx: AppContext;
+  ctx: PanelContext;
   /** The core's text builders. */
   text: TrackText;
   el(id: string): HTMLElement | null;
-  /** Starts a scan (track/run.ts `tgRun` over the page's worker and core). */
+  /** Starts a scan (scan/run.ts `tgRun` over the page's worker and core). */
   run(req: ScanRequest, chansOf: ChannelSupplier, onMsg: (m: ScanMessage) => void, onPath: (p: RunPath) => void): ScanRun;
   scan: Readonly<ScanConstants>;
   /** Longest track that is scanned, seconds. */
@@ -143,6 +142,7 @@ export function createTrackPanel(env: PanelEnv, app: PanelApp, makeParts: (host:
     info: () => info,
     seekPlay: (t) => parts.charts.seekPlay(t),
     markSection: (i) => parts.report.markSection(i),
+    seek: (t) => app.seek(t),
     position: () => app.position(),
     playing: () => app.playing(),
     pause: () => app.pause(),

@@ -3,7 +3,7 @@
 // containers, so a record saved here and one printed by `ondaleum analyze`
 // for the same file read alike.
 
-import { stemOf } from '../../app/save';
+import { stemOf } from '../base/save';
 import type { PanelInfo } from './contract';
 
 const FORMATS: Readonly<Record<string, string>> = {

@@ -3,7 +3,7 @@
 // the per-second table. It lays out the words the core wrote for the
 // result (r.words.report); the controller decides when.
 
-import type { TrackResult } from '../../binding/track';
+import type { TrackResult } from '../binding/track';
 import type { PanelHost, PanelInfo, ReportPart } from './contract';
 import { createGallery } from './report_gallery';
 import { createInsight } from './report_insight';

@@ -3,15 +3,15 @@
 // start. Stills are drawn one per display frame, so a long track never
 // blocks the page for more than one of them.
 
-import { bindChladni } from '../../binding/chladni';
-import { bindOverlays, type SymmetryRecord } from '../../binding/overlays';
-import { bindTrackText, type CardPlate } from '../../binding/track_text';
-import type { Section, TrackResult } from '../../binding/track';
-import { put } from '../../app/text';
+import { bindChladni } from '../binding/chladni';
+import { bindOverlays, type SymmetryRecord } from '../binding/overlays';
+import { bindTrackText, type CardPlate } from '../binding/track_text';
+import type { Section, TrackResult } from '../binding/track';
+import { put } from '../base/text';
 import type { PanelHost } from './contract';
 import { el, nameWithText } from './report_dom';
 import { drawStill, stillSide, STILL_G } from './report_still';
-import { taskScheduler } from '../tasks';
+import { taskScheduler } from '../scan/tasks';
 
 interface Card {
   i: number;

@@ -3,8 +3,8 @@
 // announcement when playback of the analysed file reaches its natural end
 // (at once when the result is ready, or as soon as it arrives).
 
-import type { InsightWords } from '../../binding/track_words';
-import { put } from '../../app/text';
+import type { InsightWords } from '../binding/track_words';
+import { put } from '../base/text';
 import type { PanelHost } from './contract';
 
 /** Spoken when playback finishes before the scan does. */

@@ -1,7 +1,7 @@
 // The per-second table, built from the result's words only when its
 // "Values per second" block is opened, and once per result.
 
-import type { ReportWords } from '../../binding/track_words';
+import type { ReportWords } from '../binding/track_words';
 import { el } from './report_dom';
 
 /** Time, harmony and clipped samples are figures: right-aligned, tabular. */

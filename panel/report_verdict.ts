@@ -3,7 +3,7 @@
 // clipped passages as chips that play from their second, and the note on
 // method. Rebuilt whole for every result from its words.
 
-import type { ChipWords, PillWords, ReportWords } from '../../binding/track_words';
+import type { ChipWords, PillWords, ReportWords } from '../binding/track_words';
 import { el, nameWithText, note } from './report_dom';
 
 function pill(p: PillWords): HTMLElement {

@@ -3,9 +3,9 @@
 // window's save dialog or the browser's download. Both files were written
 // by the core when the scan finished (r.files); this only hands them over.
 
-import { fileName, saveMessage, type Saver } from '../../app/save';
-import { put } from '../../app/text';
-import type { TrackResult } from '../../binding/track';
+import { fileName, saveMessage, type Saver } from '../base/save';
+import { put } from '../base/text';
+import type { TrackResult } from '../binding/track';
 import type { PanelHost, PanelInfo, PanelPart } from './contract';
 import { recordStem } from './record_name';
 

@@ -3,8 +3,8 @@
 // buttons, wheel, ranges dragged along the axes and keys, the keyboard
 // cursor, and the readout line under the chart with its polite announcement.
 
-import type { Owner } from '../../app/owner';
-import { clamp } from '../../app/text';
+import type { Owner } from '../base/owner';
+import { clamp } from '../base/text';
 import { AX, LX, fAt, tAt, yF } from './chart_geometry';
 import { READOUT_IDLE, type SpecDom } from './chart_markup';
 import type { WordedResult } from './chart_scene';

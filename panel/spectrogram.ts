@@ -3,8 +3,8 @@
 // the scan's cells), the detected pitches of every second, section hairlines
 // with their notes, the frequency labels (notes or hertz) and the time axis.
 
-import type { AxisLabels, AxisMark } from '../../binding/core';
-import type { TrackResult } from '../../binding/track';
+import type { AxisLabels, AxisMark } from '../binding/core';
+import type { TrackResult } from '../binding/track';
 import { drawAxis } from './chart_axis';
 import { rampTable } from './chart_colours';
 import { AX, LX, xOf, xRaw, yF } from './chart_geometry';

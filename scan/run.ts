@@ -3,7 +3,7 @@
 // only once a worker has answered, so a silent or blocked worker costs
 // nothing but the wait; the scan then runs where it was started, never in
 // both places. Either way the caller gets the same messages in the same
-// order (track/driver.ts runs the one generator both ways).
+// order (scan/driver.ts runs the one generator both ways).
 //
 //   asking ──pong──► alive ──done/error──► finished
 //     │ no worker, 3 s without pong, failure before pong

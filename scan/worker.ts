@@ -1,5 +1,5 @@
 // The scan worker's program. It is bundled into the page as text and started
-// from a blob: URL (track/worker-source.ts), so there is no second file to
+// from a blob: URL (scan/worker-source.ts), so there is no second file to
 // serve. It instantiates the page's compiled core.wasm, which it receives
 // with the scan, and answers "ping" before anything else. A worker the page
 // reuses for another scan keeps its instance: the memory the last scan grew

@@ -97,7 +97,7 @@ for (const [from, to] of fontFiles) await copyFile(from, join(fonts, to));
 // Node tests and benchmarks import page logic through a `node-entry.ts` in a
 // source folder: binding/node-entry.ts becomes <build>/node/core.mjs, and
 // <folder>/node-entry.ts becomes <build>/node/<folder>.mjs.
-for (const folder of ['binding', 'app', 'views', 'overlays', 'vibe', 'track', 'guide']) {
+for (const folder of ['binding', 'base', 'app', 'views', 'overlays', 'vibe', 'scan', 'panel', 'guide']) {
   const entry = join(root, folder, 'node-entry.ts');
   if (!existsSync(entry)) continue;
   await build({

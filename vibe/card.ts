@@ -5,8 +5,15 @@
 // element is optional, so the card works on a page that lacks some.
 
 import type { AudioFeatures, Interpretation, HarmonyArg } from '../binding/vibe';
-import type { VibeContext } from '../app/hooks';
-import { clamp, put, roundHalfUp } from '../app/text';
+import { clamp, put, roundHalfUp } from '../base/text';
+
+/** What the card says beside the features: the harmony score and the source's state. */
+export interface VibeContext {
+  harmony: { score: number; roughness: number };
+  source: string;
+  playing: boolean;
+  status: string;
+}
 
 export interface VibeCardDeps {
   vfInterpret(features: AudioFeatures | null | undefined, harmony?: HarmonyArg): Interpretation;

@@ -18,8 +18,8 @@
 import type { SymGrid } from '../binding/d1';
 import type { Core } from '../binding/core';
 import type { WasmCore } from '../binding/loader';
-import type { State, Tables } from '../app/state';
-import type { Owner } from '../app/owner';
+import type { State, Tables } from '../base/state';
+import type { Owner } from '../base/owner';
 import type { D1Kit } from './wave/d1';
 
 export type { SymGrid };

@@ -6,8 +6,8 @@ import { createAppContext } from '../../app/context';
 import { loadCore } from '../../binding/core';
 import { bindTrack, type TrackResult } from '../../binding/track';
 import { bindTrackText } from '../../binding/track_text';
-import { createCharts } from '../../track/panel/charts';
-import type { ChartsPart, PanelHost, PanelState } from '../../track/panel/contract';
+import { createCharts } from '../../panel/charts';
+import type { ChartsPart, PanelHost, PanelState } from '../../panel/contract';
 
 const RATE = 22050;
 
@@ -94,11 +94,10 @@ async function mount(wasmBytes: Uint8Array, signal: 'sections' | 'music' | 'ten'
   const wasm = await loadCore(wasmBytes);
   const ctx = createAppContext(wasm);
   const text = bindTrackText(wasm);
-  ctx.hooks.install('transport', { seek: (t: number) => { record.seeks.push(t); pos = t; } });
   const host: PanelHost = {
     ctx, state: () => state, result: () => result, info: () => null,
     seekPlay: (t) => charts!.seekPlay(t), markSection: (i) => record.marks.push(i),
-    position: () => pos, playing: () => playing,
+    seek: (t) => { record.seeks.push(t); pos = t; }, position: () => pos, playing: () => playing,
     pause: () => { record.pauses++; playing = false; }, resume: () => { record.resumes++; playing = true; },
     warn: () => {},
   };

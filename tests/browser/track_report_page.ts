@@ -4,10 +4,10 @@
 import { loadCore } from '../../binding/core';
 import { bindTrack, type TrackResult } from '../../binding/track';
 import { createAppContext } from '../../app/context';
-import { createReport } from '../../track/panel/report';
-import { createCharts } from '../../track/panel/charts';
+import { createReport } from '../../panel/report';
+import { createCharts } from '../../panel/charts';
 import { bindTrackText } from '../../binding/track_text';
-import type { PanelHost, PanelState } from '../../track/panel/contract';
+import type { PanelHost, PanelState } from '../../panel/contract';
 // A plain module shared with the Node tests.
 import { fourSections } from '../fixtures/four_sections.mjs';
 
@@ -29,7 +29,7 @@ async function mount() {
     ctx, state: () => state, result: () => r, info: () => info,
     seekPlay: (t) => { seeks.push(t); },
     markSection: (i) => report.markSection(i),
-    position: () => position, playing: () => false, pause() {}, resume() {},
+    seek: () => {}, position: () => position, playing: () => false, pause() {}, resume() {},
     warn: (m) => { warnings.push(m); },
   };
   const report = createReport(host);

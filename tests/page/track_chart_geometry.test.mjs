@@ -9,9 +9,9 @@ import { build } from 'esbuild';
 const root = join(dirname(fileURLToPath(import.meta.url)), '../..');
 const bundle = await build({
   stdin: {
-    contents: "export * from './track/panel/chart_geometry'; export { rampTable } from './track/panel/chart_colours';"
-      + " export * as zoom from './track/panel/chart_zoom';"
-      + " export { harmonyRuns } from './track/panel/timeline';",
+    contents: "export * from './panel/chart_geometry'; export { rampTable } from './panel/chart_colours';"
+      + " export * as zoom from './panel/chart_zoom';"
+      + " export { harmonyRuns } from './panel/timeline';",
     resolveDir: root, loader: 'ts',
   },
   bundle: true, write: false, format: 'esm', platform: 'neutral', logLevel: 'warning',

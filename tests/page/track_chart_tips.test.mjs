@@ -10,7 +10,7 @@ import { build } from 'esbuild';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '../..');
 const bundle = await build({
-  stdin: { contents: "export * from './track/panel/chart_tips';", resolveDir: root, loader: 'ts' },
+  stdin: { contents: "export * from './panel/chart_tips';", resolveDir: root, loader: 'ts' },
   bundle: true, write: false, format: 'esm', platform: 'neutral', logLevel: 'warning',
 });
 const tips = await import('data:text/javascript;base64,' + Buffer.from(bundle.outputFiles[0].text).toString('base64'));

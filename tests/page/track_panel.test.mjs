@@ -9,7 +9,7 @@ import { join } from 'node:path';
 
 const build = process.env.ONDALEUM_BUILD;
 if (!build) throw new Error('set ONDALEUM_BUILD to the build folder');
-const { createTrackPanel, TEXT, INTEGRITY_BACKSTOP_MS } = await import(join(build, 'node/track.mjs'));
+const { createTrackPanel, TEXT, INTEGRITY_BACKSTOP_MS } = await import(join(build, 'node/panel.mjs'));
 const { loadCore, bindTrackText } = await import(join(build, 'node/core.mjs'));
 const text = bindTrackText(await loadCore(await readFile(join(build, 'page/core.wasm'))));
 

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 
 const build = process.env.ONDALEUM_BUILD;
 if (!build) throw new Error('set ONDALEUM_BUILD to the build folder');
-const { tgRun, workerLoop, WORKER_ANSWER_MS, KEEP_WORKER_BYTES } = await import(join(build, 'node/track.mjs'));
+const { tgRun, workerLoop, WORKER_ANSWER_MS, KEEP_WORKER_BYTES } = await import(join(build, 'node/scan.mjs'));
 
 // A scan of a few steps, each costing 5 ms on the fake clock.
 function* fakeScan(clock, q) {

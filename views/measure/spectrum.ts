@@ -4,7 +4,7 @@
 // and no geometry overlay. The picture depends only on the snapshot, so a
 // paused or reduced-motion frame is the same picture.
 
-import { axisLabelsOf } from '../../app/state';
+import { axisLabelsOf } from '../../base/state';
 import { bindSpectrum } from '../../binding/spectrum';
 import type { View, ViewContext, ViewModule } from '../contract';
 import { spColor, spHzLabel, spLiveOf, SP_HIGH, SP_LOW } from './bands';

@@ -5,7 +5,7 @@
 // source change or a jump in time starts a fresh history (the core's
 // history decides all of that).
 
-import { axisLabelsOf } from '../../app/state';
+import { axisLabelsOf } from '../../base/state';
 import { bindSpectrum } from '../../binding/spectrum';
 import type { View, ViewContext, ViewModule } from '../contract';
 import { spAxis, spColor, spHzLabel, spLiveOf, SP_HIGH, SP_LOW } from './bands';

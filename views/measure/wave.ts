@@ -5,7 +5,7 @@
 
 import type { Peak } from '../../binding/core';
 import type { WvModel, WvOptions } from '../../binding/interference';
-import type { State } from '../../app/state';
+import type { State } from '../../base/state';
 
 export type WvPrepare = (peaks: ArrayLike<Peak>, options: WvOptions, into?: WvModel) => WvModel;
 

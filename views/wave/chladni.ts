@@ -5,7 +5,7 @@
 // file sizes the layers, draws them and words the caption.
 
 import { bindChladni, type ChCaptionInfo } from '../../binding/chladni';
-import { roundHalfUp } from '../../app/text';
+import { roundHalfUp } from '../../base/text';
 import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
 import { d1Hz, d1Surface, type Surface } from './d1';
 

@@ -8,8 +8,8 @@
 
 import type { Peak, Tier } from '../../binding/core';
 import type { D1, RingTable, Rng, SymGrid } from '../../binding/d1';
-import type { State, Tables } from '../../app/state';
-import { roundHalfUp } from '../../app/text';
+import type { State, Tables } from '../../base/state';
+import { roundHalfUp } from '../../base/text';
 
 export type { Rng, SymGrid, RingTable };
 

@@ -11,7 +11,7 @@
 // image is drawn whenever the GPU path is missing, fails or is lost.
 
 import { bindGarden, type Garden, type GardenGpuInputs } from '../../binding/garden';
-import type { State } from '../../app/state';
+import type { State } from '../../base/state';
 import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
 import { d1Surface, type Surface } from './d1';
 import { createGardenGpu, type GardenGpu } from './garden_gpu';

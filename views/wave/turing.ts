@@ -6,7 +6,7 @@
 // caption says so.
 
 import { bindTuring, type TuringParams } from '../../binding/turing';
-import { roundHalfUp } from '../../app/text';
+import { roundHalfUp } from '../../base/text';
 import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
 import { d1Surface, type Surface } from './d1';
 
