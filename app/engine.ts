@@ -11,7 +11,7 @@
 // Entry point: `await startEngine()` resolves to the running application;
 // `boot(app)` (app/startup.ts) then fills and connects the window.
 
-import { loadPageCore } from './wasm';
+import { loadPageCore } from '../base/wasm';
 import { createAppContext, startViews, type AppContext } from './context';
 import { createAudio, type Audio } from './audio';
 import { createLab, type Lab } from './lab';

@@ -9,7 +9,7 @@ import type { Audio } from './audio';
 import type { Lab } from './lab';
 import type { FileTransport } from './transport';
 import { createLogger } from '../base/log';
-import { coreModule } from './wasm';
+import { coreModule } from '../base/wasm';
 import { tgRun, type RunEnv, type WorkerLike } from '../scan/run';
 import { copyChannels, taskScheduler } from '../scan/tasks';
 import { startScanWorker } from '../scan/worker-source';

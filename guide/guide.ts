@@ -2,7 +2,7 @@
 // (which needs the numeric core) and the hand-off between in-page links and a
 // search that hides their target.
 
-import { loadPageCore } from '../app/wasm';
+import { loadPageCore } from '../base/wasm';
 import { bindCore } from '../binding/core';
 import { attachExplorer } from './explorer';
 import { attachGlossary } from './search';
