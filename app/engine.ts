@@ -29,6 +29,8 @@ import { createPitchClock } from '../overlays/clock';
 import { createChart } from '../overlays/chart';
 import { createOverlay } from '../overlays/overlay';
 import { createTrack, type Track } from './track';
+import { createPageSession } from './file-session';
+import type { FileSession } from '../session/file-session';
 import { createPageSelfTest, type PageSelfTest } from './selftest-page';
 
 export interface App {
@@ -38,9 +40,11 @@ export interface App {
   readonly readouts: Readouts;
   readonly selection: Selection;
   readonly loop: Loop;
-  /** The file source's operations (`APP` of the track panel). */
+  /** The loaded recording, from the pick to its scan's result. */
+  readonly session: FileSession;
+  /** The file source's playback. */
   readonly transport: FileTransport;
-  /** The track panel; its hooks are installed at the end of start-up. */
+  /** The track panel. */
   readonly track: Track;
   /** The self-test; its dialog is connected at the end of start-up. */
   readonly selfTest: PageSelfTest;
@@ -116,7 +120,8 @@ function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): A
     if (caption) readouts.setCaption();
   }));
   const liveAnalysis = createLiveFile(ctx, audio);
-  const transport = createTransport(ctx, audio, lab, liveAnalysis);
+  const files = createPageSession(ctx, audio);
+  const transport = createTransport(ctx, audio, lab, liveAnalysis, files.session);
   const input = createLiveInput(ctx, audio, liveAnalysis, { lost: () => lab.leaveLive(), changed: () => lab.syncPlay() });
   ctx.hooks.install('input', input);
   const vibeCard = createVibeCard({ vfInterpret: ctx.vibe.vfInterpret, el: (id) => document.getElementById(id) });
@@ -138,9 +143,9 @@ function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): A
   });
   ctx.hooks.install('charts', { clock: () => clock.render(ctx.S.pcs), chart: chart.render, marker: chart.marker });
   ctx.owner.adopt(wireState(ctx, readouts, loop));
-  const track = createTrack(ctx, audio, lab, transport);
-  const selfTest = createPageSelfTest(ctx, audio, lab, transport, track);
-  return { ctx, audio, lab, readouts, selection, loop, transport, track, input, selfTest };
+  const track = createTrack(ctx, files, transport);
+  const selfTest = createPageSelfTest(ctx, audio, lab, transport, files.session, track);
+  return { ctx, audio, lab, readouts, selection, loop, session: files.session, transport, track, input, selfTest };
 }
 
 let started: Promise<App> | null = null;

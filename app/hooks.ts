@@ -1,5 +1,5 @@
 // The optional collaborators of the application: parts of the page that are
-// built and installed on their own (the file transport, the track panel, the
+// built and installed on their own (the file transport, the live input, the
 // overlays and charts, the energy card). Each is a typed slot whose default
 // does nothing and returns a neutral value, so an absent collaborator is
 // skipped and the type checker sees every call. An installed collaborator is
@@ -30,8 +30,6 @@ export interface Transport {
   startFile(): void;
   stopFile(): void;
   seek(t: number): void;
-  /** Decodes a file the user chose or dropped. */
-  loadFile(file: File): void;
   /** The loop's per-frame live analysis of the playing file. */
   analyseFile(now: number): void;
   /** The transport row's texts and buttons. */
@@ -53,16 +51,6 @@ export interface Input {
   time(): number;
   /** The loop's per-frame live analysis of the input. */
   analyse(now: number): void;
-}
-
-/** The track panel's hooks, called by the file transport. */
-export interface TrackHooks {
-  loading(name: string, file: File | null): void;
-  /** True when integrity will arrive from the scan. */
-  decoded(buf: AudioBuffer, info: unknown): boolean;
-  failed(name: string, err: unknown): void;
-  playstate(on: boolean): void;
-  ended(buf: AudioBuffer): void;
 }
 
 /** The geometry overlays and the symmetry classifier. */
@@ -89,7 +77,6 @@ export interface VibeCard {
 export interface Collaborators {
   transport: Transport;
   input: Input;
-  track: TrackHooks;
   overlays: Overlays;
   charts: Charts;
   vibeCard: VibeCard;
@@ -103,10 +90,9 @@ function defaults(): Collaborators {
     transport: {
       fileLoaded: no, fileHeard: no, fileSounding: no, fileIntegrity: () => null, fileIntegPending: no,
       fileResumeAt: () => 0, filePosition: () => NaN, fileNotHeard: nothing, startFile: nothing, stopFile: nothing,
-      seek: nothing, loadFile: nothing, analyseFile: nothing, transportReadout: nothing,
+      seek: nothing, analyseFile: nothing, transportReadout: nothing,
     },
     input: { open: nothing, close: nothing, clearNote: nothing, listening: no, heard: no, time: () => 0, analyse: nothing },
-    track: { loading: nothing, decoded: no, failed: nothing, playstate: nothing, ended: nothing },
     overlays: { overlay: nothing, classify: () => null, analogues: () => '' },
     charts: { chart: nothing, marker: nothing, clock: nothing },
     vibeCard: { vibeUpdate: nothing },

@@ -6,9 +6,9 @@
 import type { AppContext } from './context';
 import type { Lab } from './lab';
 import type { Owner } from '../base/owner';
-import type { FileTransport } from './transport';
+import type { FileSession } from '../session/file-session';
 
-export function connectImportBar(owner: Owner, lab: Lab, transport: FileTransport): void {
+export function connectImportBar(owner: Owner, lab: Lab, session: FileSession): void {
   const $ = (id: string) => document.getElementById(id);
   const picker = $('file') as HTMLInputElement | null;
   const bar = $('trDrop');
@@ -16,7 +16,7 @@ export function connectImportBar(owner: Owner, lab: Lab, transport: FileTranspor
   function load(file: File | null | undefined): void {
     if (!file) return;
     lab.toFileSource();
-    transport.loadFile(file);
+    session.load(file);
   }
 
   const pick = $('trPick');

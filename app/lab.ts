@@ -22,7 +22,6 @@ export function createLab(ctx: AppContext, audio: Audio, page: LabPage = documen
   const { S, store, core: c, tables } = ctx;
   const transport = () => ctx.hooks.use.transport;
   const input = () => ctx.hooks.use.input;
-  let fileWasSounding = false;
 
   /** The Interval Lab analysis of the current settings; nothing while the file is the source. */
   function analyse(): void {
@@ -180,7 +179,7 @@ export function createLab(ctx: AppContext, audio: Audio, page: LabPage = documen
     setSource('file');
   }
 
-  /** Brings both play buttons, `S.playing` and the track panel's play state up to date. */
+  /** Brings both play buttons and `S.playing` up to date. */
   function syncPlay(): void {
     const tones = audio.tonesSounding();
     const file = transport().fileSounding();
@@ -189,8 +188,6 @@ export function createLab(ctx: AppContext, audio: Audio, page: LabPage = documen
     const resumeAt = Number(transport().fileResumeAt());
     put(page.el('fplay'), file ? 'Pause' : resumeAt > 0 ? 'Resume' : 'Play file');
     store.update('playing', (s) => { s.playing = tones || file || listening; });
-    if (file || fileWasSounding) ctx.hooks.use.track.playstate(file);
-    fileWasSounding = file;
   }
 
   /** The "Play tones" button. */

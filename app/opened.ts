@@ -8,7 +8,7 @@
 
 import type { AppContext } from './context';
 import type { Lab } from './lab';
-import type { FileTransport, HandedFile } from './transport';
+import type { FileSession, HandedFile } from '../session/file-session';
 
 interface Announcement { id: string; name: string; ignored: string[] }
 
@@ -48,7 +48,7 @@ async function readHanded(id: string, name: string): Promise<File> {
   return new File([await res.blob()], name);
 }
 
-export function connectOpened(ctx: AppContext, lab: Lab, transport: FileTransport, win: Window = window): void {
+export function connectOpened(ctx: AppContext, lab: Lab, session: FileSession, win: Window = window): void {
   const handler = handoffHandler(win);
   if (!handler) return;
   const note = win.document.getElementById('trIgnored');
@@ -60,7 +60,7 @@ export function connectOpened(ctx: AppContext, lab: Lab, transport: FileTranspor
     note.hidden = !text;
   };
   ctx.store.subscribe((changes) => {
-    if (changes.has('file') && noteFor >= 0 && transport.loadNumber() !== noteFor) {
+    if (changes.has('file') && noteFor >= 0 && session.loadNumber() !== noteFor) {
       noteFor = -1;
       showNote('');
     }
@@ -70,8 +70,8 @@ export function connectOpened(ctx: AppContext, lab: Lab, transport: FileTranspor
     if (!a) return;
     const handed: HandedFile = { name: a.name, read: () => readHanded(a.id, a.name) };
     lab.toFileSource();
-    transport.loadFile(handed);
-    noteFor = transport.loadNumber();
+    session.load(handed);
+    noteFor = session.loadNumber();
     showNote(ignoredText(a.name, a.ignored));
   });
   handler.postMessage('ready');

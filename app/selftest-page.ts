@@ -8,6 +8,7 @@ import type { AppContext } from './context';
 import type { Audio } from './audio';
 import type { Lab } from './lab';
 import type { FileTransport } from './transport';
+import type { FileSession } from '../session/file-session';
 import { createSelfTestRunner, fileRateFor, type CaseResult, type RunOptions, type RunOutcome } from './selftest';
 import { khzText } from './transport';
 import { put } from '../base/text';
@@ -15,7 +16,8 @@ import { syncRadios } from './controls';
 
 export const SELF_TEST_HASH = '#self-test';
 
-export function createPageSelfTest(ctx: AppContext, audio: Audio, lab: Lab, transport: FileTransport, track: Track) {
+export function createPageSelfTest(ctx: AppContext, audio: Audio, lab: Lab, transport: FileTransport, session: FileSession,
+  track: Track) {
   const core = bindSelfTest(ctx.wasm);
   const runner = createSelfTestRunner({
     S: ctx.S,
@@ -26,14 +28,14 @@ export function createPageSelfTest(ctx: AppContext, audio: Audio, lab: Lab, tran
       return c;
     },
     binHz: () => audio.binHz(),
-    loadFile: (f) => transport.loadFile(f),
-    fileName: () => transport.label(),
+    loadFile: (f) => session.load(f),
+    fileName: () => session.name(),
     loaded: () => {
-      const buf = transport.buffer();
-      const info = track.panel.host.info();
+      const buf = session.buffer();
+      const info = session.info();
       return buf && info ? { buf, info } : null;
     },
-    useBuffer: (buf, label, info) => { transport.useBuffer(buf, label, info); },
+    useBuffer: (buf, label, info) => { session.useBuffer(buf, { ...info, label }); },
     startFile: () => transport.startFile(),
     seek: (t) => transport.seek(t),
     stopFile: () => transport.stopFile(),

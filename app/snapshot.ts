@@ -24,7 +24,7 @@ export function stagePng(plate: HTMLCanvasElement, overlay: HTMLCanvasElement | 
 export function imageName(app: App): string {
   const { S } = app.ctx;
   const view = VIEW_MODULES.find((m) => m.id === S.mode)?.label ?? 'View';
-  const label = S.source === 'file' ? stemOf(app.transport.label()) : '';
+  const label = S.source === 'file' ? stemOf(app.session.name()) : '';
   return fileName(label || 'Interval Lab', view, 'png');
 }
 

@@ -61,7 +61,7 @@ export function boot(app: App): void {
   const score = $('score');
   if (score) score.style.fontVariantNumeric = 'proportional-nums';
   connectControls(ctx, owner, lab, selection, createTunings(ctx, lab));
-  connectImportBar(owner, lab, app.transport);
+  connectImportBar(owner, lab, app.session);
   connectSaveImage(app);
 
   for (const id of ['plate', 'overlay']) {
@@ -92,9 +92,7 @@ export function boot(app: App): void {
   selection.selectMode(S.mode);
   readouts.readouts();
   loop.kick();
-  // Only now may the file transport tell the track panel about files.
-  app.track.install();
   app.selfTest.connect();
   // Last: a file the desktop hands over loads into a page that is complete.
-  connectOpened(ctx, lab, app.transport);
+  connectOpened(ctx, lab, app.session);
 }

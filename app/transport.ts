@@ -1,43 +1,19 @@
-// The file source: reading a picked or dropped file, decoding it,
-// installing the decoded buffer, and playing it through the analyser with a
-// pause-and-resume transport, a restart control and seeking. The track panel
-// hears of every step through its hooks; the live analysis of the playing
-// file (app/live.ts) runs from the render loop through `analyseFile`.
+// The file source: playing the file session's recording through the
+// analyser with a pause-and-resume transport, a restart control and seeking.
+// It follows the session (session/file-session.ts): a new load empties the
+// file row, a decoded recording is installed for playing, its integrity
+// record shown. The live analysis of the playing file (app/live.ts) runs
+// from the render loop through `analyseFile`.
 //
-//   file ─► bytes ─► rateOf (header rate) ─► decodeAudioData ─► useBuffer
 //   buffer source (from `at`) ─► analyser ─► speakers      (app/audio.ts)
-//
-// Every asynchronous step carries the load number it began with and gives
-// up once a newer load has started.
 
-import { cleanIntegrity, type Integrity } from '../binding/core';
+import { cleanIntegrity } from '../binding/core';
 import type { AppContext } from './context';
 import type { Audio } from './audio';
-import { HEADER_WINDOW, headerRate as readRate } from './header-rate';
 import type { Lab } from './lab';
 import type { LiveFile } from './live';
 import { put } from '../base/text';
-
-/**
- * A recording the desktop handed to the window (`ondaleum FILE`): known by
- * name at once, its bytes read when the load asks for them.
- */
-export interface HandedFile {
-  name: string;
-  read(): Promise<File>;
-}
-
-export interface BufferInfo {
-  label?: string;
-  file?: File | null;
-  /** The rate from the file's header, 0 when unknown. */
-  nativeRate: number;
-  /** True exactly when the header gave a rate (WAV and FLAC). */
-  lossless: boolean;
-  /** One step of the file's integer samples (2^-15 for 16-bit), 0 for float or unknown. */
-  step?: number;
-  demo?: boolean;
-}
+import type { FileSession, SessionEvent } from '../session/file-session';
 
 /** Minutes and seconds, the minutes unpadded: 187 → "3:07". */
 export function clockText(seconds: number): string {
@@ -56,25 +32,13 @@ export function fileLabel(name: string, duration: number, headerRate: number, bu
   return `${name} · ${clockText(Math.floor(duration + 0.5))} · ${rate}`;
 }
 
-const ERR_NO_AUDIO = 'this platform has no audio engine';
-
-/** A file refused for a reason the user can act on, worded as the command line words it. */
-function refusal(reason: string): Error {
-  return Object.assign(new Error(reason), { reason });
-}
-
-export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: LiveFile) {
-  const { S, store, core } = ctx;
-  const track = () => ctx.hooks.use.track;
+export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: LiveFile, session: FileSession) {
+  const { S, store } = ctx;
   const $ = (id: string) => document.getElementById(id);
   const picker = () => $('file') as HTMLInputElement | null;
 
-  let decodeSeq = 0;
   let fileBuf: AudioBuffer | null = null;
-  /** The loaded recording's name: its file name, else its label. */
-  let recordingName = '';
-  let fileInteg: Integrity | null = null;
-  let integPending = false;
+  let wasSounding = false;
   let fileSrc: AudioBufferSourceNode | null = null;
   let fileT0 = 0;
   let resumeAt = 0;
@@ -126,123 +90,82 @@ export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: L
     put($('transportPosition'), `${clockText(position())} / ${clockText(fileBuf ? fileBuf.duration : 0)}`);
   }
 
+  /** The play buttons, and the session told when the file starts, seeks or stops. */
+  function syncPlay(): void {
+    lab.syncPlay();
+    const on = sounding();
+    if (on || wasSounding) session.playstate(on);
+    wasSounding = on;
+  }
+
   /** The common tail after playback stops; the last analysis stays on screen. */
   function fileDone(): void {
-    lab.syncPlay();
+    syncPlay();
     store.update('file', () => {});
   }
 
-  /** The file source is the current one: its integrity and a cleared analysis. */
+  /** The file source shows the loaded recording's integrity (clean while unknown) and a cleared analysis. */
   function showOnFileSource(): void {
     if (S.source !== 'file') return;
-    const integ = fileInteg ?? cleanIntegrity();
+    const integ = session.integrity() ?? cleanIntegrity();
     store.update('integrity', (s) => { s.integrity = integ; });
     lab.forgetSound();
   }
 
-  function useBuffer(buf: AudioBuffer | null, label?: string, info?: BufferInfo, seq?: number): boolean {
-    if (!buf) return false;
-    if (seq === undefined) {
-      seq = ++decodeSeq;
-      clearPicker();
-    }
-    if (seq !== decodeSeq) return false;
-    const text = label || 'Audio';
-    dropSource();
-    fileBuf = buf;
-    fileInteg = null;
-    resumeAt = 0;
-    live.notHeard();
-    bumpSession();
-    setButton(true);
-    // Saved files name the example as the track panel's saves do.
-    recordingName = info?.file?.name || (info?.demo ? 'Example track' : text);
-    put($('fname'), text);
-    lab.syncPlay();
-    // Set before the hook: the track analysis may deliver from inside it.
-    integPending = true;
-    const promised = track().decoded(buf, { ...(info ?? { nativeRate: 0, lossless: false }), label: text }) === true;
-    if (!promised && integPending && fileBuf === buf) {
-      integPending = false;
-      fileInteg = core.integrityOf(buf);
-    }
-    showOnFileSource();
-    store.update('file', () => {});
-    return true;
-  }
-
-  function setIntegrity(integ: Integrity | null | undefined, buf?: AudioBuffer): boolean {
-    if (!fileBuf || (buf !== undefined && buf !== fileBuf)) return false;
-    integPending = false;
-    fileInteg = integ && typeof integ === 'object' && 'level' in integ ? integ : core.integrityOf(fileBuf);
-    if (S.source === 'file') {
-      const rec = fileInteg;
-      store.update('integrity', (s) => { s.integrity = rec; });
-    }
-    return true;
-  }
-
-  async function loadFile(given?: File | HandedFile | null): Promise<void> {
+  /** Forgets the playing file at the start of a new load. */
+  function loading(file: File | null): void {
     const p = picker();
-    const handed = given && !(given instanceof File) && typeof given.read === 'function' ? given : null;
-    let file = given instanceof File ? given : handed ? null : p?.files?.[0] ?? null;
-    if (!file && !handed) return; // the picker was cancelled: keep what is loaded
-    if (p && (handed || p.files?.[0] !== file)) clearPicker();
-    const seq = ++decodeSeq;
-    const name = (file ?? handed)?.name || 'audio file';
-
+    if (p && p.files?.[0] !== file) clearPicker();
     dropSource();
     fileBuf = null;
-    fileInteg = null;
     resumeAt = 0;
-    integPending = false;
     live.notHeard();
     bumpSession();
     setButton(false);
     put($('fname'), 'Decoding…');
-    lab.syncPlay();
-    if (S.source === 'file') {
-      store.update('integrity', (s) => { s.integrity = cleanIntegrity(); });
-      lab.forgetSound();
+    syncPlay();
+    showOnFileSource();
+    // The user chose a recording: they see and hear it.
+    if (S.source !== 'file') lab.toFileSource();
+  }
+
+  function install(buf: AudioBuffer, label: string, demo: boolean): void {
+    if (fileBuf === null || !demo) clearPicker();
+    dropSource();
+    fileBuf = buf;
+    resumeAt = 0;
+    live.notHeard();
+    bumpSession();
+    setButton(true);
+    put($('fname'), label);
+    syncPlay();
+    showOnFileSource();
+    // The example plays at once, from its start.
+    if (demo) seek(0);
+  }
+
+  function follow(e: SessionEvent): void {
+    switch (e.type) {
+      case 'loading':
+        if (!e.example) loading(e.file);
+        break;
+      case 'decoded':
+        install(e.buffer, e.info.label, e.info.demo === true);
+        break;
+      case 'failed':
+        if (e.example) break;
+        put($('fname'), e.reason ? `Could not decode ${e.name}: ${e.reason}` : `Could not decode ${e.name}`);
+        break;
+      case 'integrity':
+        if (e.buffer === fileBuf && S.source === 'file') {
+          const rec = e.integ;
+          store.update('integrity', (s) => { s.integrity = rec; });
+        }
+        break;
+      default:
+        return;
     }
     store.update('file', () => {});
-    track().loading(name, file);
-
-    let buf: AudioBuffer;
-    let headerRate = 0;
-    let step = 0;
-    try {
-      const c = audio.audio();
-      if (!c) throw Object.assign(new Error(ERR_NO_AUDIO), { noAudio: true });
-      if (!file && handed) file = await handed.read();
-      if (!file) throw new Error('no file');
-      // The header from the file's first bytes only: a ten-minute WAV is over
-      // 100 MB, which the core's memory would have to hold (and keep) to read it.
-      const head = core.fileHeader(await file.slice(0, HEADER_WINDOW).arrayBuffer(), file.size);
-      headerRate = head.rate || await readRate(core, file);
-      step = head.step;
-      // The engine plays a truncated WAV as if it were whole; the command
-      // line refuses it, and so does the window, with the same words.
-      if (head.problem) throw refusal(head.problem);
-      if (seq !== decodeSeq) return;
-      try {
-        buf = await c.decodeAudioData(await file.arrayBuffer());
-      } catch {
-        throw refusal(head.recognised ? 'the audio engine could not decode its samples' : 'not a recognised audio format');
-      }
-    } catch (err) {
-      ctx.log.warn(err);
-      if (seq !== decodeSeq) return; // a newer load owns the label and the hooks
-      const reason = err && typeof err === 'object' ? (err as { reason?: unknown }).reason : undefined;
-      put($('fname'), typeof reason === 'string' ? `Could not decode ${name}: ${reason}` : `Could not decode ${name}`);
-      store.update('file', () => {});
-      track().failed(name, err);
-      return;
-    }
-    if (seq !== decodeSeq) return;
-    const label = fileLabel(name, buf.duration, headerRate, buf.sampleRate);
-    const lossless = headerRate > 0;
-    useBuffer(buf, label, { file, nativeRate: headerRate, lossless, step }, seq);
   }
 
   function startFile(at?: number, discontinuous = false): void {
@@ -276,7 +199,7 @@ export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: L
           ctx.log.warn(err);
         }
         fileDone();
-        track().ended(buf);
+        session.ended(buf);
       };
       fileSrc = src;
       live.restart();
@@ -284,7 +207,7 @@ export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: L
       ctx.log.warn(err);
       fileSrc = null;
     }
-    lab.syncPlay();
+    syncPlay();
     store.update('file', () => {});
   }
 
@@ -304,12 +227,9 @@ export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: L
     startFile(to, true);
   }
 
+  ctx.owner.adopt(session.follow(follow));
+
   const api = {
-    loadFile: (file?: File | HandedFile | null): void => { loadFile(file).catch(ctx.log.warn); },
-    /** The number of the latest load (a file, a handed file or a buffer); it grows with each. */
-    loadNumber: (): number => decodeSeq,
-    useBuffer,
-    setIntegrity,
     startFile,
     stopFile,
     pause: stopFile,
@@ -320,8 +240,6 @@ export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: L
     dropSource,
     fileDone,
     clearPicker,
-    /** The loaded recording's name ('' without one). */
-    label: (): string => (fileBuf ? recordingName : ''),
     /** The buffer that is loaded, if any. */
     buffer: (): AudioBuffer | null => fileBuf,
   };
@@ -331,15 +249,14 @@ export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: L
     fileLoaded: () => fileBuf !== null,
     fileHeard: () => live.heard(),
     fileSounding: sounding,
-    fileIntegrity: () => fileInteg,
-    fileIntegPending: () => integPending,
+    fileIntegrity: () => (fileBuf ? session.integrity() : null),
+    fileIntegPending: () => fileBuf !== null && session.integrityPending(),
     fileResumeAt: () => resumeAt,
     filePosition: () => (fileBuf ? position() : NaN),
     fileNotHeard: () => live.notHeard(),
     startFile: () => startFile(),
     stopFile,
     seek,
-    loadFile: api.loadFile,
     analyseFile: (now: number) => live.analyse(now),
     transportReadout,
   });

@@ -1,5 +1,5 @@
 // The seams of the track panel. The controller (panel/controller.ts)
-// owns the panel's state, the scan and the example track; three displays lay
+// shows the file session's steps (session/file-session.ts); three displays lay
 // out a finished result: the charts (timeline, spectrogram, playhead,
 // seeking), the report (insight, verdict, gallery, table). Every word they
 // show comes from the core's text builders through the binding (the words
@@ -10,23 +10,13 @@ import type { Owner } from '../base/owner';
 import type { Store } from '../base/store';
 import type { ViewContext } from '../views/contract';
 import type { TrackResult } from '../binding/track';
+import type { RecordingInfo as PanelInfo } from '../session/file-session';
 import type { SecondWords, SectionWords } from '../binding/track_words';
 
 export type PanelState = 'empty' | 'decoding' | 'scanning' | 'ready' | 'error';
 
-/** What the file transport hands over with a decoded buffer. */
-export interface PanelInfo {
-  label: string;
-  /** The source file (absent for the example track). */
-  file?: File | null;
-  /** The file's own sample rate in Hz (0 = unknown). */
-  nativeRate: number;
-  /** The header gave a rate (WAV, FLAC): the clip check can be exact. */
-  lossless: boolean;
-  /** One step of the file's integer samples (2^-15 for 16-bit), 0 for float or unknown. */
-  step?: number;
-  demo?: boolean;
-}
+/** What is known of the recording a result belongs to (the file session's record). */
+export type { RecordingInfo as PanelInfo } from '../session/file-session';
 
 /** What the panel uses of the page: a view's context with the store and the page's owner. */
 export interface PanelContext extends ViewContext {

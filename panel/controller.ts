@@ -1,32 +1,24 @@
-// The track panel's controller: what the panel shows in each state, the five
-// hooks through which the file transport tells it about files, and the one
-// scan it supervises at a time. The load number `cur` is the only guard
-// against stale work: every message, timer and asynchronous decode of an
-// older load checks it and does nothing once a newer load owns the panel.
-// The displays (charts, report) only lay out a finished result.
+// The track panel's controller: what the panel shows in each state, as it
+// follows the file session through a load, its scan and its playback. The
+// session owns the recording and its scan; the panel only words and lays
+// out each step, and the displays (charts, report) only a finished result.
+// The load number of each step is the session's; the panel shows the
+// latest.
 
-import type { Integrity } from '../binding/core';
-import type { ClipWhy, ScanConstants, ScanMessage, ScanRequest, ScanStage, TrackResult } from '../binding/track';
+import type { ScanStage, TrackResult } from '../binding/track';
 import { put, show } from '../base/text';
-import type { ChannelSupplier, RunPath, ScanRun } from '../scan/run';
+import type { FileSession, SessionEvent } from '../session/file-session';
 import type { ChartsPart, PanelContext, PanelHost, PanelInfo, PanelState, ReportPart, TrackText } from './contract';
-import { recordFile, recordFormat } from './record_name';
 
-/** The file transport's operations the panel uses (`APP`). */
-export interface PanelApp {
-  /** Loads a rendered buffer as the current file; false when superseded. */
-  useBuffer(buf: AudioBuffer, label: string, info: PanelInfo): boolean;
-  /** Hands over the integrity of `buf`; null: the application checks it itself. */
-  setIntegrity(integ: Integrity | null, buf: AudioBuffer | null): void;
+export { INTEGRITY_BACKSTOP_MS } from '../session/file-session';
+
+/** The file's playback, as the charts seek and the report resumes it. */
+export interface Playback {
   seek(t: number): void;
   position(): number;
   playing(): boolean;
   pause(): void;
   startFile(): void;
-  /** Creates or resumes the audio engine inside a user gesture; null without one. */
-  ensureAudio(): BaseAudioContext | null;
-  /** Switches to the file source as if the user had chosen it. */
-  toFileSource(): void;
 }
 
 export interface PanelParts {
@@ -40,27 +32,10 @@ export interface PanelEnv {
   /** The core's text builders. */
   text: TrackText;
   el(id: string): HTMLElement | null;
-  /** Starts a scan (scan/run.ts `tgRun` over the page's worker and core). */
-  run(req: ScanRequest, chansOf: ChannelSupplier, onMsg: (m: ScanMessage) => void, onPath: (p: RunPath) => void): ScanRun;
-  scan: Readonly<ScanConstants>;
-  /** Longest track that is scanned, seconds. */
-  cap: number;
-  a4(): number;
-  /** The current audio source ("file", "tones"…). */
-  source(): string;
-  /** Decodes `file` at `rate` without resampling, keeping every channel; null when it cannot. */
-  redecode(file: File, rate: number): Promise<AudioBuffer | null>;
-  /** The example track rendered at `rate`. */
-  demoBuffer(rate: number): Promise<AudioBuffer>;
-  /** Copies of every channel of `buf` (never its own storage). */
-  copyChannels(buf: AudioBuffer): Promise<Float32Array[]>;
-  setTimer(cb: () => void, ms: number): unknown;
-  clearTimer(handle: unknown): void;
   /** Runs cb on the next display frame. */
   frame(cb: () => void): void;
   /** "Ondaleum track:" warnings, at most eight per page. */
   warn(err: unknown): void;
-  now(): number;
   /** Adds a listener for the page's lifetime (the page's owner). */
   listen(target: EventTarget, type: string, fn: (e: Event) => void): void;
 }
@@ -71,9 +46,6 @@ export const STAGE: Readonly<Record<ScanStage, string>> = {
   frames: 'Analysing the spectrum…',
   summary: 'Finding sections…',
 };
-
-/** Without an integrity record by then, the application checks the file itself. */
-export const INTEGRITY_BACKSTOP_MS = 10_000;
 
 export const TEXT = {
   checking: 'Checking for clipping…',
@@ -95,45 +67,19 @@ export const TEXT = {
   demoLabel: (khz: string) => `Example · 0:20 · ${khz} kHz`,
 } as const;
 
-const WHY_FLAG: Readonly<Record<string, string>> = {
-  lossy: 'lossy file: exact clip check unreliable',
-  resampled: 'resampled: exact clip check unreliable',
-};
-
-/** One message as the panel received it (the diagnostics' trace). */
-export interface TraceEntry {
-  id: number;
-  type: ScanMessage['type'] | 'decoded';
-  stage?: ScanStage;
-  /** performance-clock time of receipt, ms. */
-  t: number;
-  /** The message belonged to an older load and was dropped. */
-  stale?: boolean;
-}
-
 const messageOf = (err: unknown): string =>
   err instanceof Error && err.message ? err.message : String(err ?? '') || 'unknown error';
 
-const copyInteg = (i: Integrity): Integrity => ({ ...i, flags: (i.flags ?? []).map((f) => ({ ...f })) });
-
-export function createTrackPanel(env: PanelEnv, app: PanelApp, makeParts: (host: PanelHost) => PanelParts) {
+export function createTrackPanel(env: PanelEnv, session: FileSession, playback: Playback,
+  makeParts: (host: PanelHost) => PanelParts) {
   const { el, warn } = env;
   const panel = el('trackPanel');
 
   let state: PanelState = 'empty';
   let R: TrackResult | null = null;
-  let cur = 0;
-  let run: ScanRun | null = null;
-  let buf: AudioBuffer | null = null;
   let info: PanelInfo | null = null;
-  let why: ClipWhy = '';
-  let integDone = false;
-  let integTimer: unknown = null;
-  let demoSeq = 0;
   let playing = false;
   let playbackFinished = false;
-  let path: RunPath | null = null;
-  const trace: TraceEntry[] = [];
 
   const host: PanelHost = {
     ctx: env.ctx,
@@ -142,11 +88,11 @@ export function createTrackPanel(env: PanelEnv, app: PanelApp, makeParts: (host:
     info: () => info,
     seekPlay: (t) => parts.charts.seekPlay(t),
     markSection: (i) => parts.report.markSection(i),
-    seek: (t) => app.seek(t),
-    position: () => app.position(),
-    playing: () => app.playing(),
-    pause: () => app.pause(),
-    resume: () => app.startFile(),
+    seek: (t) => playback.seek(t),
+    position: () => playback.position(),
+    playing: () => playback.playing(),
+    pause: () => playback.pause(),
+    resume: () => playback.startFile(),
     warn,
   };
   const parts = makeParts(host);
@@ -200,24 +146,12 @@ export function createTrackPanel(env: PanelEnv, app: PanelApp, makeParts: (host:
     if (expand) expand.disabled = !(st === 'ready' || dialogOpen());
   }
 
-  function stop(): void {
-    run?.cancel();
-    run = null;
-    if (integTimer !== null) env.clearTimer(integTimer);
-    integTimer = null;
-  }
-
-  function deliverIntegrity(integ: Integrity | null): void {
-    try {
-      app.setIntegrity(integ, buf);
-    } catch (err) {
-      warn(err);
-    }
+  function error(msg: string): void {
+    R = null;
+    setState('error', msg);
   }
 
   function ready(r: TrackResult): void {
-    r.why = why;
-    r.integ = copyInteg(r.integ);
     R = r;
     progress(1);
     setState('ready');
@@ -225,216 +159,81 @@ export function createTrackPanel(env: PanelEnv, app: PanelApp, makeParts: (host:
     if (playbackFinished) each((p) => p.ended());
   }
 
-  function onMessage(id: number, m: ScanMessage): void {
-    const stale = m.id !== cur || id !== cur;
-    trace.push({ id, type: m.type, stage: m.type === 'progress' ? m.stage : undefined, t: env.now(), stale });
-    if (trace.length > 400) trace.splice(0, trace.length - 400);
-    if (stale) return;
-    switch (m.type) {
-      case 'integrity': {
-        integDone = true;
-        if (integTimer !== null) env.clearTimer(integTimer);
-        integTimer = null;
-        const copy = copyInteg(m.integ);
-        const flag = WHY_FLAG[why];
-        if (flag) copy.flags.push({ sev: 'info', text: flag });
-        deliverIntegrity(copy);
-        stage(STAGE.mix);
+  /** Each step of the session, worded. */
+  function follow(e: SessionEvent): void {
+    // Steps of an older load (the integrity of a recording the example replaces) change nothing here.
+    if (e.id !== session.loadNumber()) return;
+    switch (e.type) {
+      case 'loading':
+        if (e.example) {
+          put(el('trName'), TEXT.exampleName);
+          setState('decoding', TEXT.rendering);
+          break;
+        }
+        each((p) => p.reset());
+        info = null;
+        put(el('trName'), e.name);
+        setState('decoding', `Decoding ${e.name}…`);
         break;
-      }
+      case 'decoded':
+        each((p) => p.reset());
+        info = e.info;
+        playbackFinished = false;
+        put(el('trName'), e.info.label);
+        break;
+      case 'refused':
+        error(e.why === 'empty' ? TEXT.noSamples : TEXT.tooLong(env.text.mmss(e.duration, 'ceil')));
+        break;
+      case 'scanning':
+        progress(0);
+        setState('scanning', TEXT.checking);
+        break;
+      case 'redecoding':
+        stage(TEXT.redecoding(env.text.khz(e.rate)));
+        progress(null);
+        break;
+      case 'integrity':
+        if (state === 'scanning') stage(STAGE.mix);
+        break;
       case 'progress': {
-        progress(m.frac);
-        const text = STAGE[m.stage];
+        progress(e.frac);
+        const text = STAGE[e.stage];
         if (text) stage(text);
         break;
       }
-      case 'done':
-        run = null;
+      case 'result':
         try {
-          ready(m.r);
+          ready(e.result);
         } catch (err) {
           warn(err);
-          R = null;
-          setState('error', TEXT.notDrawn(messageOf(err)));
+          error(TEXT.notDrawn(messageOf(err)));
         }
         break;
-      case 'error':
-        run = null;
-        if (!integDone) deliverIntegrity(null);
-        R = null;
-        setState('error', TEXT.stopped(m.message));
+      case 'stopped':
+        error(TEXT.stopped(e.message));
+        break;
+      case 'failed':
+        if (e.example) {
+          if (e.kind === 'noAudio') setState('error', TEXT.noWebAudioDemo);
+          else error(TEXT.demoFailed(messageOf(e.error)));
+          break;
+        }
+        each((p) => p.reset());
+        info = null;
+        put(el('trName'), e.name || '');
+        error(e.kind === 'noAudio' ? TEXT.noWebAudio : TEXT.undecodable(e.name, e.reason));
+        break;
+      case 'playstate':
+        playing = e.on;
+        if (e.on) playbackFinished = false;
+        each((p) => p.playstate(e.on));
+        break;
+      case 'ended':
+        playing = false;
+        playbackFinished = true;
+        each((p) => p.ended());
         break;
     }
-  }
-
-  async function startScan(id: number): Promise<void> {
-    const b = buf;
-    const inf = info;
-    if (!b || !inf) return;
-    let src: AudioBuffer | null = b;
-    let exact = inf.lossless === true;
-    why = exact ? '' : 'lossy';
-    // A decoder resamples to the engine's rate, and resampling smooths flat
-    // tops away: the clip check needs the samples at the file's own rate.
-    if (exact && inf.nativeRate > 0 && inf.file && Math.abs(inf.nativeRate - b.sampleRate) > 0.5) {
-      stage(TEXT.redecoding(env.text.khz(inf.nativeRate)));
-      progress(null);
-      let fresh: AudioBuffer | null = null;
-      try {
-        fresh = await env.redecode(inf.file, inf.nativeRate);
-      } catch (err) {
-        warn(err);
-      }
-      if (id !== cur) return;
-      if (fresh && fresh.length > 0) {
-        src = fresh;
-      } else {
-        exact = false;
-        why = 'resampled';
-      }
-      stage(TEXT.checking);
-      progress(0);
-    }
-    const req: ScanRequest = {
-      type: 'scan', id, rate: src.sampleRate, a4: env.a4(), lossless: exact, step: exact ? inf.step ?? 0 : 0, ...env.scan, label: inf.label, why,
-      file: recordFile(inf), format: recordFormat(inf),
-    };
-    const chansOf = (): Promise<Float32Array[]> => {
-      const s = src;
-      src = null; // the re-decoded copy is not kept past the copy
-      if (!s) return Promise.reject(new Error('the channels were already handed over'));
-      return env.copyChannels(s);
-    };
-    path = null;
-    run = env.run(req, chansOf, (m) => onMessage(id, m), (p) => { if (id === cur) path = p; });
-    integTimer = env.setTimer(() => {
-      integTimer = null;
-      if (id === cur && !integDone) deliverIntegrity(null);
-    }, INTEGRITY_BACKSTOP_MS);
-  }
-
-  function startFailed(id: number, err: unknown): void {
-    warn(err);
-    if (id !== cur) return;
-    if (!integDone) deliverIntegrity(null);
-    stop();
-    R = null;
-    setState('error', TEXT.stopped(messageOf(err)));
-  }
-
-  // The five hooks.
-
-  function loading(name: string, _file: File | null): void {
-    demoSeq++;
-    stop();
-    each((p) => p.reset());
-    cur++;
-    buf = null;
-    info = null;
-    if (env.source() !== 'file') app.toFileSource();
-    const shown = name || 'audio file';
-    put(el('trName'), shown);
-    setState('decoding', `Decoding ${shown}…`);
-  }
-
-  function decoded(b: AudioBuffer, inf: unknown): boolean {
-    stop();
-    each((p) => p.reset());
-    const id = ++cur;
-    buf = b;
-    info = { label: '', nativeRate: 0, lossless: false, ...(inf && typeof inf === 'object' ? inf as Partial<PanelInfo> : {}) };
-    integDone = false;
-    why = '';
-    playbackFinished = false;
-    put(el('trName'), info.label);
-    trace.push({ id, type: 'decoded', t: env.now() });
-    if (!b || !(b.length > 0) || !(b.duration > 0)) {
-      R = null;
-      setState('error', TEXT.noSamples);
-      return false;
-    }
-    if (b.duration > env.cap) {
-      R = null;
-      setState('error', TEXT.tooLong(env.text.mmss(b.duration, 'ceil')));
-      return false;
-    }
-    progress(0);
-    setState('scanning', TEXT.checking);
-    try {
-      startScan(id).catch((err) => startFailed(id, err));
-    } catch (err) {
-      startFailed(id, err);
-    }
-    return true;
-  }
-
-  function failed(name: string, err: unknown): void {
-    stop();
-    each((p) => p.reset());
-    cur++;
-    buf = null;
-    info = null;
-    R = null;
-    put(el('trName'), name || '');
-    const noAudio = !!err && typeof err === 'object' && (err as { noAudio?: unknown }).noAudio === true;
-    const reason = !!err && typeof err === 'object' ? (err as { reason?: unknown }).reason : '';
-    setState('error', noAudio ? TEXT.noWebAudio : TEXT.undecodable(name, typeof reason === 'string' ? reason : ''));
-  }
-
-  function playstate(on: boolean): void {
-    playing = on;
-    if (on) playbackFinished = false;
-    each((p) => p.playstate(on));
-  }
-
-  function ended(b: AudioBuffer): void {
-    if (!b || b !== buf) return;
-    playing = false;
-    playbackFinished = true;
-    each((p) => p.ended());
-  }
-
-  // The example track.
-
-  function demo(): void {
-    let ac: BaseAudioContext | null = null;
-    try {
-      ac = app.ensureAudio();
-    } catch (err) {
-      warn(err);
-    }
-    if (!ac) {
-      setState('error', TEXT.noWebAudioDemo);
-      return;
-    }
-    const seq = ++demoSeq;
-    const rate = ac.sampleRate;
-    // The loaded file loses its scan: the application checks it itself.
-    if (run && !integDone && buf) deliverIntegrity(null);
-    stop();
-    cur++;
-    put(el('trName'), TEXT.exampleName);
-    setState('decoding', TEXT.rendering);
-    const fail = (err: unknown): void => {
-      warn(err);
-      if (seq !== demoSeq) return;
-      R = null;
-      setState('error', TEXT.demoFailed(messageOf(err)));
-    };
-    let rendering: Promise<AudioBuffer>;
-    try {
-      rendering = env.demoBuffer(rate);
-    } catch (err) {
-      fail(err);
-      return;
-    }
-    rendering.then((b) => {
-      if (seq !== demoSeq) return; // a file picked meanwhile wins
-      const label = TEXT.demoLabel(env.text.khz(rate));
-      if (app.useBuffer(b, label, { label, demo: true, lossless: true, nativeRate: rate })) {
-        app.seek(0);
-      }
-    }, fail);
   }
 
   // The report link and the report's redraws.
@@ -465,30 +264,19 @@ export function createTrackPanel(env: PanelEnv, app: PanelApp, makeParts: (host:
     const expand = el('expandAnalysis');
     if (expand) env.listen(expand, 'click', () => env.frame(relayout));
     const demoButton = el('trDemo');
-    if (demoButton) env.listen(demoButton, 'click', demo);
-  }
-
-  if (panel) {
-    connect();
-    setState('empty');
+    if (demoButton) env.listen(demoButton, 'click', () => session.loadExample());
   }
 
   const absent = !panel;
+  if (!absent) {
+    connect();
+    setState('empty');
+    session.follow(follow);
+  }
+
   return {
-    hooks: {
-      loading: (name: string, file: File | null) => { if (!absent) loading(name, file); },
-      decoded: (b: AudioBuffer, inf: unknown) => (absent ? false : decoded(b, inf)),
-      failed: (name: string, err: unknown) => { if (!absent) failed(name, err); },
-      playstate: (on: boolean) => { if (!absent) playstate(on); },
-      ended: (b: AudioBuffer) => { if (!absent) ended(b); },
-    },
-    demo,
     state: (): PanelState | 'absent' => (absent ? 'absent' : state),
     result: (): TrackResult | null => (absent ? null : R),
-    /** Where the current load's scan runs (null before it starts). */
-    path: () => path,
-    /** The messages received lately, oldest first. */
-    trace: () => trace.slice(),
     playing: () => playing,
     host,
   };

@@ -7,7 +7,7 @@ import { fileName, saveMessage, type Saver } from '../base/save';
 import { put } from '../base/text';
 import type { TrackResult } from '../binding/track';
 import type { PanelHost, PanelInfo, PanelPart } from './contract';
-import { recordStem } from './record_name';
+import { recordStem } from '../session/record_name';
 
 interface Kind { button: string; name: string; ext: string; type: string; body: (r: TrackResult) => string }
 

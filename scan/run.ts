@@ -61,6 +61,13 @@ export const KEEP_WORKER_BYTES = 64 * 2 ** 20;
 /** A worker that has not answered "ping" by then is abandoned. */
 export const WORKER_ANSWER_MS = 3000;
 
+/** A whole recording's integrity check for a worker of its own (scan/worker.ts). */
+export interface IntegrityCheck {
+  type: 'integrity';
+  module: WebAssembly.Module;
+  chans: Float32Array[];
+}
+
 /** Where a run's scan ran. */
 export type RunPath = 'worker' | 'local';
 

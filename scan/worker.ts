@@ -4,10 +4,15 @@
 // with the scan, and answers "ping" before anything else. A worker the page
 // reuses for another scan keeps its instance: the memory the last scan grew
 // is already there for the next.
+//
+// It also checks a whole recording's integrity on its own ("integrity"), for
+// a recording that is not scanned: the page ends that worker afterwards, so
+// the memory that held the recording goes with it.
 
+import { bindCore } from '../binding/core';
 import { loadCore } from '../binding/loader';
 import { bindTrack } from '../binding/track';
-import { workerLoop, type WorkerReply } from './run';
+import { workerLoop, type IntegrityCheck, type WorkerReply } from './run';
 
 interface WorkerScope {
   onmessage: ((e: MessageEvent) => void) | null;
@@ -23,6 +28,16 @@ const handle = workerLoop(
   async (module) => (scan ??= bindTrack(await loadCore(module)).tgScan),
 );
 
+async function check(m: IntegrityCheck): Promise<void> {
+  try {
+    const integ = bindCore(await loadCore(m.module)).integrityOf(m.chans);
+    scope.postMessage({ type: 'checked', integ });
+  } catch (err) {
+    scope.postMessage({ type: 'checked', error: err instanceof Error ? err.message : String(err) });
+  }
+}
+
 scope.onmessage = (e) => {
-  void handle(e.data);
+  if (e.data && e.data.type === 'integrity') void check(e.data as IntegrityCheck);
+  else void handle(e.data);
 };

@@ -4,7 +4,7 @@
 // for the same file read alike.
 
 import { stemOf } from '../base/save';
-import type { PanelInfo } from './contract';
+import type { RecordingInfo as PanelInfo } from './file-session';
 
 const FORMATS: Readonly<Record<string, string>> = {
   wav: 'WAV (Microsoft)',

@@ -1,6 +1,6 @@
 // Recordings the desktop hands to the page: the words for files not opened,
 // and the page's side of the handoff with a fake window (its "handoff"
-// handler, its events) and a fake transport.
+// handler, its events) and a fake file session.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
@@ -22,7 +22,7 @@ test('the note names the files that were not opened', () => {
   for (const [ignored, text] of cases) assert.equal(app.ignoredText('a.wav', ignored), text, ignored.join());
 });
 
-/** A window with the shell's handler, a note element, and a transport that records loads. */
+/** A window with the shell's handler, a note element, and a file session that records loads. */
 function setup({ handler = true } = {}) {
   const listeners = new Map();
   const posted = [];
@@ -36,9 +36,9 @@ function setup({ handler = true } = {}) {
   const ctx = app.createAppContext(wasm);
   let number = 0;
   const loads = [];
-  const transport = { loadFile: (f) => { number += 1; loads.push(f); }, loadNumber: () => number };
+  const session = { load: (f) => { number += 1; loads.push(f); }, loadNumber: () => number };
   const lab = { toFileSource: () => loads.push('file source') };
-  app.connectOpened(ctx, lab, transport, win);
+  app.connectOpened(ctx, lab, session, win);
   const announce = (detail) => listeners.get('ondaleum-open')?.({ detail });
   return { ctx, posted, note, loads, announce, otherLoad: () => { number += 1; ctx.store.update('file', () => {}); ctx.store.flush(); } };
 }

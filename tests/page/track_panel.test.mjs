@@ -1,7 +1,8 @@
-// The track panel's controller with a fake page, a fake scan run and a fake
-// transport: what each state shows, the ten-minute limit, the integrity
-// hand-over and its backstop, newer loads winning over older scans, the
-// fresh decode at the file's own rate, and the example track's flow.
+// The file session and the track panel's controller following it, with a
+// fake page, a fake scan run and a fake transport: what each state shows, the
+// ten-minute limit, the integrity hand-over and its backstop, newer loads
+// winning over older scans, the fresh decode at the file's own rate, the
+// example track's flow, and two sessions side by side.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
@@ -9,7 +10,7 @@ import { join } from 'node:path';
 
 const build = process.env.ONDALEUM_BUILD;
 if (!build) throw new Error('set ONDALEUM_BUILD to the build folder');
-const { createTrackPanel, TEXT, INTEGRITY_BACKSTOP_MS } = await import(join(build, 'node/panel.mjs'));
+const { createTrackPanel, createFileSession, TEXT, INTEGRITY_BACKSTOP_MS } = await import(join(build, 'node/panel.mjs'));
 const { loadCore, bindTrackText } = await import(join(build, 'node/core.mjs'));
 const text = bindTrackText(await loadCore(await readFile(join(build, 'page/core.wasm'))));
 
@@ -41,10 +42,10 @@ function setup({ audio = { sampleRate: 48000 } } = {}) {
   const shown = [];
   const demos = [];
   const redecodes = [];
-  const env = {
-    ctx: {},
-    text,
-    el: (id) => els[id] ?? null,
+  const sessionEnv = {
+    decoder: () => audio,
+    header: async () => ({ rate: 0, step: 0, problem: '', recognised: true }),
+    headerRate: async () => 0,
     run(req, chansOf, onMsg, onPath) {
       const r = { req, chansOf, onMsg, onPath, cancelled: false, cancel() { this.cancelled = true; } };
       runs.push(r);
@@ -54,32 +55,47 @@ function setup({ audio = { sampleRate: 48000 } } = {}) {
     scan: { N: 8192, rows: 256, fmin: 40, fmax: 9000, envBins: 4096 },
     cap: 600,
     a4: () => 432,
-    source: () => 'file',
     redecode: (file, rate) => new Promise((resolve, reject) => redecodes.push({ file, rate, resolve, reject })),
     demoBuffer: (rate) => new Promise((resolve, reject) => demos.push({ rate, resolve, reject })),
     copyChannels: async () => [new Float32Array(4)],
+    // The page's own check of a buffer the scan does not vouch for.
+    integrityOf: (buf) => { calls.push(['setIntegrity', null, buf]); return new Promise(() => {}); },
+    label: (name) => name,
+    exampleLabel: (rate) => TEXT.demoLabel(text.khz(rate)),
     setTimer: (cb, ms) => { const id = nextTimer++; timers.set(id, { cb, ms }); return id; },
     clearTimer: (id) => timers.delete(id),
-    frame: (cb) => cb(),
     warn: () => {},
     now: () => 0,
+  };
+  const session = createFileSession(sessionEnv);
+  // The transport's part: what it installs, the integrity it is handed, where it plays from.
+  session.follow((e) => {
+    if (e.type === 'decoded') calls.push(['useBuffer', e.info.label, e.info]);
+    if (e.type === 'decoded' && e.info.demo) calls.push(['seek', 0]);
+    if (e.type === 'integrity') calls.push(['setIntegrity', e.integ, e.buffer]);
+  });
+  const env = {
+    ctx: {},
+    text,
+    el: (id) => els[id] ?? null,
+    frame: (cb) => cb(),
+    warn: () => {},
     listen: (target, type, fn) => { (target.listeners[type] ??= []).push(fn); },
   };
-  const app = {
-    useBuffer: (buf, label, info) => { calls.push(['useBuffer', label, info]); return true; },
-    setIntegrity: (integ, buf) => calls.push(['setIntegrity', integ, buf]),
-    seek: (t) => calls.push(['seek', t]),
-    position: () => 0, playing: () => false, pause() {}, startFile() {},
-    ensureAudio: () => audio,
-    toFileSource: () => calls.push(['toFileSource']),
-  };
+  const playback = { seek: (t) => calls.push(['seek', t]), position: () => 0, playing: () => false, pause() {}, startFile() {} };
   const part = (name) => ({
     show: (r) => shown.push([name, r]), reset() {}, playstate() {}, ended() {}, redraw() {}, seekPlay() {}, markSection() {},
   });
-  const panel = createTrackPanel(env, app, () => ({ charts: part('charts'), report: part('report') }));
+  const panel = createTrackPanel(env, session, playback, () => ({ charts: part('charts'), report: part('report') }));
+  // What the transport hands over on a file's behalf: a decoded buffer, a new load, a failed one.
+  const hooks = {
+    decoded: (b, info) => session.useBuffer(b, info),
+    loading: (name) => session.load({ name, read: () => new Promise(() => {}) }),
+    failed: (name, err) => session.load({ name, read: () => Promise.reject(err) }),
+  };
   const visible = () => IDS.filter((id) => ['trBusy', 'trOut', 'timelineEmpty', 'trackInsight'].includes(id) && !els[id].hidden);
   const fireTimers = (ms) => { for (const [id, t] of [...timers]) if (t.ms <= ms) { timers.delete(id); t.cb(); } };
-  return { panel, els, runs, calls, shown, demos, redecodes, visible, fireTimers, timers };
+  return { panel, session, sessionEnv, hooks, els, runs, calls, shown, demos, redecodes, visible, fireTimers, timers };
 }
 
 const integ = { level: 'Clean', flags: [{ sev: 'low', text: 'no headroom' }] };
@@ -90,7 +106,7 @@ test('a scan from decoded to ready: texts, visibility, the integrity hand-over a
   assert.equal(t.panel.state(), 'empty');
   assert.deepEqual(t.visible(), ['timelineEmpty']);
   const b = buffer(20);
-  assert.equal(t.panel.hooks.decoded(b, { label: 'take.wav · 0:20 · 48 kHz', nativeRate: 48000, lossless: true }), true);
+  assert.equal(t.hooks.decoded(b, { label: 'take.wav · 0:20 · 48 kHz', nativeRate: 48000, lossless: true }), true);
   assert.equal(t.panel.state(), 'scanning');
   assert.equal(t.els.trStage.textContent, 'Checking for clipping…');
   assert.equal(t.els.trName.textContent, 'take.wav · 0:20 · 48 kHz');
@@ -130,7 +146,7 @@ test('the ten-minute limit and empty buffers: refused with their message, integr
   ];
   for (const [b, promised, stage] of cases) {
     const t = setup();
-    assert.equal(t.panel.hooks.decoded(b, { label: 'x', nativeRate: 0, lossless: false }), promised, b.duration);
+    assert.equal(t.hooks.decoded(b, { label: 'x', nativeRate: 0, lossless: false }), promised, b.duration);
     assert.equal(t.els.trStage.textContent, stage);
     assert.equal(t.panel.state(), promised ? 'scanning' : 'error');
   }
@@ -140,16 +156,16 @@ test('the ten-minute limit and empty buffers: refused with their message, integr
 test('a newer load wins: the old scan is cancelled, its late messages ignored, its result dimmed until replaced', async () => {
   const t = setup();
   const a = buffer(20);
-  t.panel.hooks.decoded(a, { label: 'a', nativeRate: 48000, lossless: true });
+  t.hooks.decoded(a, { label: 'a', nativeRate: 48000, lossless: true });
   await Promise.resolve();
   const first = t.runs[0];
   first.onMsg({ type: 'integrity', id: first.req.id, integ });
   first.onMsg({ type: 'done', id: first.req.id, r: result({ duration: 20 }) });
   const ready = t.panel.result();
 
-  t.panel.hooks.decoded(buffer(30), { label: 'b', nativeRate: 48000, lossless: true });
+  t.hooks.decoded(buffer(30), { label: 'b', nativeRate: 48000, lossless: true });
   await Promise.resolve();
-  t.panel.hooks.loading('c.wav', null);
+  t.hooks.loading('c.wav', null);
   assert.equal(t.panel.state(), 'decoding');
   assert.equal(t.els.trStage.textContent, 'Decoding c.wav…');
   assert.equal(t.els.trProg.value, null, 'indeterminate while decoding');
@@ -163,18 +179,20 @@ test('a newer load wins: the old scan is cancelled, its late messages ignored, i
   assert.equal(t.calls.length, before, 'a superseded integrity is not handed over');
   assert.equal(t.panel.result(), ready);
   assert.equal(t.panel.state(), 'decoding');
-  t.panel.hooks.failed('c.wav', new Error('bad'));
+  t.hooks.failed('c.wav', new Error('bad'));
+  await new Promise((r) => setImmediate(r));
   assert.equal(t.els.trStage.textContent, 'Could not decode c.wav. WAV, MP3, FLAC and OGG usually work.');
   assert.equal(t.panel.result(), null);
   assert.deepEqual(t.visible(), ['trBusy']);
-  t.panel.hooks.failed('', Object.assign(new Error('x'), { noAudio: true }));
+  t.hooks.failed('', Object.assign(new Error('x'), { noAudio: true }));
+  await new Promise((r) => setImmediate(r));
   assert.equal(t.els.trStage.textContent, 'This browser has no Web Audio, so audio files cannot be decoded here.');
 });
 
 test('integrity: the 10 s backstop, an error before integrity, and the lossy flag only in the hand-over', async () => {
   const t = setup();
   const b = buffer(20);
-  t.panel.hooks.decoded(b, { label: 'song.mp3', nativeRate: 0, lossless: false });
+  t.hooks.decoded(b, { label: 'song.mp3', nativeRate: 0, lossless: false });
   await Promise.resolve();
   t.fireTimers(INTEGRITY_BACKSTOP_MS);
   assert.deepEqual(t.calls.at(-1), ['setIntegrity', null, b]);
@@ -190,7 +208,7 @@ test('integrity: the 10 s backstop, an error before integrity, and the lossy fla
   assert.equal(t.panel.result().integ.flags.length, 1);
 
   const e = setup();
-  e.panel.hooks.decoded(b, { label: 'x', nativeRate: 48000, lossless: true });
+  e.hooks.decoded(b, { label: 'x', nativeRate: 48000, lossless: true });
   await Promise.resolve();
   e.runs[0].onMsg({ type: 'error', id: e.runs[0].req.id, message: 'out of memory' });
   assert.deepEqual(e.calls.at(-1), ['setIntegrity', null, b]);
@@ -202,7 +220,7 @@ test('a WAV at 44.1 kHz in a 48 kHz engine is scanned from a fresh decode at 44.
   for (const fresh of [buffer(20, 44100), null]) {
     const t = setup();
     const file = { name: 'take.wav' };
-    t.panel.hooks.decoded(buffer(20, 48000), { label: 'take.wav', file, nativeRate: 44100, lossless: true });
+    t.hooks.decoded(buffer(20, 48000), { label: 'take.wav', file, nativeRate: 44100, lossless: true });
     assert.equal(t.els.trStage.textContent, "Decoding again at the file's own 44.1 kHz for the clip check…");
     assert.equal(t.redecodes[0].rate, 44100);
     t.redecodes[0].resolve(fresh);
@@ -217,8 +235,8 @@ test('a WAV at 44.1 kHz in a 48 kHz engine is scanned from a fresh decode at 44.
   }
   // A newer load during the second decode: the old load never starts a scan.
   const t = setup();
-  t.panel.hooks.decoded(buffer(20, 48000), { label: 'a', file: {}, nativeRate: 44100, lossless: true });
-  t.panel.hooks.loading('b.wav', null);
+  t.hooks.decoded(buffer(20, 48000), { label: 'a', file: {}, nativeRate: 44100, lossless: true });
+  t.hooks.loading('b.wav', null);
   t.redecodes[0].resolve(buffer(20, 44100));
   await new Promise((r) => setImmediate(r));
   assert.equal(t.runs.length, 0);
@@ -226,12 +244,12 @@ test('a WAV at 44.1 kHz in a 48 kHz engine is scanned from a fresh decode at 44.
 
 test('the example: rendered, installed like a file and played from 0; a file picked meanwhile wins; no audio engine', async () => {
   const t = setup();
-  t.panel.demo();
+  t.session.loadExample();
   assert.equal(t.panel.state(), 'decoding');
   assert.equal(t.els.trStage.textContent, 'Rendering the example track…');
   assert.equal(t.els.trName.textContent, 'Example track');
   assert.equal(t.demos[0].rate, 48000);
-  t.demos[0].resolve({});
+  t.demos[0].resolve(buffer(20));
   await new Promise((r) => setImmediate(r));
   assert.deepEqual(t.calls.slice(-2), [
     ['useBuffer', 'Example · 0:20 · 48 kHz', { label: 'Example · 0:20 · 48 kHz', demo: true, lossless: true, nativeRate: 48000 }],
@@ -239,8 +257,8 @@ test('the example: rendered, installed like a file and played from 0; a file pic
   ]);
 
   const picked = setup();
-  picked.panel.demo();
-  picked.panel.hooks.loading('mine.wav', null);
+  picked.session.loadExample();
+  picked.hooks.loading('mine.wav', null);
   picked.demos[0].resolve({});
   picked.demos.length = 0;
   await new Promise((r) => setImmediate(r));
@@ -248,13 +266,13 @@ test('the example: rendered, installed like a file and played from 0; a file pic
   assert.equal(picked.els.trStage.textContent, 'Decoding mine.wav…');
 
   const failed = setup();
-  failed.panel.demo();
+  failed.session.loadExample();
   failed.demos[0].reject(new Error('no memory'));
   await new Promise((r) => setImmediate(r));
   assert.equal(failed.els.trStage.textContent, 'The example could not be rendered: no memory');
 
   const none = setup({ audio: null });
-  none.panel.demo();
+  none.session.loadExample();
   assert.equal(none.panel.state(), 'error');
   assert.equal(none.els.trStage.textContent, 'This browser has no Web Audio, so the example cannot play here.');
 });
@@ -262,9 +280,36 @@ test('the example: rendered, installed like a file and played from 0; a file pic
 test('an example started while a file scans lets the application check that file itself', async () => {
   const t = setup();
   const b = buffer(20);
-  t.panel.hooks.decoded(b, { label: 'a', nativeRate: 48000, lossless: true });
+  t.hooks.decoded(b, { label: 'a', nativeRate: 48000, lossless: true });
   await Promise.resolve();
-  t.panel.demo();
+  t.session.loadExample();
   assert.ok(t.runs[0].cancelled);
   assert.deepEqual(t.calls.at(-1), ['setIntegrity', null, b]);
+});
+
+test('a second file session runs beside the first: neither hears the other\'s loads, scan messages or integrity', async () => {
+  const t = setup();
+  const other = createFileSession(t.sessionEnv);
+  const heard = [];
+  other.follow((e) => heard.push(e.type));
+  const a = buffer(20);
+  const b = buffer(30);
+  t.hooks.decoded(a, { label: 'a', nativeRate: 48000, lossless: true });
+  other.useBuffer(b, { label: 'b', nativeRate: 48000, lossless: true });
+  await Promise.resolve();
+  const [first, second] = t.runs;
+  assert.equal(first.req.id, second.req.id, 'both sessions number their loads alike');
+  first.onMsg({ type: 'integrity', id: first.req.id, integ });
+  first.onMsg({ type: 'done', id: first.req.id, r: result() });
+  assert.equal(t.panel.state(), 'ready');
+  assert.deepEqual(heard, ['decoded', 'scanning']);
+  assert.equal(other.integrity(), null);
+  assert.equal(other.result(), null);
+
+  second.onMsg({ type: 'done', id: second.req.id, r: result({ duration: 30 }) });
+  assert.equal(t.panel.result().duration, 20, 'the panel shows its own session\'s result');
+  assert.equal(other.result().duration, 30);
+  t.hooks.loading('c.wav');
+  assert.ok(!second.cancelled && other.buffer() === b, 'a new load in one session leaves the other loaded');
+  assert.deepEqual(heard, ['decoded', 'scanning', 'result']);
 });

@@ -1,0 +1,140 @@
+// The page's file session: the session over the page's audio engine, its
+// core and its workers. The scan runs on a worker of its own (or in
+// page-thread slices); a recording that is not scanned has its integrity
+// checked on a worker that is ended afterwards, so a long file never passes
+// through the page's own module memory, which would keep that size for good.
+
+import type { Core, Integrity } from '../binding/core';
+import { bindTrack } from '../binding/track';
+import { bindTrackText } from '../binding/track_text';
+import { createLogger } from '../base/log';
+import { coreModule } from '../base/wasm';
+import { tgRun, type IntegrityCheck, type RunEnv, type WorkerLike } from '../scan/run';
+import { copyChannels, taskScheduler } from '../scan/tasks';
+import { startScanWorker } from '../scan/worker-source';
+import { createFileSession } from '../session/file-session';
+import type { Audio } from './audio';
+import type { AppContext } from './context';
+import { HEADER_WINDOW, headerRate } from './header-rate';
+import { demoBuffer } from '../panel/demo';
+import { TEXT } from '../panel/controller';
+import { fileLabel } from './transport';
+
+/** How long the worker of a finished scan is kept for the next scan, ms. */
+const SPARE_WORKER_MS = 60_000;
+
+/** Decodes a file's bytes at its own rate: a context at that rate does not resample. */
+async function redecode(file: File, rate: number): Promise<AudioBuffer | null> {
+  if (typeof OfflineAudioContext !== 'function') return null;
+  const bytes = await file.arrayBuffer();
+  return new OfflineAudioContext(1, 1, rate).decodeAudioData(bytes);
+}
+
+type CheckReply = { type: 'checked'; integ?: Integrity; error?: string };
+
+/**
+ * The integrity of a whole buffer on a worker started for it and ended after
+ * it; on the page's own core only when no worker can do it.
+ */
+async function checkOnWorker(core: Core, buf: AudioBuffer, later: (cb: () => void) => void,
+  warn: (err: unknown) => void): Promise<Integrity> {
+  let w: Worker | null = null;
+  try {
+    const module = await coreModule();
+    w = startScanWorker();
+    const chans = await copyChannels(buf, later);
+    const worker = w;
+    const reply = await new Promise<CheckReply>((resolve, reject) => {
+      worker.onmessage = (e) => resolve(e.data as CheckReply);
+      worker.onerror = (e) => { e.preventDefault(); reject(new Error(e.message || 'the integrity worker stopped')); };
+      const msg: IntegrityCheck = { type: 'integrity', module, chans };
+      worker.postMessage(msg, chans.map((c) => c.buffer as ArrayBuffer));
+    });
+    if (!reply || !reply.integ) throw new Error(reply?.error || 'the integrity worker gave no record');
+    return reply.integ;
+  } catch (err) {
+    warn(err);
+    return core.integrityOf(buf);
+  } finally {
+    w?.terminate();
+  }
+}
+
+export function createPageSession(ctx: AppContext, audio: Audio) {
+  const log = createLogger('Ondaleum track:');
+  const later = taskScheduler();
+  const now = () => performance.now();
+  const { TG_SCAN, TG_CAP, tgScan } = bindTrack(ctx.wasm);
+  const text = bindTrackText(ctx.wasm);
+  let module: WebAssembly.Module | null = null;
+  coreModule().then((m) => { module = m; }, log.warn);
+  // Test aid: 'silent' starts workers that never answer, 'absent' none at all.
+  let workerMode: 'normal' | 'silent' | 'absent' = 'normal';
+  // The worker of the last finished scan, kept a while for the next: its
+  // instance and the memory that scan grew are ready, and first touching a
+  // few hundred megabytes of fresh memory can take longer than the scan.
+  let spare: { w: WorkerLike; timer: ReturnType<typeof setTimeout> } | null = null;
+  const dropSpare = (): WorkerLike | null => {
+    const s = spare;
+    spare = null;
+    if (s) clearTimeout(s.timer);
+    return s ? s.w : null;
+  };
+
+  const runEnv: RunEnv = {
+    startWorker: () => {
+      if (!module) throw new Error('no compiled module to send');
+      if (workerMode === 'absent') throw new Error('no worker (test setting)');
+      const kept = workerMode === 'normal' ? dropSpare() : null;
+      return kept ?? startScanWorker(workerMode === 'silent') as unknown as WorkerLike;
+    },
+    releaseWorker: (w) => {
+      dropSpare()?.terminate();
+      spare = { w, timer: setTimeout(() => dropSpare()?.terminate(), SPARE_WORKER_MS) };
+    },
+    module: () => module,
+    localScan: tgScan,
+    slices: { now, later },
+    setTimer: (cb, ms) => setTimeout(cb, ms),
+    clearTimer: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
+    warn: log.warn,
+  };
+
+  const session = createFileSession({
+    decoder: () => audio.audio(),
+    // The header from the file's first bytes only: a ten-minute WAV is over
+    // 100 MB, which the core's memory would have to hold (and keep) to read it.
+    header: async (file) => ctx.core.fileHeader(await file.slice(0, HEADER_WINDOW).arrayBuffer(), file.size),
+    headerRate: (file) => headerRate(ctx.core, file),
+    run: (req, chansOf, onMsg, onPath) => tgRun(runEnv, req, chansOf, onMsg, onPath),
+    scan: TG_SCAN,
+    cap: TG_CAP,
+    a4: () => ctx.S.a4,
+    redecode,
+    demoBuffer: (rate) => demoBuffer(rate),
+    copyChannels: (buf) => copyChannels(buf, later),
+    integrityOf: (buf) => (workerMode === 'normal' ? checkOnWorker(ctx.core, buf, later, log.warn)
+      : Promise.resolve(ctx.core.integrityOf(buf))),
+    label: fileLabel,
+    exampleLabel: (rate) => TEXT.demoLabel(text.khz(rate)),
+    setTimer: (cb, ms) => setTimeout(cb, ms),
+    clearTimer: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
+    warn: log.warn,
+    now,
+  });
+
+  return {
+    session,
+    log,
+    text,
+    /**
+     * Exercises the fallback: later scans start a worker that never
+     * answers ('silent') or cannot start one ('absent'); 'normal' undoes it.
+     */
+    setWorker: (mode: 'normal' | 'silent' | 'absent') => {
+      workerMode = mode === 'silent' || mode === 'absent' ? mode : 'normal';
+    },
+  };
+}
+
+export type PageSession = ReturnType<typeof createPageSession>;
