@@ -129,8 +129,10 @@ export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: L
     if (S.source !== 'file') lab.toFileSource();
   }
 
-  function install(buf: AudioBuffer, label: string, demo: boolean): void {
-    if (fileBuf === null || !demo) clearPicker();
+  function install(buf: AudioBuffer, label: string, file: File | null, demo: boolean): void {
+    // A recording that did not come from the picker empties it.
+    const p = picker();
+    if (p && p.files?.[0] !== file) clearPicker();
     dropSource();
     fileBuf = buf;
     resumeAt = 0;
@@ -150,7 +152,7 @@ export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: L
         if (!e.example) loading(e.file);
         break;
       case 'decoded':
-        install(e.buffer, e.info.label, e.info.demo === true);
+        install(e.buffer, e.info.label, e.info.file ?? null, e.info.demo === true);
         break;
       case 'failed':
         if (e.example) break;
