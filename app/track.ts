@@ -60,8 +60,10 @@ export function createTrack(ctx: AppContext, page: PageSession, transport: FileT
       trace: () => session.trace(),
       log: () => log.messages(),
       /** Loads a buffer rendered in the page as the current file, as the example does. */
-      useBuffer: (buf: AudioBuffer, label = 'Rendered buffer') =>
-        session.useBuffer(buf, { label, nativeRate: buf.sampleRate, lossless: true }),
+      useBuffer: (buf: AudioBuffer, label = 'Rendered buffer'): boolean => {
+        session.useBuffer(buf, { label, nativeRate: buf.sampleRate, lossless: true });
+        return session.buffer() === buf;
+      },
       setWorker: page.setWorker,
     }),
   };
