@@ -142,7 +142,7 @@ function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): A
     el: (id) => document.getElementById(id), owner: ctx.owner,
   });
   ctx.hooks.install('charts', { clock: () => clock.render(ctx.S.pcs), chart: chart.render, marker: chart.marker });
-  ctx.owner.adopt(wireState(ctx, readouts, loop));
+  ctx.owner.adopt(wireState(ctx, readouts, loop, lab));
   const track = createTrack(ctx, files, transport);
   const selfTest = createPageSelfTest(ctx, audio, lab, transport, files.session, track);
   return { ctx, audio, lab, readouts, selection, loop, session: files.session, transport, track, input, selfTest };

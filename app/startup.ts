@@ -60,7 +60,7 @@ export function boot(app: App): void {
   syncRadios(ctx);
   const score = $('score');
   if (score) score.style.fontVariantNumeric = 'proportional-nums';
-  connectControls(ctx, owner, lab, selection, createTunings(ctx, lab));
+  connectControls(ctx, owner, lab, selection, createTunings(ctx));
   connectImportBar(owner, lab, app.session);
   connectSaveImage(app);
 

@@ -90,6 +90,12 @@ export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: L
     put($('transportPosition'), `${clockText(position())} / ${clockText(fileBuf ? fileBuf.duration : 0)}`);
   }
 
+  /** The file row's state in `S`, for everything that follows the file. */
+  function publish(): void {
+    const file = { load: session.loadNumber(), loaded: fileBuf !== null, sounding: sounding(), resumeAt };
+    store.update('file', (s) => { s.file = file; });
+  }
+
   /** The play buttons, and the session told when the file starts, seeks or stops. */
   function syncPlay(): void {
     lab.syncPlay();
@@ -101,7 +107,7 @@ export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: L
   /** The common tail after playback stops; the last analysis stays on screen. */
   function fileDone(): void {
     syncPlay();
-    store.update('file', () => {});
+    publish();
   }
 
   /** The file source shows the loaded recording's integrity (clean while unknown) and a cleared analysis. */
@@ -167,7 +173,7 @@ export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: L
       default:
         return;
     }
-    store.update('file', () => {});
+    publish();
   }
 
   function startFile(at?: number, discontinuous = false): void {
@@ -210,7 +216,7 @@ export function createTransport(ctx: AppContext, audio: Audio, lab: Lab, live: L
       fileSrc = null;
     }
     syncPlay();
-    store.update('file', () => {});
+    publish();
   }
 
   /** Pauses; the file button's next press resumes at the same position. */

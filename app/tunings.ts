@@ -36,7 +36,7 @@ export function startDegree(scale: LabScale): number {
   return best;
 }
 
-export function createTunings(ctx: AppContext, lab: Lab) {
+export function createTunings(ctx: AppContext) {
   const { S, store, core: c, tables } = ctx;
   /** The scale last read from a file, kept while a shipped one is tried. */
   let fileScale: LabScale | null = null;
@@ -99,7 +99,6 @@ export function createTunings(ctx: AppContext, lab: Lab) {
     if (radio instanceof HTMLInputElement) radio.checked = true;
     fillIntervalMenu();
     syncPanel();
-    lab.analyse();
   }
 
   /** Reads a shipped scale by its place in the list. */
@@ -155,7 +154,6 @@ export function createTunings(ctx: AppContext, lab: Lab) {
     }
     fillIntervalMenu();
     syncPanel();
-    lab.analyse();
   }
 
   /** The interval menu's choice: a degree under a scale, else an interval id. */
@@ -167,7 +165,6 @@ export function createTunings(ctx: AppContext, lab: Lab) {
     } else {
       store.update('settings', (s) => { s.intervalId = value; });
     }
-    lab.analyse();
   }
 
   function connect(owner: Owner, safe: <E extends Event>(fn: (e: E) => void) => (e: E) => void): void {

@@ -4,12 +4,16 @@
 // about it.
 
 import type { AppContext } from './context';
+import type { Lab } from './lab';
 import type { Loop } from './loop-core';
 import type { Readouts } from './readouts';
 
-export function wireState(ctx: AppContext, readouts: Readouts, loop: Loop): () => void {
+export function wireState(ctx: AppContext, readouts: Readouts, loop: Loop, lab: Pick<Lab, 'analyse'>): () => void {
   const { hooks } = ctx;
   return ctx.store.subscribe((c, S) => {
+    // The Interval Lab's tones and their analysis follow its settings; the
+    // analysis is told to everyone in the next batch.
+    if (c.has('settings')) lab.analyse();
     // The live analysis ('live', 'features', 'clock') has no followers here:
     // while sound plays the render loop refreshes the readouts, the chart's
     // marker, the clock and the caption at their own rates.

@@ -5,8 +5,8 @@
 // cache what they derive on its three counters; only the application wiring
 // writes it, through the store (`base/store.ts`).
 //
-// Writers replace `peaks`, `pcs`, `ratio`, `integrity`, `symmetry` and
-// `audioFeatures` with new values and never change the current ones in
+// Writers replace `peaks`, `pcs`, `ratio`, `integrity`, `symmetry`, `file`
+// and `audioFeatures` with new values and never change the current ones in
 // place, so readers may detect a change by identity.
 
 import type { AxisLabels, Core, Dish, Integrity, Interval, Palette, Peak, Plate, Ratio, Scale, Tier } from '../binding/core';
@@ -19,10 +19,8 @@ export type Source = 'tones' | 'file' | 'live';
 /** A scale the Interval Lab plays in: a shipped one or a file's, by name. */
 export interface LabScale extends Scale { readonly name: string; readonly fromFile: boolean }
 
-export interface State {
-  mode: string;
-  overlay: string;
-  source: Source;
+/** The Interval Lab's settings: what the controls choose (change "settings"). */
+export interface Settings {
   rootMidi: number;
   intervalId: string;
   /** "tet", "just", or "scale": the degrees of `scale`. */
@@ -33,6 +31,15 @@ export interface State {
   degree: number;
   a4: number;
   timbre: string;
+}
+
+/**
+ * The sound being measured and what the analysis says of it (changes
+ * "source", "playing", "analysis", "forgotten", "features", "clock",
+ * "integrity", "live").
+ */
+export interface Sound {
+  source: Source;
   playing: boolean;
   audioTime: number;
   audioFeatures: AudioFeatures | null;
@@ -49,14 +56,40 @@ export interface State {
   thw: number;
   integrity: Integrity;
   pcs: readonly PitchClass[];
-  symmetry: Symmetry;
   version: number;
+}
+
+/** The file source as the page shows it (change "file"). */
+export interface FilePart {
+  /** The file session's load number the file row shows. */
+  load: number;
+  /** A recording is decoded and ready to play. */
+  loaded: boolean;
+  /** It is playing now. */
+  sounding: boolean;
+  /** Where Resume would start, seconds (0: from the start). */
+  resumeAt: number;
+}
+
+/**
+ * How the page shows it all (changes "mode", "overlay", "symmetry",
+ * "symmetryScore", "tier", "motion", "flashing", "axis").
+ */
+export interface Interface {
+  mode: string;
+  overlay: string;
+  symmetry: Symmetry;
   tier: number;
   reducedMotion: boolean;
   /** "Limit flashing": the stage's flash guard limits, not only counts. */
   limitFlashing: boolean;
   /** "Hz" or "Notes" on the frequency axes; null until chosen, when each chart keeps its own. */
   axisLabels: AxisLabels | null;
+}
+
+/** The shared state: its parts side by side, each written under the changes named with it. */
+export interface State extends Settings, Sound, Interface {
+  file: FilePart;
 }
 
 /** The labels of a chart whose own choice is `own`, under the page's "Hz"/"Notes" setting. */
@@ -109,6 +142,7 @@ export function createState(): State {
     reducedMotion: prefersReducedMotion(),
     limitFlashing: true,
     axisLabels: null,
+    file: { load: 0, loaded: false, sounding: false, resumeAt: 0 },
   };
 }
 
