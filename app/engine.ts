@@ -124,7 +124,7 @@ function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): A
   const transport = createTransport(ctx, audio, lab, liveAnalysis, files.session);
   const input = createLiveInput(ctx, audio, liveAnalysis, { lost: () => lab.leaveLive(), changed: () => lab.syncPlay() });
   ctx.hooks.install('input', input);
-  const vibeCard = createVibeCard({ vfInterpret: ctx.vibe.vfInterpret, el: (id) => document.getElementById(id) });
+  const vibeCard = createVibeCard({ interpret: ctx.vibe.vfInterpret, el: (id) => document.getElementById(id) });
   ctx.hooks.install('vibeCard', { vibeUpdate: vibeCard.update });
   const classifier = bindOverlays(ctx.wasm);
   const overlay = createOverlay({

@@ -9,7 +9,7 @@ import { bindTrack } from '../binding/track';
 import { bindTrackText } from '../binding/track_text';
 import { createLogger } from '../base/log';
 import { coreModule } from '../base/wasm';
-import { tgRun, type IntegrityCheck, type RunEnv, type WorkerLike } from '../scan/run';
+import { runScan, type IntegrityCheck, type RunEnv, type WorkerLike } from '../scan/run';
 import { copyChannels, taskScheduler } from '../scan/tasks';
 import { startScanWorker } from '../scan/worker-source';
 import { createFileSession } from '../session/file-session';
@@ -106,7 +106,7 @@ export function createPageSession(ctx: AppContext, audio: Audio) {
     // 100 MB, which the core's memory would have to hold (and keep) to read it.
     header: async (file) => ctx.core.fileHeader(await file.slice(0, HEADER_WINDOW).arrayBuffer(), file.size),
     headerRate: (file) => headerRate(ctx.core, file),
-    run: (req, chansOf, onMsg, onPath) => tgRun(runEnv, req, chansOf, onMsg, onPath),
+    run: (req, chansOf, onMsg, onPath) => runScan(runEnv, req, chansOf, onMsg, onPath),
     scan: TG_SCAN,
     cap: TG_CAP,
     a4: () => ctx.S.a4,

@@ -40,7 +40,7 @@ const one = (v: number) => v.toFixed(1);
 const centsOf = (r: number) => 1200 * Math.log2(r);
 
 /** Linear interpolation of the polyline (cents ascending) at c. */
-export function chAt(cents: ArrayLike<number>, rough: ArrayLike<number>, c: number): number {
+export function roughnessAt(cents: ArrayLike<number>, rough: ArrayLike<number>, c: number): number {
   const n = cents.length;
   if (n === 0) return 0;
   if (n === 1 || c <= cents[0]) return rough[0];
@@ -77,7 +77,7 @@ export function createChart(deps: ChartDeps) {
 
   const x = (c: number) => X0 + ((X1 - X0) * c) / span;
   const y = (v: number) => Y1 - ((Y1 - Y0) * v) / curve.top;
-  const at = (c: number) => chAt(curve.cents, curve.rough, c);
+  const at = (c: number) => roughnessAt(curve.cents, curve.rough, c);
   const f1 = () => (S.f1 > 0 && Number.isFinite(S.f1) ? S.f1 : 261.63);
   const timbre = () => (S.timbre === 'sine' ? 'sine' : 'harm');
 
@@ -88,7 +88,7 @@ export function createChart(deps: ChartDeps) {
   }
 
   /** The current interval in cents, 0..span; the middle without a usable ratio. */
-  function chCents(): number {
+  function currentCents(): number {
     const r = S.f2 / S.f1;
     if (!(r > 0) || !Number.isFinite(r)) return span / 2;
     return Math.min(span, Math.max(0, centsOf(r)));
@@ -143,11 +143,11 @@ export function createChart(deps: ChartDeps) {
     owner.listen(svg, 'pointermove', (e) => fromPointer(e as PointerEvent));
     owner.listen(svg, 'pointerdown', (e) => fromPointer(e as PointerEvent));
     owner.listen(svg, 'pointerleave', () => { if (document.activeElement !== svg) show(null, false); });
-    owner.listen(svg, 'focus', () => show(hover ?? chCents(), true));
+    owner.listen(svg, 'focus', () => show(hover ?? currentCents(), true));
     owner.listen(svg, 'blur', () => show(null, false));
     owner.listen(svg, 'keydown', (e) => {
       const k = (e as KeyboardEvent).key;
-      const from = hover ?? chCents();
+      const from = hover ?? currentCents();
       if (k === 'ArrowLeft' || k === 'ArrowRight') {
         e.preventDefault();
         show(from + (k === 'ArrowLeft' ? -25 : 25), true);
@@ -200,7 +200,7 @@ export function createChart(deps: ChartDeps) {
   /** Moves the marker to the current interval on the drawn curve. */
   function marker(): void {
     if (!parts) return;
-    const c = chCents();
+    const c = currentCents();
     parts.marker.setAttribute('cx', one(x(c)));
     parts.marker.setAttribute('cy', one(y(at(c))));
   }

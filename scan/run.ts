@@ -90,7 +90,7 @@ const textOf = (err: unknown): string => {
  * once, only when the scan will really run, and must return copies: the
  * worker's are moved away. `onPath` learns where the scan runs.
  */
-export function tgRun(
+export function runScan(
   env: RunEnv,
   req: ScanRequest,
   chansOf: ChannelSupplier,

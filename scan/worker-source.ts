@@ -4,9 +4,9 @@
 // content security policy allows workers and scripts from blob: for exactly
 // this.
 
-import tgWorkerSource from 'bundle-text:./worker.ts';
+import workerSource from 'bundle-text:./worker.ts';
 
-export { tgWorkerSource };
+export { workerSource };
 
 const urls = new Map<string, string>();
 
@@ -24,5 +24,5 @@ function urlOf(source: string): string {
  * worker (for checking the fallback) starts the same way but never answers.
  */
 export function startScanWorker(silent = false): Worker {
-  return new Worker(urlOf(silent ? '// never answers\n' : tgWorkerSource));
+  return new Worker(urlOf(silent ? '// never answers\n' : workerSource));
 }

@@ -73,7 +73,7 @@ export interface SessionEnv {
   header(file: File): Promise<FileHeader>;
   /** The rate the header declares when the first bytes did not hold it; 0 when unknown. */
   headerRate(file: File): Promise<number>;
-  /** Starts a scan (scan/run.ts `tgRun` over the page's worker and core). */
+  /** Starts a scan (scan/run.ts `runScan` over the page's worker and core). */
   run(req: ScanRequest, chansOf: ChannelSupplier, onMsg: (m: ScanMessage) => void, onPath: (p: RunPath) => void): ScanRun;
   scan: Readonly<ScanConstants>;
   /** Longest recording that is scanned, seconds. */

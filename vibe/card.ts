@@ -16,7 +16,7 @@ export interface VibeContext {
 }
 
 export interface VibeCardDeps {
-  vfInterpret(features: AudioFeatures | null | undefined, harmony?: HarmonyArg): Interpretation;
+  interpret(features: AudioFeatures | null | undefined, harmony?: HarmonyArg): Interpretation;
   /** The element of an id, or none. */
   el(id: string): HTMLElement | null;
 }
@@ -32,7 +32,7 @@ function rmsText(f: AudioFeatures | null, ready: boolean, estimated: boolean): s
 
 export function createVibeCard(deps: VibeCardDeps) {
   const { el } = deps;
-  let last: Interpretation = deps.vfInterpret(null);
+  let last: Interpretation = deps.interpret(null);
 
   function show(v: Interpretation, f: AudioFeatures | null, context: Partial<VibeContext>): void {
     const ready = v.available;
@@ -75,7 +75,7 @@ export function createVibeCard(deps: VibeCardDeps) {
     update(features: AudioFeatures | null | undefined, context?: Partial<VibeContext> | null): Interpretation {
       const f = features ?? null;
       const ctx = context ?? {};
-      last = deps.vfInterpret(f, ctx.harmony);
+      last = deps.interpret(f, ctx.harmony);
       show(last, f, ctx);
       return last;
     },

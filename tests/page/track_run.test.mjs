@@ -8,7 +8,7 @@ import { join } from 'node:path';
 
 const build = process.env.ONDALEUM_BUILD;
 if (!build) throw new Error('set ONDALEUM_BUILD to the build folder');
-const { tgRun, workerLoop, WORKER_ANSWER_MS, KEEP_WORKER_BYTES } = await import(join(build, 'node/scan.mjs'));
+const { runScan, workerLoop, WORKER_ANSWER_MS, KEEP_WORKER_BYTES } = await import(join(build, 'node/scan.mjs'));
 
 // A scan of a few steps, each costing 5 ms on the fake clock.
 function* fakeScan(clock, q) {
@@ -71,7 +71,7 @@ test('a worker that answers gets the audio only after "pong", moved, and is term
   const got = [];
   const paths = [];
   let copies = 0;
-  tgRun(h.env, { id: 7, rate: 48000 }, () => { copies++; return [new Float32Array(4), new Float32Array(4)]; },
+  runScan(h.env, { id: 7, rate: 48000 }, () => { copies++; return [new Float32Array(4), new Float32Array(4)]; },
     (m) => got.push(m), (p) => paths.push(p));
   const w = h.workers[0];
   assert.deepEqual(w.sent.map((s) => s.m.type), ['ping']);
@@ -96,25 +96,25 @@ test('a worker handed back after "done" serves the next scan; one that failed or
   h.env.startWorker = () => kept.pop() ?? start();
   const chans = () => [new Float32Array(4)];
   const got = [];
-  tgRun(h.env, { id: 1, rate: 48000 }, chans, (m) => got.push(m));
+  runScan(h.env, { id: 1, rate: 48000 }, chans, (m) => got.push(m));
   await h.drain();
   assert.deepEqual(kept, [h.workers[0]], 'the finished worker is handed back');
   assert.equal(h.workers[0].terminated, false);
   assert.equal(h.workers[0].onmessage, null, 'and no longer heard');
-  tgRun(h.env, { id: 2, rate: 48000 }, chans, (m) => got.push(m));
+  runScan(h.env, { id: 2, rate: 48000 }, chans, (m) => got.push(m));
   await h.drain();
   assert.equal(h.workers.length, 1, 'the second scan ran on the same worker');
   assert.deepEqual(got.filter((m) => m.type === 'done').map((m) => m.id), [1, 2]);
   assert.deepEqual(h.workers[0].sent.map((x) => x.m.type), ['ping', 'scan', 'ping', 'scan']);
 
   // A worker whose memory grew for a long recording is ended, so the memory goes with it.
-  tgRun(h.env, { id: 3, rate: 48000 }, () => [new Float32Array(KEEP_WORKER_BYTES / 4 + 1)], (m) => got.push(m));
+  runScan(h.env, { id: 3, rate: 48000 }, () => [new Float32Array(KEEP_WORKER_BYTES / 4 + 1)], (m) => got.push(m));
   await h.drain();
   assert.deepEqual(got.filter((m) => m.type === 'done').map((m) => m.id), [1, 2, 3]);
   assert.ok(h.workers[0].terminated, 'the worker that scanned a long recording is ended');
   assert.deepEqual(kept, []);
 
-  const run = tgRun(h.env, { id: 4, rate: 48000 }, chans, () => {});
+  const run = runScan(h.env, { id: 4, rate: 48000 }, chans, () => {});
   run.cancel();
   assert.ok(h.workers[1].terminated, 'a cancelled scan ends its worker');
   assert.deepEqual(kept, []);
@@ -123,14 +123,14 @@ test('a worker handed back after "done" serves the next scan; one that failed or
 test('without an answer in 3 s, or without a worker, the scan runs locally with the same messages', async () => {
   const viaWorker = harness();
   const a = [];
-  tgRun(viaWorker.env, { id: 1, rate: 8000 }, () => [new Float32Array(2)], (m) => a.push(m));
+  runScan(viaWorker.env, { id: 1, rate: 8000 }, () => [new Float32Array(2)], (m) => a.push(m));
   await viaWorker.drain();
 
   for (const worker of ['silent', 'none']) {
     const h = harness({ worker });
     const b = [];
     const paths = [];
-    tgRun(h.env, { id: 1, rate: 8000 }, () => [new Float32Array(2)], (m) => b.push(m), (p) => paths.push(p));
+    runScan(h.env, { id: 1, rate: 8000 }, () => [new Float32Array(2)], (m) => b.push(m), (p) => paths.push(p));
     if (worker === 'silent') {
       await h.drain();
       assert.equal(b.length, 0);
@@ -150,7 +150,7 @@ test('without an answer in 3 s, or without a worker, the scan runs locally with 
 test('cancel while asking prevents the fallback; cancel while local stops the slices', async () => {
   const asking = harness({ worker: 'silent' });
   const got = [];
-  const run = tgRun(asking.env, { id: 1, rate: 8000 }, () => { throw new Error('must not copy'); }, (m) => got.push(m));
+  const run = runScan(asking.env, { id: 1, rate: 8000 }, () => { throw new Error('must not copy'); }, (m) => got.push(m));
   run.cancel();
   asking.fire(WORKER_ANSWER_MS);
   await asking.drain();
@@ -159,7 +159,7 @@ test('cancel while asking prevents the fallback; cancel while local stops the sl
 
   const local = harness({ worker: 'none' });
   const more = [];
-  const r2 = tgRun(local.env, { id: 2, rate: 8000 }, () => [new Float32Array(2)], (m) => {
+  const r2 = runScan(local.env, { id: 2, rate: 8000 }, () => [new Float32Array(2)], (m) => {
     more.push(m);
     if (m.type === 'progress') r2.cancel();
   });
@@ -170,7 +170,7 @@ test('cancel while asking prevents the fallback; cancel while local stops the sl
 test('worker failures: before "pong" the scan runs locally; after it, an error with the failure\'s text or a default', async () => {
   const early = harness({ worker: 'silent' });
   const a = [];
-  tgRun(early.env, { id: 3, rate: 8000 }, () => [new Float32Array(2)], (m) => a.push(m));
+  runScan(early.env, { id: 3, rate: 8000 }, () => [new Float32Array(2)], (m) => a.push(m));
   early.workers[0].onerror({ message: 'script blocked', preventDefault() {} });
   await early.drain();
   assert.equal(a.at(-1).type, 'done');
@@ -178,7 +178,7 @@ test('worker failures: before "pong" the scan runs locally; after it, an error w
   for (const [text, expected] of [['out of memory', 'out of memory'], [undefined, 'the analysis worker stopped']]) {
     const h = harness({ worker: 'pongOnly' });
     const b = [];
-    tgRun(h.env, { id: 4, rate: 8000 }, () => [new Float32Array(2)], (m) => b.push(m));
+    runScan(h.env, { id: 4, rate: 8000 }, () => [new Float32Array(2)], (m) => b.push(m));
     await h.drain();
     assert.equal(h.workers[0].sent[1].m.type, 'scan');
     h.workers[0].onerror({ message: text });
