@@ -17,10 +17,10 @@ const bundle = await build({
   stdin: {
     contents: `
       export { createLoop } from './app/loop-core';
-      export { createState } from './app/state';
-      export { createStore } from './app/store';
+      export { createState } from './base/state';
+      export { createStore } from './base/store';
       export { createRegistry, registerView } from './views/registry';
-      export { createLogger } from './app/log';`,
+      export { createLogger } from './base/log';`,
     resolveDir: root,
     loader: 'ts',
   },
