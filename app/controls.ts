@@ -45,7 +45,11 @@ export function connectControls(ctx: AppContext, owner: Owner, lab: Lab, selecti
   const transport = () => ctx.hooks.use.transport;
   // A handler's fault is logged; the page keeps working.
   const safe = <E extends Event>(fn: (e: E) => void) => (e: E) => { ctx.log.guard(fn, e); };
-  const setting = (write: Parameters<typeof store.update>[1]) => store.update('settings', write);
+  // A setting is told at once, so the tones retune inside the user's gesture.
+  const setting = (write: Parameters<typeof store.update>[1]) => {
+    store.update('settings', write);
+    store.flush();
+  };
 
   const mode = $('visualizationMode') as HTMLSelectElement | null;
   if (mode) owner.listen(mode, 'change', safe(() => selection.selectMode(mode.value)));

@@ -99,6 +99,7 @@ export function createTunings(ctx: AppContext) {
     if (radio instanceof HTMLInputElement) radio.checked = true;
     fillIntervalMenu();
     syncPanel();
+    store.flush();
   }
 
   /** Reads a shipped scale by its place in the list. */
@@ -154,6 +155,7 @@ export function createTunings(ctx: AppContext) {
     }
     fillIntervalMenu();
     syncPanel();
+    store.flush();
   }
 
   /** The interval menu's choice: a degree under a scale, else an interval id. */
@@ -165,6 +167,7 @@ export function createTunings(ctx: AppContext) {
     } else {
       store.update('settings', (s) => { s.intervalId = value; });
     }
+    store.flush();
   }
 
   function connect(owner: Owner, safe: <E extends Event>(fn: (e: E) => void) => (e: E) => void): void {

@@ -143,6 +143,8 @@ export function createFileSession(env: SessionEnv) {
   let info: RecordingInfo | null = null;
   let integrity: Integrity | null = null;
   let integrityPending = false;
+  /** The buffer whose own integrity check is running, so it runs once. */
+  let checking: AudioBuffer | null = null;
   let result: TrackResult | null = null;
   let run: ScanRun | null = null;
   let backstop: unknown = null;
@@ -163,8 +165,7 @@ export function createFileSession(env: SessionEnv) {
   function stopScan(): void {
     run?.cancel();
     run = null;
-    if (backstop !== null) env.clearTimer(backstop);
-    backstop = null;
+    stopBackstop();
   }
 
   function setIntegrity(load: number, buf: AudioBuffer, integ: Integrity): void {
@@ -177,7 +178,8 @@ export function createFileSession(env: SessionEnv) {
   /** The scan will not bring the integrity of the loaded buffer: check it on its own. */
   function checkIntegrity(): void {
     const buf = buffer;
-    if (!buf || !integrityPending) return;
+    if (!buf || !integrityPending || checking === buf) return;
+    checking = buf;
     const load = id;
     stopBackstop();
     env.integrityOf(buf).then((integ) => setIntegrity(load, buf, integ), env.warn);
@@ -195,6 +197,7 @@ export function createFileSession(env: SessionEnv) {
     info = null;
     integrity = null;
     integrityPending = false;
+    checking = null;
     result = null;
   }
 
@@ -297,6 +300,7 @@ export function createFileSession(env: SessionEnv) {
     info = inf;
     integrity = null;
     integrityPending = true;
+    checking = null;
     result = null;
     why = '';
     trace.push({ id: load, type: 'decoded', t: env.now() });
