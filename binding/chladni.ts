@@ -56,6 +56,11 @@ export function bindChladni(w: WasmCore) {
     gridSide: (tier: number): number => abi.chladni_grid_side(tierIndex(tier)),
     tierGrains: (tier: number): number => abi.chladni_tier_grains(tierIndex(tier)),
 
+    /** Where the G × G heat layer (RGBA words) lives in module memory. */
+    heatAt: (): number => abi.chladni_heat(),
+    /** Where the last frame's sand layer (its size as asked) lives in module memory. */
+    sandAt: (): number => abi.chladni_sand(),
+
     /** Copies the G × G heat layer (RGBA words) into `into`. */
     copyHeat(into: Uint32Array): void {
       const n = abi.chladni_side();

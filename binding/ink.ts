@@ -13,7 +13,13 @@ interface InkAbi {
     width: number, r: number, g: number, bl: number, alpha: number, closed: number): void;
   ink_ring(p: number, cx: number, cy: number, radius: number, width: number, r: number, g: number, b: number, alpha: number): void;
   ink_disc(p: number, cx: number, cy: number, radius: number, r: number, g: number, b: number, alpha: number): void;
+  ink_discs(p: number, xs: number, ys: number, rs: number, n: number, a: number, b: number, c: number, d: number, e: number, f: number,
+    r: number, g: number, bl: number, alpha: number): void;
+  ink_fill_under(p: number, pts: number, n: number, base: number, g0: number, r0: number, gr0: number, b0: number, a0: number,
+    g1: number, r1: number, gr1: number, b1: number, a1: number): void;
   ink_glow(p: number, cx: number, cy: number, radius: number, r: number, g: number, b: number, alpha: number): void;
+  ink_image(p: number, src: number, iw: number, ih: number, sx: number, sy: number, sw: number, sh: number,
+    dx: number, dy: number, dw: number, dh: number, alpha: number, smooth: number): void;
   ink_pixels(p: number): number;
   ink_mask_new(): number;
   ink_mask_free(m: number): void;
@@ -21,6 +27,7 @@ interface InkAbi {
   ink_mask_stroke(m: number, pts: number, n: number, a: number, b: number, c: number, d: number, e: number, f: number,
     width: number, alpha: number, closed: number): void;
   ink_mask_ring(m: number, cx: number, cy: number, radius: number, width: number, alpha: number): void;
+  ink_mask_disc(m: number, cx: number, cy: number, radius: number, alpha: number): void;
   ink_mask_pixels(m: number): number;
 }
 
@@ -105,6 +112,9 @@ export function bindInk(w: WasmCore) {
         ring(cx: number, cy: number, r: number, width: number, alpha: number): void {
           abi.ink_mask_ring(m, cx, cy, r, width, alpha);
         },
+        disc(cx: number, cy: number, r: number, alpha: number): void {
+          abi.ink_mask_disc(m, cx, cy, r, alpha);
+        },
         /** Copies the mask onto `x` at (0, 0), replacing what was there. */
         put: (x: Ctx2D): void => put(x, abi.ink_mask_pixels(m), W, H),
         free: (): void => abi.ink_mask_free(m),
@@ -135,8 +145,42 @@ export function bindInk(w: WasmCore) {
         disc(cx: number, cy: number, r: number, rgb: InkRgb, alpha: number): void {
           abi.ink_disc(p, cx, cy, r, rgb[0], rgb[1], rgb[2], alpha);
         },
+        /** n filled circles as one shape; the arrays are read in place when they live in module memory. */
+        discs(x: Float32Array, y: Float32Array, r: Float32Array, n: number, rgb: InkRgb, alpha: number, map: InkAffine = IDENTITY): void {
+          n = Math.min(n, x.length, y.length, r.length);
+          if (n < 1) return;
+          const at = (a: Float32Array, name: string): number => {
+            if (a.buffer === w.u8.buffer) return a.byteOffset;
+            const ptr = w.scratch(name, n * 4);
+            w.put(ptr, a.subarray(0, n));
+            return ptr;
+          };
+          const xs = at(x, 'ink-xs'), ys = at(y, 'ink-ys'), rs = at(r, 'ink-rs');
+          abi.ink_discs(p, xs, ys, rs, n, map[0], map[1], map[2], map[3], map[4], map[5], rgb[0], rgb[1], rgb[2], alpha);
+        },
+        /**
+         * Fills between the line through `pts` (x rising) and the level y =
+         * `base` below it with a vertical gradient: `top` [y, rgb, alpha] to
+         * `bottom` [y, rgb, alpha].
+         */
+        fillUnder(pts: Float32Array, base: number, top: readonly [number, InkRgb, number], bottom: readonly [number, InkRgb, number]): void {
+          const [ptr, n] = points(pts, {});
+          if (n < 2) return;
+          const [g0, c0, a0] = top, [g1, c1, a1] = bottom;
+          abi.ink_fill_under(p, ptr, n, base, g0, c0[0], c0[1], c0[2], a0, g1, c1[0], c1[1], c1[2], a1);
+        },
         glow(cx: number, cy: number, r: number, rgb: InkRgb, alpha: number): void {
           abi.ink_glow(p, cx, cy, r, rgb[0], rgb[1], rgb[2], alpha);
+        },
+        /**
+         * Stretches an image that lives in module memory (`at`, iw × ih RGBA
+         * words) over the picture, like a canvas's drawImage: the source
+         * region `src` [x, y, w, h] (the whole image when absent) onto the
+         * rectangle `dst` at opacity `alpha`, smoothly or pixel for pixel.
+         */
+        image(at: number, iw: number, ih: number, dst: readonly number[], o: { src?: readonly number[]; alpha?: number; smooth?: boolean } = {}): void {
+          const s = o.src ?? [0, 0, iw, ih];
+          abi.ink_image(p, at, iw, ih, s[0], s[1], s[2], s[3], dst[0], dst[1], dst[2], dst[3], o.alpha ?? 1, o.smooth === false ? 0 : 1);
         },
         /** Copies the picture onto `x` at (0, 0), replacing what was there. */
         put: (x: Ctx2D): void => put(x, abi.ink_pixels(p), W, H),

@@ -27,8 +27,20 @@ ONDALEUM_EXPORT void ink_ring(Picture* p, float cx, float cy, float radius, floa
 ONDALEUM_EXPORT void ink_disc(Picture* p, float cx, float cy, float radius, float r, float g, float b, float alpha) {
   p->disc(cx, cy, radius, {r, g, b}, alpha);
 }
+ONDALEUM_EXPORT void ink_discs(Picture* p, const float* xs, const float* ys, const float* rs, int n, float a, float b, float c,
+                               float d, float e, float f, float r, float g, float bl, float alpha) {
+  p->discs(xs, ys, rs, n, Affine{a, b, c, d, e, f}, Rgb{r, g, bl}, alpha);
+}
+ONDALEUM_EXPORT void ink_fill_under(Picture* p, const float* pts, int n, float base, float g0, float r0, float gr0, float b0,
+                                    float a0, float g1, float r1, float gr1, float b1, float a1) {
+  p->fillUnder(pts, n, base, g0, Rgb{r0, gr0, b0}, a0, g1, Rgb{r1, gr1, b1}, a1);
+}
 ONDALEUM_EXPORT void ink_glow(Picture* p, float cx, float cy, float radius, float r, float g, float b, float alpha) {
   p->glow(cx, cy, radius, {r, g, b}, alpha);
+}
+ONDALEUM_EXPORT void ink_image(Picture* p, const std::uint32_t* src, int iw, int ih, float sx, float sy, float sw, float sh,
+                               float dx, float dy, float dw, float dh, float alpha, int smooth) {
+  p->image(src, iw, ih, sx, sy, sw, sh, dx, dy, dw, dh, alpha, smooth != 0);
 }
 ONDALEUM_EXPORT const std::uint32_t* ink_pixels(const Picture* p) { return p->pixels(); }
 
@@ -42,4 +54,5 @@ ONDALEUM_EXPORT void ink_mask_stroke(Mask* m, const float* pts, int n, float a, 
 ONDALEUM_EXPORT void ink_mask_ring(Mask* m, float cx, float cy, float radius, float width, float alpha) {
   m->ring(cx, cy, radius, width, alpha);
 }
+ONDALEUM_EXPORT void ink_mask_disc(Mask* m, float cx, float cy, float radius, float alpha) { m->disc(cx, cy, radius, alpha); }
 ONDALEUM_EXPORT const std::uint32_t* ink_mask_pixels(const Mask* m) { return m->pixels(); }

@@ -131,6 +131,8 @@ export function bindInterference(w: WasmCore) {
         /** Paints the n × n picture; true when anything changed. */
         paint: (n: number, audioTime: number): boolean => abi.wi_field_paint(f, n | 0, num(audioTime)) === 1,
         side: (): number => abi.wi_field_side(f),
+        /** Where the n × n picture (RGBA words) lives in module memory. */
+        pixelsAt: (): number => abi.wi_field_pixels(f),
         copyPixels(into: Uint32Array): void {
           const n = abi.wi_field_side(f);
           const at = abi.wi_field_pixels(f) >> 2;

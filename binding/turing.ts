@@ -60,6 +60,9 @@ export function bindTuring(w: WasmCore) {
     },
 
     /** Copies the G × G image into `into`. */
+    /** Where the G × G picture (RGBA words) lives in module memory. */
+    pixelsAt: (): number => abi.turing_pixels(),
+
     copyPixels(into: Uint32Array): void {
       const n = abi.turing_side();
       const at = abi.turing_pixels() >> 2;

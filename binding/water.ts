@@ -48,6 +48,9 @@ export function bindWater(w: WasmCore) {
     waveK: (f: number): number => abi.water_wave_k(num(f, NaN)),
     geometryScale: (): number => abi.water_geometry_scale(),
 
+    /** Where the G × G surface image (0 outside the dish) lives in module memory. */
+    pixelsAt: (): number => abi.water_pixels(),
+
     /** Copies the G × G surface image (0 outside the dish) into `into`. */
     copyPixels(into: Uint32Array): void {
       const n = abi.water_side();

@@ -101,23 +101,29 @@ test('sunflower captions: spokes, arms and spirals', () => {
   }
 });
 
-test('sunflower: the grown head is one cached path; resize re-lays without regrowing', () => {
+test('sunflower: one stage-sized picture; resize re-lays without regrowing; a new setting regrows', () => {
   const { S, view } = open('phyllotaxis', { interval: 'phi' });
   const c = stage();
+  // Seed pixels (bright sand over the dark bed) of one frame's picture.
+  const seeds = (side) => {
+    c.clear();
+    view.frame(c, side, side, 0, 0.05);
+    const puts = c.calls.filter((x) => x[0] === 'putImageData');
+    assert.equal(puts.length, 1, 'one copy reaches the stage');
+    assert.equal(c.count('drawImage') + c.count('fill'), 0);
+    const img = puts[0][1];
+    assert.deepEqual([img.width, img.height], [side, side]);
+    let n = 0;
+    for (let i = 0; i < img.data.length; i += 4) if (img.data[i] > 120) n++;
+    return n;
+  };
   for (let i = 0; i < 70; i++) view.frame(c, 600, 600, 0, 0.05);  // 3.5 s: grown
-  c.clear();
-  view.frame(c, 600, 600, 0, 0.05);
-  view.frame(c, 600, 600, 0, 0.05);
-  const fills = c.calls.filter((x) => x[0] === 'fill');
-  assert.equal(fills.length, 2);
-  assert.equal(fills[0][1], fills[1][1], 'the same path object both frames');
-  view.frame(c, 800, 800, 0, 0.05);
-  const after = c.calls.filter((x) => x[0] === 'fill').pop()[1];
-  assert.notEqual(after, fills[0][1], 'a resize lays the seeds out again');
-  assert.equal(after.ops, 2 * 1000, 'every seed of the grown head, at once');
+  const grown = seeds(600);
+  assert.ok(grown > 5000, `${grown} seed pixels`);
+  const bigger = seeds(800);
+  assert.ok(bigger > 1.5 * grown, `a resize scales the grown head: ${bigger} against ${grown}`);
   S.version += 1;  // a new tone setting regrows from the centre
-  view.frame(c, 800, 800, 0, 0.05);
-  assert.ok(c.calls.filter((x) => x[0] === 'fill').pop()[1].ops < 200);
+  assert.ok(seeds(800) < bigger / 5, 'regrowing');
 });
 
 test('rose captions for the worked ratios', () => {

@@ -21,6 +21,15 @@ function open(id, settings, create) {
   return { ctx, S: ctx.S, view };
 }
 const stage = (side = 600) => new FakeContext(new FakeCanvas(side, side));
+// A view whose module painter calls are counted: `calls[name]` holds the
+// arguments of each call of the export `name`.
+function counted(id, names, settings = {}, make = (ctx) => app.VIEW_MODULES.find((m) => m.id === id).create(ctx)) {
+  const calls = Object.fromEntries(names.map((n) => [n, []]));
+  const exports = { ...wasm.exports };
+  for (const n of names) exports[n] = (...a) => { calls[n].push(a); return wasm.exports[n](...a); };
+  const counting = Object.create(wasm, { exports: { value: exports } });
+  return { ...open(id, settings, (ctx) => make({ ...ctx, wasm: counting })), calls };
+}
 const texts = (c) => c.calls.filter((x) => x[0] === 'fillText').map((x) => x[1]);
 const measured = (rmsDb, extra = {}) => ({ source: 'measured', available: true, silent: false, rmsDb, rms: 10 ** (rmsDb / 20), ...extra });
 
@@ -82,14 +91,15 @@ test('bloom and terrain label frequency in notes from the current A4 once "Notes
 });
 
 test('terrain: pause holds, resuming adds, a seek or a jump clears, entering resets', () => {
-  const { S, view } = open('terrain', {});
+  // The ridges are filled by the module's painter: count its fills.
+  const { S, view, calls } = counted('terrain', ['ink_fill_under']);
   S.source = 'file';
   S.audioSession = 4;
   const c = stage();
   const ridges = () => {
-    c.clear();
+    calls.ink_fill_under.length = 0;
     view.frame(c, 600, 600);
-    return c.count('fill');
+    return calls.ink_fill_under.length;
   };
   const play = (seconds) => {
     for (let t = 0; t < seconds; t += 1 / 15) {
@@ -135,26 +145,27 @@ test('interference: captions, silence, and a paused picture that is never repain
   S.audioFeatures = { ...S.audioFeatures, rms: 0.2, silent: true };
   assert.equal(view.caption(), 'No audible partials to combine. Play a sound to reveal overlapping waves.');
 
-  const p = open('interference', { interval: 'P5' });
+  // Without WebGL in Node the grid draws: the module stretches it (ink_image,
+  // whose third argument is the grid's side) and the stage takes one copy.
+  const p = counted('interference', ['ink_image'], { interval: 'P5' });
+  const stretched = () => p.calls.ink_image.map((a) => a[2]);
   p.S.audioTime = 12.5;
   p.S.playing = false;
   const c = stage();
   p.view.frame(c, 600, 600);
-  const surface = c.calls.find((x) => x[0] === 'drawImage')[1];
-  assert.equal(surface.width, 160, 'High tier: a 160-point grid');
-  const puts = () => surface.ctx.count('putImageData');
-  assert.equal(puts(), 1);
+  assert.deepEqual(stretched(), [160], 'High tier: a 160-point grid');
+  assert.equal(c.count('putImageData'), 1);
   p.S.tier = 3;  // an adaptive upgrade while paused
   for (let i = 0; i < 40; i++) p.view.frame(c, 600, 600);
-  assert.equal(puts(), 1, 'paused: never repainted');
+  assert.deepEqual(stretched(), [160], 'paused: never repainted');
+  assert.equal(c.count('putImageData'), 41, 'the held picture is copied each frame');
   p.view.frame(c, 800, 800);  // a resize adopts the new tier
-  const big = c.calls.filter((x) => x[0] === 'drawImage').pop()[1];
-  assert.equal(big.width, 192);
+  assert.equal(stretched().at(-1), 192);
   p.S.audioTime = 12.6;
   p.S.playing = true;
-  const before = big.ctx.count('putImageData');
+  const before = stretched().length;
   p.view.frame(c, 800, 800);
-  assert.equal(big.ctx.count('putImageData'), before + 1, 'a new audio time repaints');
+  assert.equal(stretched().length, before + 1, 'a new audio time repaints');
 });
 
 test('interference: a lost GPU context falls back in the same frame', () => {
@@ -178,10 +189,8 @@ test('interference: a lost GPU context falls back in the same frame', () => {
   S.audioTime = 3.1;
   c.clear();
   view.frame(c, 600, 600);
-  const drawn = c.calls.filter((x) => x[0] === 'drawImage');
-  assert.equal(drawn.length, 1);
-  assert.notEqual(drawn[0][1], gpu.canvas, 'the grid fallback drew this very frame');
-  assert.equal(drawn[0][1].ctx.count('putImageData'), 1);
+  assert.equal(c.count('drawImage'), 0, 'not the lost GPU picture');
+  assert.equal(c.count('putImageData'), 1, 'the grid fallback drew this very frame');
 });
 
 test('fourier: captions, level scaling and a paused layer painted once', () => {

@@ -10,7 +10,7 @@ const build = process.env.ONDALEUM_BUILD;
 if (!build) throw new Error('set ONDALEUM_BUILD to the build folder');
 
 // Node has no canvas: a surface that keeps the last image put on it, and a
-// stage context that records what is drawn.
+// stage context that records what is drawn and keeps the pictures put on it.
 class FakeSurface {
   constructor(w, h) { this.width = w; this.height = h; this.image = null; }
   getContext() {
@@ -27,6 +27,8 @@ function stage() {
   const rec = (name) => (...args) => calls.push([name, ...args]);
   const ctx = { calls, globalAlpha: 1 };
   for (const m of ['setTransform', 'fillRect', 'drawImage', 'beginPath', 'arc', 'stroke']) ctx[m] = rec(m);
+  ctx.createImageData = (w, h) => ({ width: w, height: h, data: new Uint8ClampedArray(w * h * 4) });
+  ctx.putImageData = (img) => calls.push(['put', { width: img.width, height: img.height, image: Uint32Array.from(new Uint32Array(img.data.buffer)) }]);
   return new Proxy(ctx, {
     set(o, k, v) {
       if (k === 'globalAlpha') calls.push(['alpha', v]);
@@ -41,6 +43,11 @@ const ctx = app.createAppContext(await app.loadCore(await readFile(join(build, '
 app.startViews(ctx);
 const { S } = ctx;
 const views = ctx.views;
+const abi = ctx.wasm.exports;
+// The picture a stage was given last, and its pixel (x, y) as [r, g, b].
+const put = (c) => c.calls.findLast((k) => k[0] === 'put')[1];
+const rgb = (p, x, y) => { const v = p.image[y * p.width + x]; return [v & 255, (v >> 8) & 255, (v >> 16) & 255]; };
+const BG = [11, 15, 23];
 
 function sound(peaks, extra = {}) {
   Object.assign(S, { peaks, ...extra });
@@ -61,14 +68,12 @@ test('a tier that is not a valid index draws as "High"', () => {
   for (const tier of [NaN, 7, -1, 2.5]) {
     S.tier = tier;
     const c = stage();
-    views.chladni.frame(c, 600, 600, 0, 1 / 60);
-    assert.equal(c.calls.find((k) => k[0] === 'drawImage')[1].width, 128, `sand grid at tier ${tier}`);
-    const w = stage();
-    views.water.frame(w, 600, 600, 0, 1 / 60);
-    assert.equal(w.calls.find((k) => k[0] === 'drawImage')[1].width, 192, `water grid at tier ${tier}`);
-    const g = stage();
-    views.turing.frame(g, 600, 600, 0, 1 / 60);
-    assert.equal(g.calls.find((k) => k[0] === 'drawImage')[1].width, 128, `growth grid at tier ${tier}`);
+    views.chladni.frame(stage(), 600, 600, 0, 1 / 60);
+    assert.equal(abi.chladni_side(), 128, `sand grid at tier ${tier}`);
+    views.water.frame(stage(), 600, 600, 0, 1 / 60);
+    assert.equal(abi.water_side(), 192, `water grid at tier ${tier}`);
+    views.turing.frame(stage(), 600, 600, 0, 1 / 60);
+    assert.equal(abi.turing_side(), 128, `growth grid at tier ${tier}`);
   }
   S.tier = 2;
 });
@@ -92,19 +97,18 @@ test('sand: captions of the worked examples', () => {
   Object.assign(S, { intervalId: 'P5', tuning: 'tet', source: 'tones' });
 });
 
-test('sand: layers sized by the stage, heat drawn at 0.55 edge to edge, D4 figure symmetric', () => {
+test('sand: one stage-sized picture of heat and grains, D4 figure symmetric', () => {
   sound([{ f: 333, a: 1 }]);
-  for (const [side, sandSide] of [[601, 301], [600, 600]]) {
+  for (const side of [601, 600]) {
     const c = stage();
     views.chladni.frame(c, side, side, 1, 1 / 60);
-    const draws = c.calls.filter((k) => k[0] === 'drawImage');
-    assert.equal(draws.length, 2);
-    const [, heat, sx, sy, sw, sh, dx, dy, dw, dh] = draws[0];
-    assert.deepEqual([heat.width, sx, sy, sw, sh, dx, dy, dw, dh], [128, 0.5, 0.5, 127, 127, 0, 0, side, side]);
-    assert.deepEqual(c.calls.filter((k) => k[0] === 'alpha').map((k) => k[1]), [1, 0.55, 1]);
-    const sand = draws[1][1];
-    assert.equal(sand.width, sandSide);
-    assert.ok(sand.image.some((w) => w >>> 24 > 0), 'grains are drawn');
+    assert.equal(c.calls.filter((k) => k[0] === 'drawImage' || k[0] === 'put').length, 1, 'one copy reaches the stage');
+    const p = put(c);
+    assert.deepEqual([p.width, p.height], [side, side]);
+    // Grains are bright sand on the faint heat image; the heat alone stays dim.
+    let grains = 0;
+    for (let i = 0; i < p.image.length; i++) if ((p.image[i] & 255) > 150) grains++;
+    assert.ok(grains > 100, `${grains} grain pixels`);
   }
   const g = views.chladni.symmetryGrid();
   assert.equal(g.n, 64);
@@ -122,10 +126,15 @@ test('water: the 440 Hz caption, the still-water caption, and transparency round
     'Faraday waves: the dish ripples at half the drive frequency, so the 440 Hz partial makes 220 Hz waves with crests 2.4 mm apart in a hexagonal lattice. Without beating, the pattern stays in place while ripple heights oscillate.');
   const c = stage();
   views.water.frame(c, 900, 900, 0.5, 1 / 60);
-  const [, surf, x, y, w, h] = c.calls.find((k) => k[0] === 'drawImage');
-  assert.deepEqual([x, y, w, h].map((v) => Math.round(v * 10) / 10), [27, 27, 846, 846]);
-  assert.equal(surf.image[0], 0, 'outside the dish stays transparent');
-  assert.ok(c.calls.some((k) => k[0] === 'arc' && Math.abs(k[3] - (423 + 1)) < 1e-9), 'rim outside the dish');
+  // The dish spans 27..873: the stage shows round it, the brass rim (2 px,
+  // just outside) on its edge, and the water inside.
+  const p = put(c);
+  assert.deepEqual([p.width, p.height], [900, 900]);
+  assert.deepEqual(rgb(p, 20, 450), BG, 'outside the dish: the stage');
+  assert.deepEqual(rgb(p, 450, 20), BG);
+  const rim = rgb(p, 450 + 424, 450);
+  assert.ok(rim[0] > BG[0] + 30 && rim[0] > rim[2], `a brass rim ${rim}`);
+  assert.notDeepEqual(rgb(p, 450, 450), BG, 'water inside');
   assert.ok(Math.abs(views.water.geometryScale() - 2.44 / 30 * 0.94) < 0.002);
   sound([{ f: 440, a: 1 }, { f: 450, a: 0.8 }]);
   assert.match(views.water.caption(), /Beating partials shift the ripple pattern\.$/);
@@ -153,7 +162,7 @@ test('turing: captions by harmony, growth kept across a mode switch', async () =
     app.startViews(x);
     return x;
   };
-  const last = (c) => c.calls.findLast((k) => k[0] === 'drawImage')[1].image;
+  const last = (c) => put(c).image;
   const pictures = [];
   for (const [x, detour] of [[await fresh(), true], [await fresh(), false]]) {
     Object.assign(x.S, { harmony: 90, peaks: [{ f: 440, a: 2 }], version: 500 });

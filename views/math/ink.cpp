@@ -243,6 +243,11 @@ void Mask::ring(float cx, float cy, float r, float width, float alpha) {
   circle(w_, h_, cx, cy, r, width, MaxAlpha(px_, alpha));
 }
 
+void Mask::disc(float cx, float cy, float r, float alpha) {
+  if (!(r > 0 && r < 1e6f) || !(alpha > 0) || px_.empty() || !finite(cx, cy)) return;
+  capsule(w_, h_, cx, cy, cx, cy, r, 1.0f, MaxAlpha(px_, alpha));
+}
+
 void Picture::begin(int w, int h, Rgb bg) {
   w = std::max(1, w);
   h = std::max(1, h);
@@ -290,6 +295,61 @@ void Picture::disc(float cx, float cy, float r, Rgb c, float alpha) {
   composite(c, alpha);
 }
 
+void Picture::discs(const float* xs, const float* ys, const float* rs, int n, const Affine& m, Rgb c, float alpha) {
+  if (n < 1 || !xs || !ys || !rs || !(alpha > 0) || px_.empty()) return;
+  const float k = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+  for (int i = 0; i < n; ++i) {
+    const float x = m.a * xs[i] + m.c * ys[i] + m.e, y = m.b * xs[i] + m.d * ys[i] + m.f, r = rs[i] * k;
+    if (!(r > 0 && r < 1e6f) || !finite(x, y)) continue;
+    capsule(w_, h_, x, y, x, y, r, 1.0f, [&](int j, float v) { cover(j, v); });
+  }
+  composite(c, alpha);
+}
+
+void Picture::fillUnder(const float* pts, int n, float base, float g0, Rgb c0, float a0, float g1, Rgb c1,
+                        float a1) {
+  if (n < 2 || !pts || px_.empty() || !std::isfinite(base) || std::fabs(base) > 1e6f) return;
+  if (!std::isfinite(g0) || !std::isfinite(g1)) return;
+  const float x0 = pts[0], x1 = pts[2 * (n - 1)];
+  if (!finite(x0, base) || !finite(x1, base) || !(x1 > x0)) return;
+  const float bottom = std::min(base, static_cast<float>(h_));
+  // The gradient's colour and opacity on each row the fill can reach.
+  const int yb = std::min(h_ - 1, static_cast<int>(std::ceil(bottom)));
+  std::vector<Shade>& shade = shade_;
+  shade.clear();
+  for (int y = 0; y <= yb; ++y) {
+    const float py = static_cast<float>(y) + 0.5f;
+    const float t = g1 == g0 ? (py < g0 ? 0.0f : 1.0f) : std::clamp((py - g0) / (g1 - g0), 0.0f, 1.0f);
+    Shade s{};
+    s.c[0] = channel(c0.r + (c1.r - c0.r) * t);
+    s.c[1] = channel(c0.g + (c1.g - c0.g) * t);
+    s.c[2] = channel(c0.b + (c1.b - c0.b) * t);
+    s.a = std::clamp(a0 + (a1 - a0) * t, 0.0f, 1.0f) * 256.0f;
+    shade.push_back(s);
+  }
+  const int xa = std::max(0, static_cast<int>(std::ceil(x0 - 0.5f)));
+  const int xb = std::min(w_ - 1, static_cast<int>(std::ceil(x1 - 0.5f)) - 1);
+  int seg = 0;
+  for (int x = xa; x <= xb; ++x) {
+    const float px = static_cast<float>(x) + 0.5f;
+    while (seg < n - 2 && pts[2 * (seg + 1)] < px) ++seg;
+    const float ax = pts[2 * seg], ay = pts[2 * seg + 1], bx = pts[2 * seg + 2], by = pts[2 * seg + 3];
+    if (!std::isfinite(ay) || !std::isfinite(by)) continue;
+    const float top0 = bx > ax ? ay + (by - ay) * std::clamp((px - ax) / (bx - ax), 0.0f, 1.0f) : by;
+    const float top = std::max(0.0f, top0);
+    if (!(top < bottom)) continue;
+    const int ta = std::max(0, static_cast<int>(std::floor(top)));
+    const int tb = std::min(yb, static_cast<int>(std::ceil(bottom)) - 1);
+    for (int y = ta; y <= tb; ++y) {
+      const float cov = std::min(static_cast<float>(y + 1), bottom) - std::max(static_cast<float>(y), top);
+      if (!(cov > 0)) continue;
+      const Shade& s = shade[static_cast<std::size_t>(y)];
+      std::uint32_t& p = px_[static_cast<std::size_t>(y) * w_ + x];
+      p = over(p, s.c, static_cast<std::int32_t>(s.a * std::min(cov, 1.0f) + 0.5f));
+    }
+  }
+}
+
 void Picture::glow(float cx, float cy, float r, Rgb c, float alpha) {
   if (!(r > 0 && r < 1e6f) || !(alpha > 0) || px_.empty() || !finite(cx, cy)) return;
   const int ya = std::max(0, static_cast<int>(std::floor(cy - r)));
@@ -306,6 +366,96 @@ void Picture::glow(float cx, float cy, float r, Rgb c, float alpha) {
       if (d >= r) continue;
       std::uint32_t& p = px_[static_cast<std::size_t>(y) * w_ + x];
       p = over(p, src, static_cast<std::int32_t>(a * (1 - d / r) + 0.5f));
+    }
+  }
+}
+
+namespace {
+
+// The taps of destination columns (or rows) from..to − 1 of a span starting
+// at d, n wide, sampling a source span starting at s, m wide, within
+// 0..size − 1 (nearest: both neighbours the same).
+void taps(std::vector<Tap>& out, int from, int to, float d, float n, float s, float m, int size, bool smooth) {
+  out.clear();
+  const float scale = m / n;
+  for (int k = from; k < to; ++k) {
+    const float u = s + (static_cast<float>(k) + 0.5f - d) * scale;
+    if (!smooth) {
+      const auto i = static_cast<std::int32_t>(std::clamp(std::floor(u), 0.0f, static_cast<float>(size - 1)));
+      out.push_back({i, i, 0});
+      continue;
+    }
+    const float v = u - 0.5f;
+    const float fl = std::floor(v);
+    const auto f = static_cast<std::int32_t>((v - fl) * 256.0f + 0.5f);
+    const auto i0 = static_cast<std::int32_t>(std::clamp(fl, 0.0f, static_cast<float>(size - 1)));
+    const auto i1 = static_cast<std::int32_t>(std::clamp(fl + 1.0f, 0.0f, static_cast<float>(size - 1)));
+    out.push_back({i0, i1, f});
+  }
+}
+
+}  // namespace
+
+void Picture::image(const std::uint32_t* src, int iw, int ih, float sx, float sy, float sw, float sh, float dx,
+                    float dy, float dw, float dh, float alpha, bool smooth) {
+  if (!src || iw < 1 || ih < 1 || px_.empty() || !(alpha > 0) || !(sw > 0 && sh > 0 && dw > 0 && dh > 0)) return;
+  if (!finite(dx, dy) || !finite(dx + dw, dy + dh) || !finite(sx, sy) || !finite(sx + sw, sy + sh)) return;
+  const int xa = std::max(0, static_cast<int>(std::ceil(dx - 0.5f)));
+  const int xb = std::min(w_, static_cast<int>(std::ceil(dx + dw - 0.5f)));
+  const int ya = std::max(0, static_cast<int>(std::ceil(dy - 0.5f)));
+  const int yb = std::min(h_, static_cast<int>(std::ceil(dy + dh - 0.5f)));
+  if (xa >= xb || ya >= yb) return;
+  // Blending works on opacity-weighted colours, as a canvas does, so a
+  // transparent neighbour darkens nothing.
+  const std::size_t n = static_cast<std::size_t>(iw) * ih;
+  pm_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t p = src[i];
+    const std::uint32_t a = p >> 24;
+    if (a == 255) {
+      pm_[i] = p;
+      continue;
+    }
+    std::uint32_t q = a << 24;
+    for (int k = 0; k < 3; ++k) q |= (((p >> (8 * k) & 0xff) * a + 127) / 255) << (8 * k);
+    pm_[i] = q;
+  }
+  taps(cols_, xa, xb, dx, dw, sx, sw, iw, smooth);
+  taps(rows_, ya, yb, dy, dh, sy, sh, ih, smooth);
+  const auto g = static_cast<std::int32_t>(std::clamp(alpha, 0.0f, 1.0f) * 256.0f + 0.5f);
+  for (int y = ya; y < yb; ++y) {
+    const Tap& r = rows_[static_cast<std::size_t>(y - ya)];
+    const std::uint32_t* top = pm_.data() + static_cast<std::size_t>(r.i0) * iw;
+    const std::uint32_t* bot = pm_.data() + static_cast<std::size_t>(r.i1) * iw;
+    std::uint32_t* out = px_.data() + static_cast<std::size_t>(y) * w_;
+    for (int x = xa; x < xb; ++x) {
+      const Tap& c = cols_[static_cast<std::size_t>(x - xa)];
+      std::uint32_t s;
+      if (r.f == 0 && c.f == 0) {
+        s = top[c.i0];
+      } else {
+        const std::uint32_t p00 = top[c.i0], p01 = top[c.i1], p10 = bot[c.i0], p11 = bot[c.i1];
+        s = 0;
+        for (int k = 0; k < 32; k += 8) {
+          const std::int32_t t = static_cast<std::int32_t>(p00 >> k & 0xff) * (256 - c.f) + static_cast<std::int32_t>(p01 >> k & 0xff) * c.f;
+          const std::int32_t b = static_cast<std::int32_t>(p10 >> k & 0xff) * (256 - c.f) + static_cast<std::int32_t>(p11 >> k & 0xff) * c.f;
+          s |= static_cast<std::uint32_t>((t * (256 - r.f) + b * r.f + 32768) >> 16) << k;
+        }
+      }
+      if (s >> 24 == 255 && g == 256) {
+        out[x] = s;
+        continue;
+      }
+      const std::int32_t a = static_cast<std::int32_t>((s >> 24) * g + 128) >> 8;
+      if (a == 0) continue;
+      std::uint32_t& d = out[x];
+      std::uint32_t o = 0xff000000u;
+      for (int k = 0; k < 24; k += 8) {
+        const std::int32_t sc = (static_cast<std::int32_t>(s >> k & 0xff) * g + 128) >> 8;
+        const std::int32_t dc = static_cast<std::int32_t>(d >> k & 0xff);
+        o |= static_cast<std::uint32_t>(std::min(255, sc + (dc * (255 - a) + 127) / 255)) << k;
+      }
+      d = o;
     }
   }
 }

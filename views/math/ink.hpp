@@ -43,6 +43,8 @@ class Mask {
   void stroke(const float* pts, int n, const Affine& m, float width, float alpha, bool closed);
   // A circle outline of radius r around (cx, cy), `width` pixels wide.
   void ring(float cx, float cy, float r, float width, float alpha);
+  // A filled circle of radius r around (cx, cy).
+  void disc(float cx, float cy, float r, float alpha);
 
   int width() const { return w_; }
   int height() const { return h_; }
@@ -52,6 +54,18 @@ class Mask {
  private:
   int w_ = 0, h_ = 0;
   std::vector<std::uint32_t> px_;
+};
+
+// Where a destination column (or row) of a stretched image samples its
+// source: the two neighbours and the weight of the second in 256ths.
+struct Tap {
+  std::int32_t i0, i1, f;
+};
+
+// A row of a vertical gradient: its colour and its opacity in 256ths.
+struct Shade {
+  std::int32_t c[3];
+  float a;
 };
 
 // An opaque picture that strokes, rings, discs and glows composite onto
@@ -64,8 +78,25 @@ class Picture {
   // A circle outline of radius r around (cx, cy), `width` pixels wide.
   void ring(float cx, float cy, float r, float width, Rgb c, float alpha);
   void disc(float cx, float cy, float r, Rgb c, float alpha);
+  // n filled circles (centres xs, ys mapped by m, radii rs scaled with it)
+  // as one shape: where they overlap, their pixels are inked once.
+  void discs(const float* xs, const float* ys, const float* rs, int n, const Affine& m, Rgb c, float alpha);
+  // The region between the polyline of n points (x0, y0, …; x rising) and
+  // the level y = base below it, filled with a vertical gradient from
+  // colour c0 at opacity a0 on the level y = g0 to c1 at a1 on y = g1 (held
+  // beyond them). Each column is filled from where the line crosses its
+  // centre, the partly covered pixels at both ends in proportion.
+  void fillUnder(const float* pts, int n, float base, float g0, Rgb c0, float a0, float g1, Rgb c1, float a1);
   // A radial gradient from opacity `alpha` at the centre to 0 at radius r.
   void glow(float cx, float cy, float r, Rgb c, float alpha);
+  // The region (sx, sy, sw, sh) of an iw × ih image (same pixel layout; its
+  // opacity is honoured) stretched over the rectangle (dx, dy, dw, dh) at
+  // opacity `alpha`, as a canvas draws an image: each pixel whose centre
+  // lies in the rectangle samples the region at the matching point, between
+  // the four nearest pixels (`smooth`) or from the nearest one. The kernels
+  // that compute small grids reach the stage through this in one pass.
+  void image(const std::uint32_t* src, int iw, int ih, float sx, float sy, float sw, float sh, float dx, float dy,
+             float dw, float dh, float alpha, bool smooth);
 
   int width() const { return w_; }
   int height() const { return h_; }
@@ -89,6 +120,12 @@ class Picture {
   // compositing and clearing cost the shape's area, not the picture's.
   std::vector<std::uint8_t> cov_;
   std::vector<std::int32_t> touched_;
+  // `image`'s scratch: the source with opacity-weighted colours, and the
+  // sampling of each destination column and row.
+  std::vector<std::uint32_t> pm_;
+  // `fillUnder`'s gradient per row.
+  std::vector<Shade> shade_;
+  std::vector<Tap> cols_, rows_;
 };
 
 }  // namespace ondaleum::views::ink

@@ -2,34 +2,51 @@
 // Seed n sits at radius ∝ √n and angle n·α, α = 360° × frac(f2/f1): simple
 // ratios stack on straight spokes, near-simple ones curl into arms, and the
 // golden ratio packs into Fibonacci spirals. The core lays the seeds out
-// and keeps growth and rotation; the page fills one cached path per head.
+// and keeps growth and rotation; its painter inks the seeds as one shape over
+// the halo, and the canvas takes the finished picture in one copy.
 
+import { bindInk, hexRgb } from '../../binding/ink';
 import { bindMath } from '../../binding/math';
 import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
-import { begin, FIB, layer, newLayer, newSymGrid, rgba, TAU } from './raster';
+import { FIB, newSymGrid } from './raster';
+
+/**
+ * The stage's background under a warm halo round its centre (brass at 0.13
+ * opacity, 0.05 at 55 % of half the width, none from half the width on), as
+ * W × H RGBA words.
+ */
+export function sunflowerBed(W: number, H: number, bg: readonly number[], brass: readonly number[]): Uint32Array {
+  const out = new Uint32Array(W * H);
+  const R = 0.5 * W;
+  for (let y = 0; y < H; y++) {
+    const dy = y + 0.5 - H / 2;
+    for (let x = 0; x < W; x++) {
+      const dx = x + 0.5 - W / 2;
+      const t = Math.sqrt(dx * dx + dy * dy) / R;
+      const a = t >= 1 ? 0 : t <= 0.55 ? 0.13 - (0.08 * t) / 0.55 : (0.05 * (1 - t)) / 0.45;
+      const ch = (k: number) => Math.round(bg[k] + (brass[k] - bg[k]) * a);
+      out[y * W + x] = (ch(0) | ch(1) << 8 | ch(2) << 16 | 255 << 24) >>> 0;
+    }
+  }
+  return out;
+}
 
 function createPhyllotaxis(ctx: ViewContext): View {
   const { S, tables } = ctx;
   const m = bindMath(ctx.wasm);
   const ph = m.phyllotaxis();
   const sym: SymGrid = newSymGrid();
-  let grownPath: Path2D | null = null;
-  let pathLayouts = -1;
-  // The background and its warm halo, painted once per size: a gradient
-  // over the whole stage is costly to draw every frame.
-  const bed = newLayer();
+  const picture = bindInk(ctx.wasm).picture();
+  const bg = hexRgb(tables.PAL.bg);
+  const sand = tables.PAL.sand;
+  // The background and its warm halo, made once per size: a gradient over
+  // the whole stage is costly to compute every frame.
+  let bedW = 0, bedH = 0;
+  let grownR: Float32Array = new Float32Array(0);
   let lastW = 600;
 
   const tier = (): number => Math.min(3, Math.max(0, Math.trunc(S.tier) || 0));
   const lay = (W: number): void => ph.layout(S.version, tier(), W, m.fold(S.f1, S.f2), S.source !== 'tones');
-
-  function circles(path: Path2D, x: Float32Array, y: Float32Array, r: Float32Array, n: number, scale: (i: number) => number): void {
-    for (let i = 0; i < n; i++) {
-      const rr = r[i] * scale(i);
-      path.moveTo(x[i] + rr, y[i]);
-      path.arc(x[i], y[i], rr, 0, TAU);
-    }
-  }
 
   return {
     caption(): string {
@@ -68,45 +85,32 @@ function createPhyllotaxis(ctx: ViewContext): View {
       lay(W);
       ph.advance(m.stepDt(dt, reduced), reduced);
       const st = ph.state();
-      const l = layer(bed, W, H);
-      if (l.key !== 1) {
-        const x = l.x;
-        x.fillStyle = tables.PAL.bg;
-        x.fillRect(0, 0, W, H);
-        const g = x.createRadialGradient(W / 2, H / 2, 0, W / 2, H / 2, 0.5 * W);
-        const b = tables.PAL.brassRGB;
-        g.addColorStop(0, rgba(b, 0.13));
-        g.addColorStop(0.55, rgba(b, 0.05));
-        g.addColorStop(1, rgba(b, 0));
-        x.fillStyle = g;
-        x.fillRect(0, 0, W, H);
-        l.key = 1;
+      const w = Math.max(1, Math.floor(W)), h = Math.max(1, Math.floor(H));
+      const bedAt = ctx.wasm.scratch('sunflower-bed', w * h * 4);
+      if (bedW !== w || bedH !== h) {
+        ctx.wasm.put(bedAt, sunflowerBed(w, h, bg, tables.PAL.brassRGB));
+        bedW = w;
+        bedH = h;
       }
-      begin(c, W, H, tables.PAL);
-      c.drawImage(l.c as CanvasImageSource, 0, 0);
-      c.translate(W / 2, H / 2);
-      c.rotate(st.rotation);
-      c.fillStyle = rgba(tables.PAL.sand, 1);
-      c.globalAlpha = 0.92;
+      picture.begin(w, h, bg);
+      picture.image(bedAt, w, h, [0, 0, w, h]);
       const s = ph.seeds();
-      if (st.growth >= 1) {
-        if (!grownPath || pathLayouts !== st.layouts) {
-          grownPath = new Path2D();
-          circles(grownPath, s.x, s.y, s.r, s.n, () => 1);
-          pathLayouts = st.layouts;
-        }
-        c.fill(grownPath);
-      } else {
+      const cos = Math.cos(st.rotation), sin = Math.sin(st.rotation);
+      const turn = [cos, sin, -sin, cos, W / 2, H / 2] as const;
+      let r = s.r;
+      let n = s.n;
+      if (st.growth < 1) {
         // The front passes seed n about 3·n/N s after the start; each seed
         // swells to full size over the next 8 % of the seeds.
         const fade = 0.08 * s.n;
         const front = st.growth * (s.n + fade);
-        const shown = Math.min(s.n, Math.ceil(front));
-        const path = new Path2D();
-        circles(path, s.x, s.y, s.r, shown, (i) => Math.min(1, (front - i) / fade));
-        c.fill(path);
+        n = Math.min(s.n, Math.ceil(front));
+        if (grownR.length < n) grownR = new Float32Array(s.n);
+        for (let i = 0; i < n; i++) grownR[i] = s.r[i] * Math.min(1, (front - i) / fade);
+        r = grownR;
       }
-      c.restore();
+      picture.discs(s.x, s.y, r, n, sand, 0.92, turn);
+      picture.put(c);
     },
 
     symmetryGrid(): SymGrid {

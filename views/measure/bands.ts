@@ -24,11 +24,14 @@ export function spHzLabel(hz: number): string {
 
 /** The ramp colour at position u in [0, 1] with the given opacity. */
 export function spColor(position: number, alpha = 1): string {
-  const u = spClamp(position);
-  const r = Math.floor(205 - 111 * u + 0.5);
-  const g = Math.floor(156 + 44 * u + 0.5);
-  const b = Math.floor(102 + 119 * u + 0.5);
+  const [r, g, b] = spRgb(position);
   return `rgba(${r},${g},${b},${alpha})`;
+}
+
+/** The colour of `spColor` as a channel triple. */
+export function spRgb(position: number): [number, number, number] {
+  const u = spClamp(position);
+  return [Math.floor(205 - 111 * u + 0.5), Math.floor(156 + 44 * u + 0.5), Math.floor(102 + 119 * u + 0.5)];
 }
 
 /** x position (0..1) of a frequency on the 20 Hz – 20 kHz log axis. */

@@ -5,13 +5,13 @@
 // position slowed 512×, so a paused source holds the picture still.
 //
 // A per-pixel GPU path draws when WebGL is there; otherwise, or once its
-// context is lost, the core's grid fallback draws the same field, scaled up
-// with smoothing. Both paths see the same waves (the cut-off comes from the
+// context is lost, the core's grid fallback draws the same field, which the
+// module stretches smoothly onto the stage-sized picture. Both paths see the same waves (the cut-off comes from the
 // tier's grid either way).
 
+import { bindInk, hexRgb } from '../../binding/ink';
 import { bindInterference, type WvModel } from '../../binding/interference';
 import type { View, ViewContext, ViewModule } from '../contract';
-import { d1Surface, type Surface } from '../wave/d1';
 import { createWiGpu, type WiGpu } from './interference_gpu';
 import { wvCache, wvClearQuality, wvLive, wvQuality, wvVisualQuality } from './wave';
 
@@ -28,7 +28,9 @@ export function createInterference(ctx: ViewContext, opts: InterferenceOptions =
   const field = k.field();
   const uniforms = new Float32Array(24);
   let fieldSerial = -1;
-  let surface: Surface | null = null;
+  const picture = bindInk(ctx.wasm).picture();
+  const bg = hexRgb(ctx.tables.PAL.bg);
+  let painted = '';
   let gpu: WiGpu | null = null;
   let gpuTried = false;
   let gpuKey = '';
@@ -51,19 +53,15 @@ export function createInterference(ctx: ViewContext, opts: InterferenceOptions =
       field.setModel(cache.model!);
       fieldSerial = cache.serial;
     }
-    let fresh = field.paint(n, t);
-    if (!surface || surface.w !== n) {
-      surface = d1Surface(n, n);
-      fresh = true;
+    const fresh = field.paint(n, t);
+    // A held field on the same stage is already in the picture.
+    const key = `${n}|${W}|${H}`;
+    if (fresh || key !== painted) {
+      picture.begin(W, H, bg);
+      picture.image(field.pixelsAt(), n, n, [0, 0, W, H]);
+      painted = key;
     }
-    if (fresh) {
-      field.copyPixels(surface.u32);
-      surface.x.putImageData(surface.img, 0, 0);
-    }
-    ctx.d1.d1Begin(c, W, H);
-    c.imageSmoothingEnabled = true;
-    c.imageSmoothingQuality = 'high';
-    c.drawImage(surface.c as CanvasImageSource, 0, 0, W, H);
+    picture.put(c);
   }
 
   return {

@@ -3,21 +3,31 @@
 // ridges receding in depth with the newest in front. Rows are recorded only
 // at new audio positions, so a pause holds the landscape still; a seek, a
 // source change or a jump in time starts a fresh history (the core's
-// history decides all of that).
+// history decides all of that). The module's painter composes the grid and
+// the ridges, and the canvas takes the picture in one copy before the labels.
 
 import { axisLabelsOf } from '../../base/state';
+import { bindInk, hexRgb } from '../../binding/ink';
 import { bindSpectrum } from '../../binding/spectrum';
 import type { View, ViewContext, ViewModule } from '../contract';
-import { spAxis, spColor, spHzLabel, spLiveOf, SP_HIGH, SP_LOW } from './bands';
+import { spAxis, spHzLabel, spLiveOf, spRgb, SP_HIGH, SP_LOW } from './bands';
 
 const MONO = "'IBM Plex Mono', monospace";
 const FREQ_LINES = [20, 100, 1000, 10000, 20000];
+const GRID_RGB = [134, 164, 189] as const;
+const GLOW_RGB = [46, 93, 111] as const;
+const FOOT_RGB = [11, 15, 23] as const;
 
 function createTerrain(ctx: ViewContext): View {
   const { S } = ctx;
   const k = bindSpectrum(ctx.wasm);
   const spLive = spLiveOf(ctx, k);
   const history = k.spHistory();
+  const picture = bindInk(ctx.wasm).picture();
+  const bg = hexRgb(ctx.tables.PAL.bg);
+  const ramp = [spRgb(0), spRgb(0.5), spRgb(1)];
+  let ridgePts = new Float32Array(0);
+  let gridPts = new Float32Array(0);
 
   return {
     symmetryApplicable: false,
@@ -66,59 +76,50 @@ function createTerrain(ctx: ViewContext): View {
       const px = (x: number, z: number) => left + x * width + z * skew;
       const py = (z: number, y: number) => front - z * rise - y * height;
 
-      c.lineWidth = Math.max(0.65, D / 950);
-      c.strokeStyle = 'rgba(134,164,189,0.10)';
-      c.beginPath();
-      for (const z of [0, 0.2, 0.4, 0.6, 0.8, 1]) {
-        c.moveTo(px(0, z), py(z, 0));
-        c.lineTo(px(1, z), py(z, 0));
-      }
+      // The grid as one stroke (a gap between its lines), so crossings are inked once.
+      const gridLines = 6 + lines.length;
+      if (gridPts.length < gridLines * 6) gridPts = new Float32Array(gridLines * 6);
+      let g = 0;
+      const gridLine = (x0: number, y0: number, x1: number, y1: number) => {
+        gridPts[g++] = x0; gridPts[g++] = y0; gridPts[g++] = x1; gridPts[g++] = y1; gridPts[g++] = NaN; gridPts[g++] = NaN;
+      };
+      for (const z of [0, 0.2, 0.4, 0.6, 0.8, 1]) gridLine(px(0, z), py(z, 0), px(1, z), py(z, 0));
       for (const [f] of lines) {
         const x = spAxis(f);
-        c.moveTo(px(x, 0), py(0, 0));
-        c.lineTo(px(x, 1), py(1, 0));
+        gridLine(px(x, 0), py(0, 0), px(x, 1), py(1, 0));
       }
-      c.stroke();
-      c.fillStyle = '#aeb8c2';
-      c.font = `${size}px ${MONO}`;
-      c.textAlign = 'center';
-      c.textBaseline = 'top';
-      for (const [f, label] of lines) c.fillText(label, px(spAxis(f), 0), front + 0.032 * D);
+      picture.begin(W, H, bg);
+      picture.stroke(gridPts, { width: Math.max(0.65, D / 950), rgb: GRID_RGB, alpha: 0.1, to: g / 2 - 2 });
 
       const rows = history.rows();
       const n = rows.count;
       const seconds = history.state().seconds;
       const ridge = Math.max(0.75, D / 750);
+      if (ridgePts.length < 2 * n) ridgePts = new Float32Array(2 * n);
       for (let r = 0; r < rows.size; r++) {
         const z = Math.min(1, Math.max(0, (time - rows.times[r]) / seconds));
         const fade = 0.28 + 0.72 * (1 - z);
         const bright = (0.32 + 0.68 * rows.levels[r]) * fade;
         const base = r * n;
-        c.beginPath();
-        c.moveTo(px(0, z), py(z, 0));
         for (let j = 0; j < n; j++) {
-          c.lineTo(px(j / (n - 1), z), py(z, rows.heights[base + j]));
+          ridgePts[2 * j] = px(j / (n - 1), z);
+          ridgePts[2 * j + 1] = py(z, rows.heights[base + j]);
         }
-        c.lineTo(px(1, z), py(z, 0));
-        c.closePath();
-        const g = c.createLinearGradient(0, py(z, 1), 0, py(z, 0));
-        g.addColorStop(0, `rgba(46,93,111,${0.36 * bright})`);
-        g.addColorStop(1, 'rgba(11,15,23,0.94)');
-        c.fillStyle = g;
-        c.fill();
-        c.lineWidth = r === rows.size - 1 ? 1.5 * ridge : ridge;
+        const pts = ridgePts.subarray(0, 2 * n);
+        picture.fillUnder(pts, py(z, 0), [py(z, 1), GLOW_RGB, 0.36 * bright], [py(z, 0), FOOT_RGB, 0.94]);
+        const width = r === rows.size - 1 ? 1.5 * ridge : ridge;
         for (let s = 0; s < 3; s++) {
           const j0 = Math.floor((s * (n - 1)) / 3), j1 = Math.floor(((s + 1) * (n - 1)) / 3);
-          c.beginPath();
-          for (let j = j0; j <= j1; j++) {
-            const x = px(j / (n - 1), z), y = py(z, rows.heights[base + j]);
-            if (j === j0) c.moveTo(x, y);
-            else c.lineTo(x, y);
-          }
-          c.strokeStyle = spColor(s / 2, 0.9 * bright);
-          c.stroke();
+          picture.stroke(pts, { width, rgb: ramp[s], alpha: 0.9 * bright, from: j0, to: j1 });
         }
       }
+      picture.put(c);
+
+      c.fillStyle = '#aeb8c2';
+      c.font = `${size}px ${MONO}`;
+      c.textAlign = 'center';
+      c.textBaseline = 'top';
+      for (const [f, label] of lines) c.fillText(label, px(spAxis(f), 0), front + 0.032 * D);
 
       c.textBaseline = 'middle';
       c.textAlign = 'left';

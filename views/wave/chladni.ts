@@ -1,13 +1,15 @@
 // Chladni sand ("chladni"): a free square steel plate driven at its centre
 // by the sound, drawn as a faint brass heat image of its vibration energy
 // with simulated sand on top. The plate's modes, its energy, the grain steps
-// and both pixel layers are computed by the plate kernel in core.wasm; this
-// file sizes the layers, draws them and words the caption.
+// and both pixel layers are computed by the plate kernel in core.wasm, which
+// also stretches them onto the stage-sized picture (the canvas only takes the
+// finished pixels); this file sizes the layers and words the caption.
 
 import { bindChladni, type ChCaptionInfo } from '../../binding/chladni';
+import { bindInk, hexRgb } from '../../binding/ink';
 import { roundHalfUp } from '../../base/text';
 import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
-import { d1Hz, d1Surface, type Surface } from './d1';
+import { d1Hz } from './d1';
 
 const CAPTION_SILENT = 'Silent plate. Play a sound and the sand will gather where the plate stays still.';
 // The sand layer is halved above this stage side: each grain then covers 2 × 2 stage pixels.
@@ -35,10 +37,10 @@ export function chladniCaption(subject: string, info: ChCaptionInfo): string {
 function createChladni(ctx: ViewContext): View {
   const { S, d1 } = ctx;
   const plate = bindChladni(ctx.wasm);
+  const picture = bindInk(ctx.wasm).picture();
+  const bg = hexRgb(ctx.tables.PAL.bg);
   let pushedVersion = NaN;
   let pushedPeaks: unknown = null;
-  let heat: Surface | null = null;
-  let sand: Surface | null = null;
 
   // The plate rebuilds on a new sound version; the peak list is replaced,
   // never edited, so its identity also tells a new sound.
@@ -62,22 +64,12 @@ function createChladni(ctx: ViewContext): View {
       const sh = half ? Math.round(H / 2) : H;
       plate.frame(S.tier, t, sw, sh);
       const G = plate.side();
-      if (!heat || heat.w !== G) heat = d1Surface(G, G);
-      if (!sand || sand.w !== sw || sand.h !== sh) sand = d1Surface(sw, sh);
-      plate.copyHeat(heat.u32);
-      heat.x.putImageData(heat.img, 0, 0);
-      plate.copySand(sand.u32);
-      sand.x.putImageData(sand.img, 0, 0);
-
-      d1.d1Begin(c, W, H);
+      picture.begin(W, H, bg);
       // The outermost grid nodes lie on the plate's edges, so they land on the stage's edges.
-      c.globalAlpha = HEAT_OPACITY;
-      c.drawImage(heat.c as CanvasImageSource, 0.5, 0.5, G - 1, G - 1, 0, 0, W, H);
-      c.globalAlpha = 1;
+      picture.image(plate.heatAt(), G, G, [0, 0, W, H], { src: [0.5, 0.5, G - 1, G - 1], alpha: HEAT_OPACITY });
       // Grains stay sharp: a halved layer is doubled pixel for pixel.
-      c.imageSmoothingEnabled = false;
-      c.drawImage(sand.c as CanvasImageSource, 0, 0, W, H);
-      c.imageSmoothingEnabled = true;
+      picture.image(plate.sandAt(), sw, sh, [0, 0, W, H], { smooth: false });
+      picture.put(c);
     },
 
     symmetryGrid(): SymGrid {

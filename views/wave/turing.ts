@@ -1,14 +1,15 @@
 // Turing growth ("turing"): a Gray–Scott reaction–diffusion pattern grown
 // from the sound's Chladni plate and steered by the harmony score, from
 // dividing spots toward branching coral. The simulation, its seeding and
-// colouring run in core.wasm on the plate the sand view also uses; this
-// file draws the grid and words the caption. An artistic mapping, and the
+// colouring run in core.wasm on the plate the sand view also uses, and the
+// module stretches the grid onto the stage-sized picture; this file words the
+// caption. An artistic mapping, and the
 // caption says so.
 
 import { bindTuring, type TuringParams } from '../../binding/turing';
+import { bindInk, hexRgb } from '../../binding/ink';
 import { roundHalfUp } from '../../base/text';
 import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
-import { d1Surface, type Surface } from './d1';
 
 // From this mix up, seeds cover the nodal lines; below it, discs.
 const TG_REGION_MIX = 0.65;
@@ -29,7 +30,8 @@ function createTuring(ctx: ViewContext): View {
   const growth = bindTuring(ctx.wasm);
   let pushedVersion = NaN;
   let pushedPeaks: unknown = null;
-  let surface: Surface | null = null;
+  const picture = bindInk(ctx.wasm).picture();
+  const bg = hexRgb(ctx.tables.PAL.bg);
   let drawnOnce = false;
 
   function sync(): void {
@@ -49,12 +51,9 @@ function createTuring(ctx: ViewContext): View {
       growth.frame(S.tier, t, S.harmony, S.version, S.source !== 'tones');
       drawnOnce = true;
       const G = growth.side();
-      if (!surface || surface.w !== G) surface = d1Surface(G, G);
-      growth.copyPixels(surface.u32);
-      surface.x.putImageData(surface.img, 0, 0);
-      d1.d1Begin(c, W, H);
-      c.imageSmoothingQuality = 'high';
-      c.drawImage(surface.c as CanvasImageSource, 0, 0, W, H);
+      picture.begin(W, H, bg);
+      picture.image(growth.pixelsAt(), G, G, [0, 0, W, H]);
+      picture.put(c);
     },
 
     symmetryGrid(): SymGrid {

@@ -2,11 +2,14 @@
 // strongest partials raise Faraday ripples at half their frequency in a
 // hexagonal lattice, lit from the upper left inside a brass rim. Heights and
 // the lit surface come from the water kernel in core.wasm; pixels outside
-// the dish stay transparent, so the dark stage shows round the rim.
+// the dish stay transparent, so the dark stage shows round the rim. The
+// module also stretches the dish onto the stage-sized picture and inks the
+// rim, so the canvas only takes the finished pixels.
 
 import { bindWater, type WaterSummary } from '../../binding/water';
+import { bindInk, hexRgb } from '../../binding/ink';
 import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
-import { d1Hz, d1Surface, type Surface } from './d1';
+import { d1Hz } from './d1';
 
 const CAPTION_STILL = 'Still water. Play a sound to model standing ripples at half the drive frequency (Faraday waves).';
 const DISH_ON_STAGE = 0.47;  // dish radius as a share of the stage side
@@ -28,7 +31,9 @@ export function waterCaption(s: WaterSummary): string {
 function createWater(ctx: ViewContext): View {
   const { S, d1, tables } = ctx;
   const water = bindWater(ctx.wasm);
-  let surface: Surface | null = null;
+  const picture = bindInk(ctx.wasm).picture();
+  const bg = hexRgb(tables.PAL.bg);
+  const brass = hexRgb(tables.PAL.brass);
   const sync = () => water.sync(S.peaks, S.version, S.tier);
 
   return {
@@ -41,22 +46,13 @@ function createWater(ctx: ViewContext): View {
       sync();
       water.frame(t);
       const G = water.side();
-      if (!surface || surface.w !== G) surface = d1Surface(G, G);
-      water.copyPixels(surface.u32);
-      surface.x.putImageData(surface.img, 0, 0);
-
-      d1.d1Begin(c, W, H);
       const m = Math.min(W, H);
       const R = DISH_ON_STAGE * m;
-      c.drawImage(surface.c as CanvasImageSource, W / 2 - R, H / 2 - R, 2 * R, 2 * R);
+      picture.begin(W, H, bg);
+      picture.image(water.pixelsAt(), G, G, [W / 2 - R, H / 2 - R, 2 * R, 2 * R]);
       const lw = Math.max(1, m / 450);
-      c.globalAlpha = RIM_OPACITY;
-      c.strokeStyle = tables.PAL.brass;
-      c.lineWidth = lw;
-      c.beginPath();
-      c.arc(W / 2, H / 2, R + lw / 2, 0, 2 * Math.PI);
-      c.stroke();
-      c.globalAlpha = 1;
+      picture.ring(W / 2, H / 2, R + lw / 2, lw, brass, RIM_OPACITY);
+      picture.put(c);
     },
 
     symmetryGrid(): SymGrid {

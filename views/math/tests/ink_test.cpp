@@ -95,5 +95,69 @@ TEST(Ink, RingsDiscsAndGlows) {
   EXPECT_TRUE(isBg(p.pixel(41, 29)));
 }
 
+TEST(Ink, ImagesStretchLikeACanvasDraw) {
+  // A 2 × 1 image: opaque black and opaque white, doubled onto 4 × 2.
+  const std::uint32_t img[] = {0xff000000u, 0xffffffffu};
+  Picture p;
+  p.begin(4, 2, kBg);
+  p.image(img, 2, 1, 0, 0, 2, 1, 0, 0, 4, 2, 1, false);
+  const int nearest[] = {0, 0, 255, 255};
+  for (int x = 0; x < 4; ++x) {
+    EXPECT_EQ(red(p.pixel(x, 0)), nearest[x]) << x;
+    EXPECT_EQ(red(p.pixel(x, 1)), nearest[x]) << x;
+  }
+  // Smoothly, the inner pixels sample a quarter of the way across: the
+  // outer ones hold the edge colour.
+  p.image(img, 2, 1, 0, 0, 2, 1, 0, 0, 4, 2, 1, true);
+  const int smooth[] = {0, 64, 191, 255};
+  for (int x = 0; x < 4; ++x) EXPECT_NEAR(red(p.pixel(x, 0)), smooth[x], 1) << x;
+
+  // Opacity: the image's own and the draw's multiply; a transparent pixel
+  // leaves the picture, and does not darken its smoothed neighbour.
+  const std::uint32_t half[] = {0x80ffffffu, 0x00000000u};
+  p.begin(4, 1, kBg);
+  p.image(half, 2, 1, 0, 0, 2, 1, 0, 0, 4, 1, 0.5f, true);
+  EXPECT_NEAR(red(p.pixel(0, 0)), 10 + (255 - 10) / 4, 2);
+  EXPECT_TRUE(isBg(p.pixel(3, 0)));
+  EXPECT_GT(red(p.pixel(1, 0)), 10);
+  // Only the pixels whose centres lie in the rectangle; a source region
+  // picks its part; nothing for bad input.
+  p.begin(4, 1, kBg);
+  p.image(img, 2, 1, 1, 0, 1, 1, 1.6f, 0, 2, 1, 1, false);
+  EXPECT_TRUE(isBg(p.pixel(1, 0)));
+  EXPECT_EQ(red(p.pixel(2, 0)), 255);
+  EXPECT_EQ(red(p.pixel(3, 0)), 255);
+  p.begin(4, 1, kBg);
+  p.image(img, 2, 1, 0, 0, 2, 1, NAN, 0, 4, 1, 1, true);
+  p.image(img, 2, 1, 0, 0, 0, 1, 0, 0, 4, 1, 1, true);
+  p.image(nullptr, 2, 1, 0, 0, 2, 1, 0, 0, 4, 1, 1, true);
+  for (int x = 0; x < 4; ++x) EXPECT_TRUE(isBg(p.pixel(x, 0)));
+}
+
+TEST(Ink, DiscsAreOneShapeAndFillsFollowTheirLine) {
+  // Two overlapping discs at half opacity: the overlap is inked once.
+  Picture p;
+  p.begin(30, 20, kBg);
+  // Mapped by scale 1.5 round (15, 10): centres 12 and 18, radii 6 px.
+  const float xs[] = {-2, 2}, ys[] = {0, 0}, rs[] = {4, 4};
+  p.discs(xs, ys, rs, 2, Affine{1.5f, 0, 0, 1.5f, 15, 10}, kInk, 0.5f);
+  const int single = (10 + 210) / 2;
+  EXPECT_NEAR(red(p.pixel(15, 10)), single, 1) << "overlap";
+  EXPECT_NEAR(red(p.pixel(8, 10)), single, 1) << "left centre";
+  EXPECT_TRUE(isBg(p.pixel(15, 1)));
+
+  // Under a line from (0, 4) to (8, 8) down to y = 10, with a gradient from
+  // the ink (opaque) at y = 4 to the ink at no opacity at y = 10.
+  p.begin(10, 12, kBg);
+  const float line[] = {0, 4, 8, 8};
+  p.fillUnder(line, 2, 10, 4, kInk, 1, 10, kInk, 0);
+  EXPECT_TRUE(isBg(p.pixel(0, 3)));
+  EXPECT_GT(red(p.pixel(0, 5)), red(p.pixel(0, 9)));  // fading downwards
+  EXPECT_TRUE(isBg(p.pixel(6, 6))) << "above the line";
+  EXPECT_GT(red(p.pixel(6, 8)), 10) << "below it";
+  EXPECT_TRUE(isBg(p.pixel(0, 10))) << "below the level";
+  EXPECT_TRUE(isBg(p.pixel(8, 9))) << "past the line's end";
+}
+
 }  // namespace
 }  // namespace ondaleum::views::ink
