@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 namespace ondaleum::views::ink {
 namespace {
 
@@ -394,6 +398,55 @@ void taps(std::vector<Tap>& out, int from, int to, float d, float n, float s, fl
   }
 }
 
+// Two opacity-weighted pixels mixed, f/256 of the second, two channels per
+// multiply (each 8-bit channel has 16 bits of room).
+inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
+  const std::uint32_t g = 256 - f;
+  const std::uint32_t rb = (((a & 0xff00ffu) * g + (b & 0xff00ffu) * f + 0x800080u) >> 8) & 0xff00ffu;
+  const std::uint32_t ag = (((a >> 8) & 0xff00ffu) * g + ((b >> 8) & 0xff00ffu) * f + 0x800080u) & 0xff00ff00u;
+  return rb | ag;
+}
+
+// out[x] = mix(a[x], b[x], f) for a row of n pixels, four at a time where
+// the module has vector instructions.
+void mixRow(std::uint32_t* out, const std::uint32_t* a, const std::uint32_t* b, int n, std::uint32_t f) {
+  int x = 0;
+#if defined(__wasm_simd128__)
+  const v128_t wf = wasm_i16x8_splat(static_cast<std::int16_t>(f));
+  const v128_t wg = wasm_i16x8_splat(static_cast<std::int16_t>(256 - f));
+  const v128_t half = wasm_i16x8_splat(128);
+  for (; x + 4 <= n; x += 4) {
+    const v128_t va = wasm_v128_load(a + x), vb = wasm_v128_load(b + x);
+    v128_t lo = wasm_i16x8_add(wasm_i16x8_mul(wasm_u16x8_extend_low_u8x16(va), wg),
+                               wasm_i16x8_mul(wasm_u16x8_extend_low_u8x16(vb), wf));
+    v128_t hi = wasm_i16x8_add(wasm_i16x8_mul(wasm_u16x8_extend_high_u8x16(va), wg),
+                               wasm_i16x8_mul(wasm_u16x8_extend_high_u8x16(vb), wf));
+    lo = wasm_u16x8_shr(wasm_i16x8_add(lo, half), 8);
+    hi = wasm_u16x8_shr(wasm_i16x8_add(hi, half), 8);
+    wasm_v128_store(out + x, wasm_u8x16_narrow_i16x8(lo, hi));
+  }
+#endif
+  for (; x < n; ++x) out[x] = mix(a[x], b[x], f);
+}
+
+// An opacity-weighted pixel at k/256 of its strength.
+inline std::uint32_t scale(std::uint32_t a, std::uint32_t k) {
+  const std::uint32_t rb = (((a & 0xff00ffu) * k + 0x800080u) >> 8) & 0xff00ffu;
+  const std::uint32_t ag = (((a >> 8) & 0xff00ffu) * k + 0x800080u) & 0xff00ff00u;
+  return rb | ag;
+}
+
+// An opacity-weighted pixel over an opaque one.
+inline void blend(std::uint32_t& d, std::uint32_t s) {
+  const std::uint32_t a = s >> 24;
+  if (a == 255) {
+    d = s;
+  } else if (a != 0) {
+    const std::uint32_t k = 255 - a;
+    d = (s + scale(d, k + (k >> 7))) | 0xff000000u;
+  }
+}
+
 }  // namespace
 
 void Picture::image(const std::uint32_t* src, int iw, int ih, float sx, float sy, float sw, float sh, float dx,
@@ -407,55 +460,68 @@ void Picture::image(const std::uint32_t* src, int iw, int ih, float sx, float sy
   if (xa >= xb || ya >= yb) return;
   // Blending works on opacity-weighted colours, as a canvas does, so a
   // transparent neighbour darkens nothing.
-  const std::size_t n = static_cast<std::size_t>(iw) * ih;
-  pm_.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t p = src[i];
-    const std::uint32_t a = p >> 24;
-    if (a == 255) {
-      pm_[i] = p;
-      continue;
+  const std::size_t count = static_cast<std::size_t>(iw) * ih;
+  const std::uint32_t* base = src;
+  const bool opaque = std::all_of(src, src + count, [](std::uint32_t p) { return p >> 24 == 255; });
+  if (!opaque) {
+    pm_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint32_t p = src[i];
+      const std::uint32_t a = p >> 24;
+      pm_[i] = a == 255 ? p : (scale(p & 0xffffffu, a + (a >> 7)) & 0xffffffu) | a << 24;
     }
-    std::uint32_t q = a << 24;
-    for (int k = 0; k < 3; ++k) q |= (((p >> (8 * k) & 0xff) * a + 127) / 255) << (8 * k);
-    pm_[i] = q;
+    base = pm_.data();
   }
   taps(cols_, xa, xb, dx, dw, sx, sw, iw, smooth);
   taps(rows_, ya, yb, dy, dh, sy, sh, ih, smooth);
-  const auto g = static_cast<std::int32_t>(std::clamp(alpha, 0.0f, 1.0f) * 256.0f + 0.5f);
+  const auto g = static_cast<std::uint32_t>(std::clamp(alpha, 0.0f, 1.0f) * 256.0f + 0.5f);
+  const int n = xb - xa;
+  auto put = [&](std::uint32_t* out, std::uint32_t s) {
+    if (g < 256) s = scale(s, g);
+    blend(*out, s);
+  };
+  if (!smooth) {
+    for (int y = ya; y < yb; ++y) {
+      const std::uint32_t* row = base + static_cast<std::size_t>(rows_[static_cast<std::size_t>(y - ya)].i0) * iw;
+      std::uint32_t* out = px_.data() + static_cast<std::size_t>(y) * w_ + xa;
+      for (int x = 0; x < n; ++x) {
+        const std::uint32_t s = row[cols_[static_cast<std::size_t>(x)].i0];
+        if (s >> 24) put(out + x, s);
+      }
+    }
+    return;
+  }
+  // Stretched across first, each source row once, then down.
+  wide_.resize(static_cast<std::size_t>(ih) * n);
+  made_.assign(static_cast<std::size_t>(ih), 0);
+  auto across = [&](int i) -> const std::uint32_t* {
+    std::uint32_t* r = wide_.data() + static_cast<std::size_t>(i) * n;
+    if (!made_[static_cast<std::size_t>(i)]) {
+      const std::uint32_t* row = base + static_cast<std::size_t>(i) * iw;
+      for (int x = 0; x < n; ++x) {
+        const Tap& c = cols_[static_cast<std::size_t>(x)];
+        r[x] = mix(row[c.i0], row[c.i1], static_cast<std::uint32_t>(c.f));
+      }
+      made_[static_cast<std::size_t>(i)] = 1;
+    }
+    return r;
+  };
   for (int y = ya; y < yb; ++y) {
     const Tap& r = rows_[static_cast<std::size_t>(y - ya)];
-    const std::uint32_t* top = pm_.data() + static_cast<std::size_t>(r.i0) * iw;
-    const std::uint32_t* bot = pm_.data() + static_cast<std::size_t>(r.i1) * iw;
-    std::uint32_t* out = px_.data() + static_cast<std::size_t>(y) * w_;
-    for (int x = xa; x < xb; ++x) {
-      const Tap& c = cols_[static_cast<std::size_t>(x - xa)];
-      std::uint32_t s;
-      if (r.f == 0 && c.f == 0) {
-        s = top[c.i0];
-      } else {
-        const std::uint32_t p00 = top[c.i0], p01 = top[c.i1], p10 = bot[c.i0], p11 = bot[c.i1];
-        s = 0;
-        for (int k = 0; k < 32; k += 8) {
-          const std::int32_t t = static_cast<std::int32_t>(p00 >> k & 0xff) * (256 - c.f) + static_cast<std::int32_t>(p01 >> k & 0xff) * c.f;
-          const std::int32_t b = static_cast<std::int32_t>(p10 >> k & 0xff) * (256 - c.f) + static_cast<std::int32_t>(p11 >> k & 0xff) * c.f;
-          s |= static_cast<std::uint32_t>((t * (256 - r.f) + b * r.f + 32768) >> 16) << k;
-        }
-      }
-      if (s >> 24 == 255 && g == 256) {
-        out[x] = s;
-        continue;
-      }
-      const std::int32_t a = static_cast<std::int32_t>((s >> 24) * g + 128) >> 8;
-      if (a == 0) continue;
-      std::uint32_t& d = out[x];
-      std::uint32_t o = 0xff000000u;
-      for (int k = 0; k < 24; k += 8) {
-        const std::int32_t sc = (static_cast<std::int32_t>(s >> k & 0xff) * g + 128) >> 8;
-        const std::int32_t dc = static_cast<std::int32_t>(d >> k & 0xff);
-        o |= static_cast<std::uint32_t>(std::min(255, sc + (dc * (255 - a) + 127) / 255)) << k;
-      }
-      d = o;
+    const std::uint32_t* top = across(r.i0);
+    const std::uint32_t* bot = across(r.i1);
+    std::uint32_t* out = px_.data() + static_cast<std::size_t>(y) * w_ + xa;
+    const auto f = static_cast<std::uint32_t>(r.f);
+    // An opaque image needs no opacity per pixel: over the picture at
+    // opacity g it is a mix, row by row.
+    if (opaque && g == 256) {
+      mixRow(out, top, bot, n, f);
+    } else if (opaque) {
+      tall_.resize(static_cast<std::size_t>(n));
+      mixRow(tall_.data(), top, bot, n, f);
+      mixRow(out, out, tall_.data(), n, g);
+    } else {
+      for (int x = 0; x < n; ++x) put(out + x, mix(top[x], bot[x], f));
     }
   }
 }

@@ -120,12 +120,15 @@ class Picture {
   // compositing and clearing cost the shape's area, not the picture's.
   std::vector<std::uint8_t> cov_;
   std::vector<std::int32_t> touched_;
-  // `image`'s scratch: the source with opacity-weighted colours, and the
-  // sampling of each destination column and row.
+  // `image`'s scratch: the source with opacity-weighted colours, the
+  // sampling of each destination column and row, and the source rows
+  // stretched across (with which of them are made).
   std::vector<std::uint32_t> pm_;
+  std::vector<Tap> cols_, rows_;
+  std::vector<std::uint32_t> wide_, tall_;
+  std::vector<std::uint8_t> made_;
   // `fillUnder`'s gradient per row.
   std::vector<Shade> shade_;
-  std::vector<Tap> cols_, rows_;
 };
 
 }  // namespace ondaleum::views::ink
