@@ -310,50 +310,6 @@ void Picture::discs(const float* xs, const float* ys, const float* rs, int n, co
   composite(c, alpha);
 }
 
-void Picture::fillUnder(const float* pts, int n, float base, float g0, Rgb c0, float a0, float g1, Rgb c1,
-                        float a1) {
-  if (n < 2 || !pts || px_.empty() || !std::isfinite(base) || std::fabs(base) > 1e6f) return;
-  if (!std::isfinite(g0) || !std::isfinite(g1)) return;
-  const float x0 = pts[0], x1 = pts[2 * (n - 1)];
-  if (!finite(x0, base) || !finite(x1, base) || !(x1 > x0)) return;
-  const float bottom = std::min(base, static_cast<float>(h_));
-  // The gradient's colour and opacity on each row the fill can reach.
-  const int yb = std::min(h_ - 1, static_cast<int>(std::ceil(bottom)));
-  std::vector<Shade>& shade = shade_;
-  shade.clear();
-  for (int y = 0; y <= yb; ++y) {
-    const float py = static_cast<float>(y) + 0.5f;
-    const float t = g1 == g0 ? (py < g0 ? 0.0f : 1.0f) : std::clamp((py - g0) / (g1 - g0), 0.0f, 1.0f);
-    Shade s{};
-    s.c[0] = channel(c0.r + (c1.r - c0.r) * t);
-    s.c[1] = channel(c0.g + (c1.g - c0.g) * t);
-    s.c[2] = channel(c0.b + (c1.b - c0.b) * t);
-    s.a = std::clamp(a0 + (a1 - a0) * t, 0.0f, 1.0f) * 256.0f;
-    shade.push_back(s);
-  }
-  const int xa = std::max(0, static_cast<int>(std::ceil(x0 - 0.5f)));
-  const int xb = std::min(w_ - 1, static_cast<int>(std::ceil(x1 - 0.5f)) - 1);
-  int seg = 0;
-  for (int x = xa; x <= xb; ++x) {
-    const float px = static_cast<float>(x) + 0.5f;
-    while (seg < n - 2 && pts[2 * (seg + 1)] < px) ++seg;
-    const float ax = pts[2 * seg], ay = pts[2 * seg + 1], bx = pts[2 * seg + 2], by = pts[2 * seg + 3];
-    if (!std::isfinite(ay) || !std::isfinite(by)) continue;
-    const float top0 = bx > ax ? ay + (by - ay) * std::clamp((px - ax) / (bx - ax), 0.0f, 1.0f) : by;
-    const float top = std::max(0.0f, top0);
-    if (!(top < bottom)) continue;
-    const int ta = std::max(0, static_cast<int>(std::floor(top)));
-    const int tb = std::min(yb, static_cast<int>(std::ceil(bottom)) - 1);
-    for (int y = ta; y <= tb; ++y) {
-      const float cov = std::min(static_cast<float>(y + 1), bottom) - std::max(static_cast<float>(y), top);
-      if (!(cov > 0)) continue;
-      const Shade& s = shade[static_cast<std::size_t>(y)];
-      std::uint32_t& p = px_[static_cast<std::size_t>(y) * w_ + x];
-      p = over(p, s.c, static_cast<std::int32_t>(s.a * std::min(cov, 1.0f) + 0.5f));
-    }
-  }
-}
-
 void Picture::glow(float cx, float cy, float r, Rgb c, float alpha) {
   if (!(r > 0 && r < 1e6f) || !(alpha > 0) || px_.empty() || !finite(cx, cy)) return;
   const int ya = std::max(0, static_cast<int>(std::floor(cy - r)));
@@ -522,6 +478,64 @@ void Picture::image(const std::uint32_t* src, int iw, int ih, float sx, float sy
       mixRow(out, out, tall_.data(), n, g);
     } else {
       for (int x = 0; x < n; ++x) put(out + x, mix(top[x], bot[x], f));
+    }
+  }
+}
+
+void Picture::fillUnder(const float* pts, int n, float base, float g0, Rgb c0, float a0, float g1, Rgb c1,
+                        float a1) {
+  if (n < 2 || !pts || px_.empty() || !std::isfinite(base) || std::fabs(base) > 1e6f) return;
+  if (!std::isfinite(g0) || !std::isfinite(g1)) return;
+  const float x0 = pts[0], x1 = pts[2 * (n - 1)];
+  if (!finite(x0, base) || !finite(x1, base) || !(x1 > x0)) return;
+  const float bottom = std::min(base, static_cast<float>(h_));
+  const int xa = std::max(0, static_cast<int>(std::ceil(x0 - 0.5f)));
+  const int xb = std::min(w_ - 1, static_cast<int>(std::ceil(x1 - 0.5f)) - 1);
+  if (xa > xb || !(bottom > 0)) return;
+  // Where the line crosses each column's centre (at or below the top edge;
+  // past the bottom where the line is not drawn).
+  tops_.resize(static_cast<std::size_t>(xb - xa + 1));
+  float highest = bottom;
+  int seg = 0;
+  for (int x = xa; x <= xb; ++x) {
+    const float px = static_cast<float>(x) + 0.5f;
+    while (seg < n - 2 && pts[2 * (seg + 1)] < px) ++seg;
+    const float ax = pts[2 * seg], ay = pts[2 * seg + 1], bx = pts[2 * seg + 2], by = pts[2 * seg + 3];
+    float top = bottom;
+    if (std::isfinite(ay) && std::isfinite(by)) {
+      top = std::max(0.0f, bx > ax ? ay + (by - ay) * std::clamp((px - ax) / (bx - ax), 0.0f, 1.0f) : by);
+    }
+    tops_[static_cast<std::size_t>(x - xa)] = top;
+    highest = std::min(highest, top);
+  }
+  // Each row has one colour and opacity of the gradient.
+  const int ya = static_cast<int>(std::floor(highest));
+  const int yb = std::min(h_ - 1, static_cast<int>(std::ceil(bottom)) - 1);
+  if (ya > yb) return;
+  shades_.resize(static_cast<std::size_t>(yb - ya + 1));
+  for (int y = ya; y <= yb; ++y) {
+    const float py = static_cast<float>(y) + 0.5f;
+    const float t = g1 == g0 ? (py < g0 ? 0.0f : 1.0f) : std::clamp((py - g0) / (g1 - g0), 0.0f, 1.0f);
+    const Rgb c{c0.r + (c1.r - c0.r) * t, c0.g + (c1.g - c0.g) * t, c0.b + (c1.b - c0.b) * t};
+    shades_[static_cast<std::size_t>(y - ya)] = {pack(c, 255), std::clamp(a0 + (a1 - a0) * t, 0.0f, 1.0f) * 256.0f};
+  }
+  // Down strips 16 columns wide (a cache line of the picture per row), each
+  // from its own highest point, so the work is about the area filled.
+  const float* tops = tops_.data();
+  for (int s0 = xa; s0 <= xb; s0 += 16) {
+    const int s1 = std::min(xb, s0 + 15);
+    float stripTop = bottom;
+    for (int x = s0; x <= s1; ++x) stripTop = std::min(stripTop, tops[x - xa]);
+    for (int y = static_cast<int>(std::floor(stripTop)); y <= yb; ++y) {
+      const Shade& sh = shades_[static_cast<std::size_t>(y - ya)];
+      const float yf = static_cast<float>(y), yEnd = std::min(yf + 1.0f, bottom);
+      std::uint32_t* row = px_.data() + static_cast<std::size_t>(y) * w_;
+      // No branch: a pixel the fill misses mixes in nothing.
+      const float* top = tops - xa;
+      for (int x = s0; x <= s1; ++x) {
+        const float cov = std::clamp(yEnd - std::max(yf, top[x]), 0.0f, 1.0f);
+        row[x] = mix(row[x], sh.colour, static_cast<std::uint32_t>(sh.alpha * cov + 0.5f)) | 0xff000000u;
+      }
     }
   }
 }

@@ -62,12 +62,6 @@ struct Tap {
   std::int32_t i0, i1, f;
 };
 
-// A row of a vertical gradient: its colour and its opacity in 256ths.
-struct Shade {
-  std::int32_t c[3];
-  float a;
-};
-
 // An opaque picture that strokes, rings, discs and glows composite onto
 // ("source over"), each with its own colour and opacity.
 class Picture {
@@ -127,8 +121,13 @@ class Picture {
   std::vector<Tap> cols_, rows_;
   std::vector<std::uint32_t> wide_, tall_;
   std::vector<std::uint8_t> made_;
-  // `fillUnder`'s gradient per row.
-  std::vector<Shade> shade_;
+  // `fillUnder`'s line height per column and gradient per row.
+  struct Shade {
+    std::uint32_t colour;
+    float alpha;
+  };
+  std::vector<float> tops_;
+  std::vector<Shade> shades_;
 };
 
 }  // namespace ondaleum::views::ink
