@@ -440,6 +440,10 @@ void Picture::image(const std::uint32_t* src, int iw, int ih, float sx, float sy
     for (int y = ya; y < yb; ++y) {
       const std::uint32_t* row = base + static_cast<std::size_t>(rows_[static_cast<std::size_t>(y - ya)].i0) * iw;
       std::uint32_t* out = px_.data() + static_cast<std::size_t>(y) * w_ + xa;
+      if (opaque && g == 256) {
+        for (int x = 0; x < n; ++x) out[x] = row[cols_[static_cast<std::size_t>(x)].i0];
+        continue;
+      }
       for (int x = 0; x < n; ++x) {
         const std::uint32_t s = row[cols_[static_cast<std::size_t>(x)].i0];
         if (s >> 24) put(out + x, s);

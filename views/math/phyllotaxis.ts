@@ -93,7 +93,7 @@ function createPhyllotaxis(ctx: ViewContext): View {
         bedH = h;
       }
       picture.begin(w, h, bg);
-      picture.image(bedAt, w, h, [0, 0, w, h]);
+      picture.image(bedAt, w, h, [0, 0, w, h], { smooth: false });
       const s = ph.seeds();
       const cos = Math.cos(st.rotation), sin = Math.sin(st.rotation);
       const turn = [cos, sin, -sin, cos, W / 2, H / 2] as const;
