@@ -139,6 +139,11 @@ async function startSound(e, mode) {
   const until = Date.now() + 30000;
   while (!(await e.run(() => window.ondaleum.transport?.loaded)) && Date.now() < until) await sleep(200);
   await e.click('#fplay');
+  const started = Date.now() + 10000;
+  while (!(await e.run(playing))) {
+    if (Date.now() > started) throw new Error('the file did not start playing');
+    await sleep(200);
+  }
 }
 
 // The file is four minutes long: start it again if it has ended.
