@@ -1,11 +1,14 @@
 #include "analyze/analyze.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 #include "core/json_text.hpp"
 #include "track/report.hpp"
 #include "track/insight.hpp"
+#include "track/stream_scan.hpp"
 
 namespace ondaleum::analyze {
 
@@ -92,9 +95,75 @@ std::string problemLine(const std::string& name, const DecodeResult& decoded) {
   return "Could not decode " + quotedName(name) + ": " + decoded.reason;
 }
 
-FileReport analyzeFile(const std::string& path, double a4, bool csv, ThreadBudget* budget, ChannelPool* pool) {
+namespace {
+
+// The scan of a file read twice in blocks, fed as the decoder reads.
+class StreamingSink : public SampleSink {
+ public:
+  StreamingSink(const AudioFacts& facts, double a4, ThreadBudget* budget, const Progress& progress)
+      : scan_(request(facts, a4), facts.channels, threads(budget)), frames_(facts.frames), progress_(progress) {}
+
+  std::span<const std::span<float>> space() override { return scan_.space(); }
+  void wrote(std::size_t n) override {
+    scan_.wrote(n);
+    // Half the work is each reading.
+    if (!progress_) return;
+    if (scan_.reading() == 1 && frames_ > 0) {
+      progress_(0.5 * std::min(1.0, static_cast<double>(scan_.position()) / static_cast<double>(frames_)));
+    } else if (scan_.reading() == 2 && scan_.length() > 0) {
+      progress_(0.5 + 0.5 * static_cast<double>(scan_.position()) / static_cast<double>(scan_.length()));
+    }
+  }
+  void endReading() override { scan_.endReading(); }
+  track::StreamScan& scan() { return scan_; }
+
+ private:
+  static track::ScanRequest request(const AudioFacts& facts, double a4) {
+    track::ScanRequest req;
+    req.rate = facts.rate;
+    req.a4 = a4;
+    req.lossless = facts.lossless;
+    req.step = facts.step;
+    return req;
+  }
+  static track::SpareThreads threads(ThreadBudget* budget) {
+    if (!budget) return {};
+    return {[budget](unsigned most) { return budget->borrow(most); }, [budget](unsigned n) { budget->release(n); },
+            runTogether};
+  }
+
+  track::StreamScan scan_;
+  std::size_t frames_;
+  Progress progress_;
+};
+
+}  // namespace
+
+ScanOutcome streamAndScan(const std::string& path, double a4, ThreadBudget* budget, DecodeResult& decoded,
+                          const Progress& progress) {
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<StreamingSink> sink;
+  decoded = streamFile(path, [&](const AudioFacts& facts) -> SampleSink* {
+    if (facts.channels == 0) return nullptr;
+    sink = std::make_unique<StreamingSink>(facts, a4, budget, progress);
+    return sink.get();
+  });
+  ScanOutcome out;
+  if (decoded.status != DecodeResult::Status::Ok) return out;
+  track::StreamScan& scan = sink->scan();
+  if (!scan.error().empty()) {
+    out.error = scan.error();
+    return out;
+  }
+  out.result = std::move(scan.result());
+  out.result->ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return out;
+}
+
+FileReport analyzeFile(const std::string& path, double a4, bool csv, ThreadBudget* budget, const Progress& progress) {
   FileReport out;
-  DecodeResult decoded = decodeFile(path, budget, pool);
+  DecodeResult decoded;
+  ScanOutcome scanned = streamAndScan(path, a4, budget, decoded, progress);
   std::string error;
   if (decoded.status != DecodeResult::Status::Ok) {
     out.problem = problemLine(path, decoded);
@@ -102,8 +171,6 @@ FileReport analyzeFile(const std::string& path, double a4, bool csv, ThreadBudge
   } else {
     const std::string format = decoded.audio.format;
     const bool lossless = decoded.audio.lossless;
-    ScanOutcome scanned = scanAudio(decoded.audio, a4, budget);
-    if (pool) *pool = std::move(decoded.audio.channels);
     if (scanned.result) {
       out.ok = true;
       const track::FileFacts facts{path, format, lossless ? "" : "lossy"};

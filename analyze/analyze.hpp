@@ -1,6 +1,7 @@
 #pragma once
 // One file through `ondaleum analyze`: decode, scan, and the text to print.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,8 +36,16 @@ std::string quotedName(std::string_view name);
 // "Could not decode "NAME": reason", or the ten-minute message.
 std::string problemLine(const std::string& name, const DecodeResult& decoded);
 
-// pool: buffers to decode into, given back for the next file.
+// Told the fraction of a file done, now and then, from the thread reading it.
+using Progress = std::function<void(double)>;
+
+// The file read twice in blocks into the same scan (any length, in bounded
+// memory); `decoded` says whether the file could be read, and `audio` in it
+// has everything but the channels.
+ScanOutcome streamAndScan(const std::string& path, double a4, ThreadBudget* budget, DecodeResult& decoded,
+                          const Progress& progress = {});
+
 FileReport analyzeFile(const std::string& path, double a4, bool csv, ThreadBudget* budget = nullptr,
-                       ChannelPool* pool = nullptr);
+                       const Progress& progress = {});
 
 }  // namespace ondaleum::analyze

@@ -200,6 +200,17 @@ class BlockReader {
   }
 
   // The frames just read, into the channels from frame `at` on.
+  // The frames just read into the first `frames` samples of each span.
+  void scatterInto(std::size_t frames, std::span<const std::span<float>> out) const {
+    std::vector<float*> dst;
+    for (const auto& c : out) dst.push_back(c.data());
+    if (sixteenBit_) {
+      scatterTo(ints_.data(), frames, dst.data(), [](short v) { return static_cast<float>(v) * (1.0f / 32768.0f); });
+    } else {
+      scatterTo(floats_.data(), frames, dst.data(), [](float v) { return v; });
+    }
+  }
+
   void scatter(std::size_t frames, std::vector<Samples>& chans, std::size_t at) const {
     if (sixteenBit_) {
       scatterAs(ints_.data(), frames, chans, at, [](short v) { return static_cast<float>(v) * (1.0f / 32768.0f); });
@@ -211,9 +222,16 @@ class BlockReader {
  private:
   template <typename T, typename Scale>
   void scatterAs(const T* block, std::size_t frames, std::vector<Samples>& chans, std::size_t at, Scale scale) const {
+    std::vector<float*> dst;
+    for (auto& c : chans) dst.push_back(c.data() + at);
+    scatterTo(block, frames, dst.data(), scale);
+  }
+
+  template <typename T, typename Scale>
+  void scatterTo(const T* block, std::size_t frames, float* const* chans, Scale scale) const {
     if (C_ == 2) {
-      float* l = chans[0].data() + at;
-      float* r = chans[1].data() + at;
+      float* l = chans[0];
+      float* r = chans[1];
       for (std::size_t i = 0; i < frames; ++i) {
         l[i] = scale(block[2 * i]);
         r[i] = scale(block[2 * i + 1]);
@@ -221,7 +239,7 @@ class BlockReader {
       return;
     }
     for (std::size_t c = 0; c < C_; ++c) {
-      float* dst = chans[c].data() + at;
+      float* dst = chans[c];
       const T* src = block + c;
       for (std::size_t i = 0; i < frames; ++i) dst[i] = scale(src[i * C_]);
     }
@@ -470,9 +488,12 @@ sf_count_t sliceRead(void* ptr, sf_count_t count, void* user) {
 
 sf_count_t sliceTell(void* user) { return static_cast<FdSlice*>(user)->at; }
 
-}  // namespace
+// What to do with a file libsndfile has opened: its handle and header, the
+// bytes that hold its audio, and a way to open it once more.
+using OpenedFile = std::function<DecodeResult(SNDFILE* f, const SF_INFO& info, std::uint64_t bytes,
+                                              const std::function<File()>& another)>;
 
-DecodeResult decodeFile(const std::string& path, ThreadBudget* budget, ChannelPool* reuse) {
+DecodeResult openFile(const std::string& path, const OpenedFile& use) {
   DecodeResult out;
   // Without blocking: opening a FIFO for reading would otherwise wait for a
   // writer that may never come, and hold back every later file.
@@ -512,7 +533,7 @@ DecodeResult decodeFile(const std::string& path, ThreadBudget* budget, ChannelPo
     if (!f) {
       out.reason = openFailure();
     } else {
-      out = decodeOpen(f.get(), info, size - tag, budget, [] { return File(); }, reuse);
+      out = use(f.get(), info, size - tag, [] { return File(); });
     }
     ::close(fd);
     return out;
@@ -538,7 +559,106 @@ DecodeResult decodeFile(const std::string& path, ThreadBudget* budget, ChannelPo
   };
   // An MP3's leading tag (cover art, often) holds no frames.
   const std::uint64_t audioBytes = isMpeg(info.format) && tag < size ? size - tag : size;
-  return decodeOpen(f.get(), info, audioBytes, budget, another, reuse);
+  return use(f.get(), info, audioBytes, another);
+}
+
+// The checks every reading ends with: why a reading of `total` frames from
+// f is not the whole recording, or "".
+std::string incomplete(SNDFILE* f, const SF_INFO& info, std::uint64_t bytes, std::size_t total) {
+  const double duration = static_cast<double>(total) / info.samplerate;
+  if (isMpeg(info.format) && static_cast<double>(bytes) > 2 * kMp3MostBytesPerSecond * duration + kMp3Slack) {
+    return "no MP3 audio found (the bytes only look like MP3 frames in places)";
+  }
+  if (sf_error(f) != SF_ERR_NO_ERROR) return plainReason(sf_strerror(f), info.format);
+  const bool counted = info.frames > 0 && info.frames < SF_COUNT_MAX / 2;
+  const std::size_t slack = lossyCodec(info.format) ? std::max<std::size_t>(4608, info.frames / 50) : 0;
+  if (counted && total + slack < static_cast<std::size_t>(info.frames)) {
+    return decoderGaveUp(f) ? "the audio data is damaged (the decoder lost its place in the stream)"
+           : lossyCodec(info.format)
+               ? "the file is truncated (it ends before the frames its header announces)"
+               : "the file is truncated (it ends before the samples its header announces)";
+  }
+  if (total == 0) return "the file holds no audio samples";
+  return "";
+}
+
+// One reading of f from where it stands to its end, into the sink.
+std::size_t readInto(SNDFILE* f, const SF_INFO& info, SampleSink& sink) {
+  BlockReader reader(f, info.format, static_cast<std::size_t>(info.channels));
+  std::size_t total = 0;
+  for (;;) {
+    const std::span<const std::span<float>> room = sink.space();
+    const std::size_t got = reader.read(room.empty() ? kBlock : room[0].size());
+    if (got == 0) break;
+    reader.scatterInto(got, room);
+    sink.wrote(got);
+    total += got;
+  }
+  return total;
+}
+
+DecodeResult streamOpen(SNDFILE* f, const SF_INFO& info, std::uint64_t bytes, const std::function<File()>& another,
+                        const std::function<SampleSink*(const AudioFacts&)>& start) {
+  DecodeResult out;
+  if (info.channels <= 0 || info.samplerate <= 0) {
+    out.reason = "no audio channels";
+    return out;
+  }
+  if (headerPromisesMore(f)) {
+    out.reason = "the file is truncated (it ends before the samples its header announces)";
+    return out;
+  }
+  AudioFacts facts;
+  facts.rate = info.samplerate;
+  facts.channels = static_cast<std::size_t>(info.channels);
+  facts.frames = info.frames > 0 && info.frames < SF_COUNT_MAX / 2 ? static_cast<std::size_t>(info.frames) : 0;
+  facts.lossless = !lossyCodec(info.format);
+  facts.step = facts.lossless ? sampleStep(info.format) : 0;
+  facts.format = formatName(info.format);
+  SampleSink* sink = start(facts);
+  if (!sink) {
+    out.reason = "no audio channels";
+    return out;
+  }
+  // The first reading proves the file whole before the second begins.
+  const std::size_t total = readInto(f, info, *sink);
+  out.duration = static_cast<double>(total) / info.samplerate;
+  out.reason = incomplete(f, info, bytes, total);
+  if (!out.reason.empty()) return out;
+  sink->endReading();
+
+  File again;
+  SNDFILE* second = f;
+  if (sf_seek(f, 0, SEEK_SET) != 0) {
+    again = another();
+    second = again.get();
+  }
+  const std::size_t total2 = second ? readInto(second, info, *sink) : 0;
+  if (total2 != total || sf_error(second) != SF_ERR_NO_ERROR) {
+    out.reason = "the file changed while it was being read";
+    return out;
+  }
+  sink->endReading();
+  out.status = DecodeResult::Status::Ok;
+  out.audio.rate = facts.rate;
+  out.audio.lossless = facts.lossless;
+  out.audio.step = facts.step;
+  out.audio.format = facts.format;
+  return out;
+}
+
+}  // namespace
+
+DecodeResult decodeFile(const std::string& path, ThreadBudget* budget, ChannelPool* reuse) {
+  return openFile(path, [&](SNDFILE* f, const SF_INFO& info, std::uint64_t bytes, const std::function<File()>& another) {
+    return decodeOpen(f, info, bytes, budget, another, reuse);
+  });
+}
+
+DecodeResult streamFile(const std::string& path, const std::function<SampleSink*(const AudioFacts&)>& start) {
+  return openFile(path, [&](SNDFILE* f, const SF_INFO& info, std::uint64_t bytes, const std::function<File()>& another) {
+    return streamOpen(f, info, bytes, another, start);
+  });
 }
 
 DecodeResult decodeBytes(std::span<const std::uint8_t> bytes, ThreadBudget* budget) {

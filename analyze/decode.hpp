@@ -4,6 +4,7 @@
 // channel kept, as full-scale ±1 floats.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -72,6 +73,33 @@ struct DecodeResult {
 // Uncompressed samples are read in two halves at once when `budget` has a
 // spare thread; the channels are made in `reuse`'s buffers, if given.
 DecodeResult decodeFile(const std::string& path, ThreadBudget* budget = nullptr, ChannelPool* reuse = nullptr);
+
+// What the header of a file about to be read tells.
+struct AudioFacts {
+  double rate = 0;
+  std::size_t channels = 0;
+  std::size_t frames = 0;  // as the header counts them, 0 when it does not
+  bool lossless = true;
+  double step = 0;
+  std::string format;
+};
+
+// Where the samples of a file read in blocks go (a track::StreamScan, say).
+class SampleSink {
+ public:
+  virtual ~SampleSink() = default;
+  // Room for the next samples, one span per channel, all of one length.
+  virtual std::span<const std::span<float>> space() = 0;
+  virtual void wrote(std::size_t n) = 0;
+  virtual void endReading() = 0;
+};
+
+// Reads the file at `path` twice, block by block, into the sink `start`
+// gives for its facts: the first reading checks the file as decodeFile()
+// does (a file that fails gets the same reason, before any second
+// reading); the second follows only if it passed. Any length; no channel
+// is ever held whole. When Ok, `audio` has everything but the channels.
+DecodeResult streamFile(const std::string& path, const std::function<SampleSink*(const AudioFacts&)>& start);
 
 // The same decoding from bytes in memory.
 DecodeResult decodeBytes(std::span<const std::uint8_t> bytes, ThreadBudget* budget = nullptr);

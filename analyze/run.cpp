@@ -1,5 +1,6 @@
 #include "analyze/run.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -22,6 +23,7 @@ struct Board {
   std::condition_variable changed;
   std::vector<std::optional<FileReport>> done;
   std::size_t latestStarted = 0;  // 1-based, 0 before any
+  std::vector<int> percent;       // of each file, −1 before it starts
 };
 
 void clearProgress(const RunEnvironment& env, bool& shown) {
@@ -55,18 +57,28 @@ int runAnalyze(std::span<const std::string_view> args, const RunEnvironment& env
   ThreadBudget budget(threads - jobs);
   Board board;
   board.done.resize(n);
+  board.percent.assign(n, -1);
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> workers;
   for (unsigned w = 0; w < jobs; ++w) {
     workers.emplace_back([&] {
-      ChannelPool pool;
       for (std::size_t i; (i = next.fetch_add(1)) < n;) {
         {
           std::lock_guard lock(board.m);
           board.latestStarted = std::max(board.latestStarted, i + 1);
         }
         board.changed.notify_all();
-        FileReport report = analyzeFile(o.files[i], o.a4, o.csv, &budget, &pool);
+        // A long file's progress, in whole per cent.
+        const Progress progress = [&, i](double fraction) {
+          const int p = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 100);
+          {
+            std::lock_guard lock(board.m);
+            if (p == board.percent[i]) return;
+            board.percent[i] = p;
+          }
+          board.changed.notify_all();
+        };
+        FileReport report = analyzeFile(o.files[i], o.a4, o.csv, &budget, env.progress ? progress : Progress{});
         {
           std::lock_guard lock(board.m);
           board.done[i] = std::move(report);
@@ -82,14 +94,20 @@ int runAnalyze(std::span<const std::string_view> args, const RunEnvironment& env
   bool anyFailed = false;
   bool shown = false;
   std::size_t drawn = 0;
+  int drawnPercent = -1;
   for (std::size_t printed = 0; printed < n;) {
     std::unique_lock lock(board.m);
     board.changed.wait(lock, [&] {
-      return board.done[printed].has_value() || (env.progress && board.latestStarted != drawn);
+      return board.done[printed].has_value() ||
+             (env.progress && (board.latestStarted != drawn ||
+                               (drawn > 0 && board.percent[drawn - 1] != drawnPercent)));
     });
-    if (env.progress && board.latestStarted != drawn) {
+    if (env.progress && (board.latestStarted != drawn || (drawn > 0 && board.percent[drawn - 1] != drawnPercent))) {
       drawn = board.latestStarted;
-      env.err << "\r\x1b[K" << "Analysing file " << drawn << " of " << n << ": " << quotedName(o.files[drawn - 1]) << std::flush;
+      drawnPercent = board.percent[drawn - 1];
+      env.err << "\r\x1b[K" << "Analysing file " << drawn << " of " << n << ": " << quotedName(o.files[drawn - 1]);
+      if (drawnPercent >= 0) env.err << " (" << drawnPercent << " %)";
+      env.err << std::flush;
       shown = true;
     }
     // Everything that is ready, in the order given.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -41,18 +42,26 @@ namespace detail {
 // time so that all channels can go through the file together.
 class FirstPass {
  public:
-  FirstPass(std::span<const float> x, float* blockMax) : x_(x), bm_(blockMax) {}
+  FirstPass(std::size_t length, std::vector<float>& blockMax) : n_(length), bm_(&blockMax) {}
 
-  // Samples [b0, b1) of the channel; b0 a multiple of kBlock.
-  void run(std::size_t b0, std::size_t b1) {
-    const float* d = x_.data();
-    b1 = std::min(b1, x_.size());
+  void setLength(std::size_t length) { n_ = length; }
+
+  // Samples [b0, b1) of the channel, from `src` (sample b0); b0 a multiple
+  // of kBlock.
+  void run(const float* src, std::size_t b0, std::size_t b1) {
+    b1 = std::min(b1, n_);
     if (b0 >= b1) return;
+    if (bm_->size() < (b1 + kBlock - 1) / kBlock) bm_->resize((b1 + kBlock - 1) / kBlock);
+    float* bmOut = bm_->data() + b0 / kBlock;
+    // From here on indices count from src; b0 is a whole number of blocks,
+    // so the blocks fall where they would in the whole channel.
+    const float* d = src;
+    b1 -= b0;
+    b0 = 0;
     // Locals, so the sums stay in registers through the loop.
     v2d s0 = s0_, s1 = s1_, s2 = s2_, s3 = s3_;
     double tail = tail_;
     float peak = peak_;
-    float* bmOut = bm_ + b0 / kBlock;
     // Eight samples a step, in two maxima and four sums, so no chain of
     // dependent operations sets the pace.
     for (; b0 < b1; b0 += kBlock) {
@@ -97,8 +106,8 @@ class FirstPass {
   }
 
  private:
-  std::span<const float> x_;
-  float* bm_;
+  std::size_t n_;
+  std::vector<float>* bm_;
   v2d s0_ = {0, 0}, s1_ = {0, 0}, s2_ = {0, 0}, s3_ = {0, 0};
   double tail_ = 0;
   float peak_ = 0;
@@ -109,12 +118,12 @@ class FirstPass {
 // on its additions.
 class Correlation {
  public:
-  Correlation(std::span<const float> l, std::span<const float> r) : l_(l.data()), r_(r.data()) {}
-
-  // Samples [i, e); i a multiple of 16, and e too unless it ends the file.
-  void run(std::size_t i, std::size_t e) {
-    const float* l = l_;
-    const float* r = r_;
+  // Samples [i, e) of the two channels, from l and r (sample i); i a
+  // multiple of 16, and e too unless it ends the file.
+  void run(const float* l, const float* r, std::size_t i, std::size_t e) {
+    // Indices count from l and r; i's lanes stay where they were.
+    e -= i;
+    i = 0;
     v2d lr0 = lr0_, ll0 = ll0_, rr0 = rr0_, lr1 = lr1_, ll1 = ll1_, rr1 = rr1_;
     for (; i + 12 < e; i += 16) {
       const v2d a0 = {l[i], l[i + 4]}, b0 = {r[i], r[i + 4]};
@@ -151,8 +160,6 @@ class Correlation {
   }
 
  private:
-  const float* l_;
-  const float* r_;
   v2d lr0_ = {0, 0}, ll0_ = {0, 0}, rr0_ = {0, 0}, lr1_ = {0, 0}, ll1_ = {0, 0}, rr1_ = {0, 0};
   double tail_[3] = {0, 0, 0};
 };
@@ -163,35 +170,57 @@ namespace {
 
 // Channels go through the file together in stretches this long, so the
 // correlation reads samples the first pass has just brought into cache.
-constexpr std::size_t kStretch = 16 * kBlock;
+constexpr std::size_t kStretch = IntegrityScanner::kStretch;
+static_assert(kStretch % kBlock == 0);
 
-// Every maximal run of minRun or more samples with |x| ≥ thresh, in order,
-// as onRun(start, length). `blockMax` holds this channel's block maxima.
-template <typename F>
-void forEachRun(std::span<const float> x, const float* blockMax, double thresh, std::size_t minRun, F&& onRun) {
-  const std::size_t n = x.size();
-  const float* d = x.data();
-  std::size_t start = 0;
-  std::size_t run = 0;
-  for (std::size_t b0 = 0, blk = 0; b0 < n; b0 += kBlock, ++blk) {
-    const std::size_t b1 = std::min(n, b0 + kBlock);
-    if (!(static_cast<double>(blockMax[blk]) >= thresh)) {
-      if (run >= minRun) onRun(start, run);
-      run = 0;
-      continue;
-    }
-    for (std::size_t i = b0; i < b1; ++i) {
-      if (std::fabs(static_cast<double>(d[i])) >= thresh) {
-        if (run == 0) start = i;
-        ++run;
-      } else {
-        if (run >= minRun) onRun(start, run);
-        run = 0;
+}  // namespace
+
+namespace detail {
+
+// The search for maximal runs of minRun or more samples with |x| ≥ thresh
+// in one channel, resumable at any whole block; a run is reported (with
+// its first sample and length) when it ends. The channel's block maxima
+// let it skip blocks that never reach the threshold.
+struct RunSearch {
+  std::size_t start = 0, run = 0;
+  std::size_t clipped = 0, longest = 0;
+
+  // Samples [b0, b1) from d (sample b0); b0 a multiple of kBlock, and b1
+  // too unless it ends the channel.
+  template <typename F>
+  void feed(const float* d, std::size_t b0, std::size_t b1, const float* blockMax, double thresh, std::size_t minRun,
+            F&& onRun) {
+    for (std::size_t blk = b0 / kBlock; b0 < b1; b0 += kBlock, ++blk, d += kBlock) {
+      const std::size_t n = std::min(b1 - b0, kBlock);
+      if (!(static_cast<double>(blockMax[blk]) >= thresh)) {
+        end(minRun, onRun);
+        continue;
+      }
+      for (std::size_t i = 0; i < n; ++i) {
+        if (std::fabs(static_cast<double>(d[i])) >= thresh) {
+          if (run == 0) start = b0 + i;
+          ++run;
+        } else {
+          end(minRun, onRun);
+        }
       }
     }
   }
-  if (run >= minRun) onRun(start, run);
-}
+
+  template <typename F>
+  void end(std::size_t minRun, F&& onRun) {
+    if (run >= minRun) {
+      clipped += run;
+      longest = std::max(longest, run);
+      onRun(start, run);
+    }
+    run = 0;
+  }
+};
+
+}  // namespace detail
+
+namespace {
 
 constexpr double kSlowestHz = 10;
 
@@ -232,18 +261,26 @@ double crestLimit(double peak, SampleGrid grid) {
 
 IntegrityScanner::IntegrityScanner(std::span<const std::span<const float>> channels, SampleGrid grid)
     : channels_(channels.begin(), channels.end()), grid_(grid) {
-  std::size_t blocks = 0;
-  for (const auto& ch : channels_) {
-    firstBlock_.push_back(blocks);
-    blocks += (ch.size() + kBlock - 1) / kBlock;
-    longest_ = std::max(longest_, ch.size());
-  }
-  blockMax_.resize(blocks);
-  first_.reserve(channels_.size());
-  for (std::size_t c = 0; c < channels_.size(); ++c) first_.emplace_back(channels_[c], blockMax_.data() + firstBlock_[c]);
-  if (channels_.size() >= 2) {
-    pairLength_ = std::min(channels_[0].size(), channels_[1].size());
-    corr_ = std::make_unique<detail::Correlation>(channels_[0], channels_[1]);
+  for (const auto& ch : channels_) longest_ = std::max(longest_, ch.size());
+  std::vector<std::size_t> lengths;
+  for (const auto& ch : channels_) lengths.push_back(ch.size());
+  start(lengths);
+}
+
+IntegrityScanner::IntegrityScanner(std::size_t channels, SampleGrid grid) : grid_(grid) {
+  // The length is learnt at the end; until then no channel ends.
+  start(std::vector<std::size_t>(channels, std::numeric_limits<std::size_t>::max()));
+}
+
+void IntegrityScanner::start(const std::vector<std::size_t>& lengths) {
+  lengths_ = lengths;
+  blockMax_.resize(lengths.size());
+  first_.reserve(lengths.size());
+  for (std::size_t c = 0; c < lengths.size(); ++c) first_.emplace_back(lengths[c], blockMax_[c]);
+  search_.resize(lengths.size());
+  if (lengths.size() >= 2) {
+    pairLength_ = std::min(lengths[0], lengths[1]);
+    corr_ = std::make_unique<detail::Correlation>();
   }
 }
 
@@ -258,8 +295,10 @@ void IntegrityScanner::advance(std::size_t upTo) {
   const std::size_t end = upTo >= longest_ ? longest_ : upTo - upTo % kStretch;
   while (done_ < end) {
     const std::size_t s0 = done_, s1 = s0 + kStretch;
-    for (detail::FirstPass& f : first_) f.run(s0, s1);
-    if (corr_ && s0 < pairLength_) corr_->run(s0, std::min(s1, pairLength_));
+    for (std::size_t c = 0; c < first_.size(); ++c) {
+      if (s0 < lengths_[c]) first_[c].run(channels_[c].data() + s0, s0, s1);
+    }
+    if (corr_ && s0 < pairLength_) corr_->run(channels_[0].data() + s0, channels_[1].data() + s0, s0, std::min(s1, pairLength_));
     done_ = std::min(s1, longest_);
   }
 }
@@ -269,58 +308,104 @@ void IntegrityScanner::readAllInTasks(const std::function<void(std::span<const s
   // in the order the stretches would.
   const std::size_t from = done_;
   std::vector<std::function<void()>> tasks;
-  for (detail::FirstPass& f : first_) tasks.emplace_back([&f, from, end = longest_] { f.run(from, end); });
+  for (std::size_t c = 0; c < first_.size(); ++c) {
+    if (from < lengths_[c]) {
+      tasks.emplace_back([this, c, from] { first_[c].run(channels_[c].data() + from, from, longest_); });
+    }
+  }
   if (corr_ && from < pairLength_) {
-    tasks.emplace_back([this, from] { corr_->run(from, pairLength_); });
+    tasks.emplace_back([this, from] { corr_->run(channels_[0].data() + from, channels_[1].data() + from, from, pairLength_); });
   }
   runAll(tasks);
   done_ = longest_;
 }
 
-Integrity IntegrityScanner::finish(const RunCallback& onRun) {
-  advance(longest_);
-  const auto& channels = channels_;
-  Integrity out;
-  std::vector<ChannelPass> passes;
-  passes.reserve(channels.size());
-  double peak = 0;
-  for (const detail::FirstPass& f : first_) {
-    passes.push_back(f.result());
-    peak = std::max(peak, static_cast<double>(passes.back().peak));
+void IntegrityScanner::feed(std::span<const std::span<const float>> block, bool last, const RunAll& runAll) {
+  const std::size_t n = block.empty() ? 0 : block[0].size();
+  const std::size_t s0 = done_, s1 = done_ + n;
+  if (last) {
+    // Now the channels' length is known: the last stretch ends there.
+    for (std::size_t c = 0; c < first_.size(); ++c) {
+      lengths_[c] = s1;
+      first_[c].setLength(s1);
+    }
+    longest_ = s1;
+    pairLength_ = corr_ ? s1 : 0;
   }
+  std::vector<std::function<void()>> tasks;
+  for (std::size_t c = 0; c < first_.size(); ++c) {
+    tasks.emplace_back([this, c, s0, s1, d = block[c].data()] { first_[c].run(d, s0, s1); });
+  }
+  if (corr_) tasks.emplace_back([this, s0, s1, l = block[0].data(), r = block[1].data()] { corr_->run(l, r, s0, s1); });
+  if (runAll) {
+    runAll(tasks);
+  } else {
+    for (const auto& t : tasks) t();
+  }
+  done_ = s1;
+}
+
+void IntegrityScanner::prepareRuns() {
+  if (ruled_) return;
+  ruled_ = true;
+  double peak = 0;
+  for (const detail::FirstPass& f : first_) peak = std::max(peak, static_cast<double>(f.result().peak));
+  peak_ = peak;
   const bool quantised = grid_.step > 0;
   const double tol = quantised ? std::max(1e-6, 1.5 * grid_.step) : 1e-6;
-  const double thresh = peak - tol;
-  const bool flatRuns = peak > 0.05;
+  thresh_ = peak - tol;
+  flatRuns_ = peak > 0.05;
   // Below full scale a quantised crest is flat by nature: only a run longer
   // than any slow wave's crest is clipping there.
   const bool belowFullScale = quantised && peak < 1 - 1.5 * grid_.step;
-  const std::size_t minRun =
-      belowFullScale ? std::max<std::size_t>(3, static_cast<std::size_t>(crestLimit(peak, grid_)) + 1) : 3;
+  minRun_ = belowFullScale ? std::max<std::size_t>(3, static_cast<std::size_t>(crestLimit(peak, grid_)) + 1) : 3;
+}
 
-  std::size_t total = 0;
-  double dc = 0;
-  for (std::size_t c = 0; c < channels.size(); ++c) {
-    const auto ch = channels[c];
-    total += ch.size();
-    ChannelPass& pass = passes[c];
-    if (flatRuns) {
-      forEachRun(ch, blockMax_.data() + firstBlock_[c], thresh, minRun, [&](std::size_t, std::size_t len) {
-        pass.clipped += len;
-        pass.longest = std::max(pass.longest, len);
+void IntegrityScanner::findRuns(std::span<const std::span<const float>> block, std::size_t at, const RunCallback& onRun) {
+  prepareRuns();
+  if (!flatRuns_) return;
+  for (std::size_t c = 0; c < block.size(); ++c) {
+    const std::size_t end = std::min(lengths_[c], at + block[c].size());
+    if (at >= end) continue;
+    search_[c].feed(block[c].data(), at, end, blockMax_[c].data(), thresh_, minRun_,
+                    [&](std::size_t s, std::size_t len) {
+                      if (onRun) onRun(c, s, len);
+                    });
+    if (end == lengths_[c]) {
+      search_[c].end(minRun_, [&](std::size_t s, std::size_t len) {
+        if (onRun) onRun(c, s, len);
       });
     }
-    if (!ch.empty()) dc = std::max(dc, std::fabs(pass.sum / static_cast<double>(ch.size())));
-    out.clipped += pass.clipped;
-    out.longestRun = std::max(out.longestRun, pass.longest);
-    if (onRun && pass.clipped > 0) {
-      forEachRun(ch, blockMax_.data() + firstBlock_[c], thresh, minRun,
-                 [&](std::size_t start, std::size_t len) { onRun(c, start, len); });
-    }
+  }
+}
+
+Integrity IntegrityScanner::finish(const RunCallback& onRun) {
+  advance(longest_);
+  // Channel by channel, each in sample order.
+  for (std::size_t c = 0; c < channels_.size(); ++c) {
+    std::vector<std::span<const float>> only(channels_.size());
+    only[c] = channels_[c];
+    findRuns(only, 0, onRun);
+  }
+  return record();
+}
+
+Integrity IntegrityScanner::record() {
+  prepareRuns();
+  Integrity out;
+  const double peak = peak_;
+  std::size_t total = 0;
+  double dc = 0;
+  for (std::size_t c = 0; c < first_.size(); ++c) {
+    const std::size_t n = lengths_[c];
+    total += n;
+    const ChannelPass pass = first_[c].result();
+    if (n > 0) dc = std::max(dc, std::fabs(pass.sum / static_cast<double>(n)));
+    out.clipped += search_[c].clipped;
+    out.longestRun = std::max(out.longestRun, search_[c].longest);
   }
 
   if (corr_) out.corr = corr_->value();
-
   const double clipRatio = total > 0 ? static_cast<double>(out.clipped) / static_cast<double>(total) : 0;
   out.peakDb = 20 * std::log10(peak > 0 ? peak : 1e-9);
 

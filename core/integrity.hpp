@@ -69,17 +69,30 @@ double crestLimit(double peak, SampleGrid grid);
 namespace detail {
 class FirstPass;
 class Correlation;
+struct RunSearch;
 }  // namespace detail
 
 // The same check a stretch at a time, so that a caller with a time budget
-// can take it in slices. The channels' storage must outlive the scanner and
-// stay unchanged until finish().
+// can take it in slices, or a caller that never holds the whole recording
+// can hand it over as it reads it, twice.
 class IntegrityScanner {
  public:
+  // Channels held whole: their storage must outlive the scanner and stay
+  // unchanged until finish().
   explicit IntegrityScanner(std::span<const std::span<const float>> channels, SampleGrid grid = {});
+  // `channels` channels of one length, learnt at the end of the first
+  // reading: their samples come through feed(), then findRuns().
+  IntegrityScanner(std::size_t channels, SampleGrid grid);
   ~IntegrityScanner();
   IntegrityScanner(const IntegrityScanner&) = delete;
   IntegrityScanner& operator=(const IntegrityScanner&) = delete;
+
+  // The whole-file figures are summed a stretch at a time.
+  static constexpr std::size_t kStretch = 16 * 1024;
+  // The run search resumes at any multiple of this.
+  static constexpr std::size_t kRunBlock = 1024;
+
+  using RunAll = std::function<void(std::span<const std::function<void()>>)>;
 
   // Reads the samples below upTo, in whole stretches (the rest waits for a
   // later call); done() tells how far it got, length() where it ends.
@@ -89,20 +102,42 @@ class IntegrityScanner {
   // Reads what is left with the channels' passes run as separate tasks,
   // handed to runAll together (which runs each once, on any threads, and
   // returns when all are done); the record is the same to the bit.
-  void readAllInTasks(const std::function<void(std::span<const std::function<void()>>)>& runAll);
+  void readAllInTasks(const RunAll& runAll);
   // Reads what is left and gives the record, exactly as integrityOf().
   Integrity finish(const RunCallback& onRun = {});
 
+  // First reading: samples [done(), done() + n) of every channel, n a
+  // multiple of kStretch except in the last call, whose end is the
+  // channels' length. The channels' passes run as tasks through runAll if
+  // given; the sums are the same either way.
+  void feed(std::span<const std::span<const float>> block, bool last, const RunAll& runAll = {});
+  // Second reading, after the first: samples [at, at + n) of every channel,
+  // `at` a multiple of kRunBlock and n too unless the block ends the
+  // channels. Each flat run goes to onRun once it has ended; runs of one
+  // channel come in sample order, channels interleave.
+  void findRuns(std::span<const std::span<const float>> block, std::size_t at, const RunCallback& onRun);
+  // The record, once findRuns() has reached the end of every channel.
+  Integrity record();
+
  private:
+  void start(const std::vector<std::size_t>& lengths);
+  // The threshold and shortest run, from the first reading's peak.
+  void prepareRuns();
+
   std::vector<std::span<const float>> channels_;
   SampleGrid grid_;
-  std::vector<std::size_t> firstBlock_;  // where channel c's block maxima start
-  std::vector<float> blockMax_;
+  std::vector<std::size_t> lengths_;
+  std::vector<std::vector<float>> blockMax_;  // per channel, the largest |x| of every block
   std::vector<detail::FirstPass> first_;
   std::unique_ptr<detail::Correlation> corr_;
+  std::vector<detail::RunSearch> search_;
   std::size_t longest_ = 0;
   std::size_t pairLength_ = 0;
   std::size_t done_ = 0;
+  bool ruled_ = false;
+  bool flatRuns_ = false;
+  double peak_ = 0, thresh_ = 0;
+  std::size_t minRun_ = 3;
 };
 
 }  // namespace ondaleum::core

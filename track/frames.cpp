@@ -382,7 +382,8 @@ vibe::AudioFeatures tgAcousticFrame(std::span<const double> power, double binHz,
   return r;
 }
 
-FrameAccumulators::FrameAccumulators(std::size_t kb, std::size_t t, std::span<const float> loudness)
+FrameAccumulators::FrameAccumulators(std::size_t kb, std::size_t t, std::span<const float> loudness,
+                                     std::size_t rows)
     : KB(kb),
       T(t),
       loud(loudness),
@@ -390,7 +391,8 @@ FrameAccumulators::FrameAccumulators(std::size_t kb, std::size_t t, std::span<co
       eS(t, 0.0),
       rS(t, 0.0),
       nfr(t, 0),
-      spec(t * kb, 0.0f),
+      spec((rows > 0 ? std::min(rows, t) : t) * kb, 0.0f),
+      specRows(std::max<std::size_t>(1, rows > 0 ? std::min(rows, t) : t)),
       chroma(12 * t, 0.0f),
       bestF(12 * t, 0.0f),
       bestA(12 * t, 0.0f) {}
@@ -428,7 +430,7 @@ void tgSecond(std::size_t s, const FrameAccumulators& A, SecondRecord& out, Seco
   }
 
   // The second's mean power spectrum, and its peaks.
-  const float* spec = A.spec.data() + s * A.KB;
+  const float* spec = A.specRow(s);
   double* mean = scratch.power.data();
   const double nd = n;
   for (std::size_t k = 0; k < A.KB; ++k) mean[k] = static_cast<double>(spec[k]) / nd;
@@ -477,11 +479,18 @@ void tgSecond(std::size_t s, const FrameAccumulators& A, SecondRecord& out, Seco
 
 FrameAnalysis::FrameAnalysis(std::span<const float> x, double rate, double a4, const ScanConstants& k, std::size_t T,
                              std::span<const float> loud)
-    : FrameAnalysis(x, rate, a4, k, T, loud, true) {}
+    : FrameAnalysis(x.data(), 0, x.size(), rate, a4, k, T, loud, true, 0) {}
 
-FrameAnalysis::FrameAnalysis(std::span<const float> x, double rate, double a4, const ScanConstants& k, std::size_t T,
-                             std::span<const float> loud, bool ownSums)
+FrameAnalysis::FrameAnalysis(std::size_t L, double rate, double a4, const ScanConstants& k, std::size_t T,
+                             std::span<const float> loud, std::size_t specRows)
+    : FrameAnalysis(nullptr, 0, L, rate, a4, k, T, loud, true, specRows) {}
+
+FrameAnalysis::FrameAnalysis(const float* x, std::size_t base, std::size_t L, double rate, double a4,
+                             const ScanConstants& k, std::size_t T, std::span<const float> loud, bool ownSums,
+                             std::size_t specRows)
     : x_(x),
+      base_(base),
+      L_(L),
       rate_(rate),
       a4_(a4),
       k_(k),
@@ -490,7 +499,7 @@ FrameAnalysis::FrameAnalysis(std::span<const float> x, double rate, double a4, c
       T_(T),
       binHz_(rate / k.N),
       sc_(1.0 / (static_cast<double>(k.N) * k.N)),
-      sched_(tgFrameSchedule(x.size(), k.N)),
+      sched_(tgFrameSchedule(L, k.N)),
       fft_(k.N),
       window_(tgBlackman(k.N)),
       rowMap_(tgRowMap(k.N, rate, k.rows, k.fmin, k.fmax)),
@@ -501,7 +510,7 @@ FrameAnalysis::FrameAnalysis(std::span<const float> x, double rate, double a4, c
       // The bins up to fmax, taken in doubles: a huge fmax must not overflow the count.
       A_(static_cast<std::size_t>(std::min(static_cast<double>(k.N / 2),
                                            std::floor(std::max(9000.0, k.fmax) / (rate / k.N)) + 3)),
-         ownSums ? T : 0, loud),
+         ownSums ? T : 0, loud, specRows),
       u8_(ownSums ? static_cast<std::size_t>(std::max(0, k.rows)) * sched_.cols : 0, 0),
       acc_(vibe::vfTrackAccumulator()) {
   std::size_t lo = 0, hi = 0;  // narrow rows' bins k0 .. k0 + 1
@@ -526,15 +535,27 @@ FrameAnalysis::FrameAnalysis(std::span<const float> x, double rate, double a4, c
 }
 
 std::size_t FrameAnalysis::secondOf(std::size_t f) const {
-  const double centre = tgFrameCentre(sched_, f, x_.size(), n_);
+  const double centre = tgFrameCentre(sched_, f, L_, n_);
   return std::min(T_ - 1, static_cast<std::size_t>(std::floor(centre / rate_)));
 }
 
+std::size_t FrameAnalysis::frameFirst(std::size_t f) const {
+  const double start = roundHalfUp(tgFrameCentre(sched_, f, L_, n_) - n_ / 2.0);
+  return static_cast<std::size_t>(std::clamp(start, 0.0, static_cast<double>(L_)));
+}
+
+std::size_t FrameAnalysis::frameEnd(std::size_t f) const {
+  const double start = roundHalfUp(tgFrameCentre(sched_, f, L_, n_) - n_ / 2.0);
+  return static_cast<std::size_t>(std::clamp(start + n_, 0.0, static_cast<double>(L_)));
+}
+
 FrameAnalysis::FrameLevel FrameAnalysis::powerSpectrum(std::size_t f) {
-  const std::size_t L = x_.size();
+  const std::size_t L = L_;
   const int N = n_;
   const double centre = tgFrameCentre(sched_, f, L, N);
   const double start = roundHalfUp(centre - N / 2.0);
+  // The frame's first sample in the window (only read where it lies in the file).
+  const auto at = [&](double i) { return x_ + static_cast<std::ptrdiff_t>(i - static_cast<double>(base_)); };
 
   // 1. Windowed copy; samples outside the file are zeros.
   const double lo = std::max(0.0, -start);
@@ -547,12 +568,12 @@ FrameAnalysis::FrameLevel FrameAnalysis::powerSpectrum(std::size_t f) {
   double squares = 0;
   if (n0 == 0 && n1 == static_cast<std::size_t>(N)) {
     // 1–2. A frame inside the file: windowed straight into the transform.
-    squares = fft_.windowed(x_.data() + static_cast<std::ptrdiff_t>(start), w, P);
+    squares = fft_.windowed(at(start), w, P);
   } else {
     std::fill(fr, fr + n0, 0.0);
     std::fill(fr + n1, fr + N, 0.0);
     if (n1 > n0) {
-      const float* xs = x_.data() + static_cast<std::ptrdiff_t>(start);
+      const float* xs = at(start);
       // Four running sums of squares, so the loop is not bound by one
       // addition's latency (the same lanes as RealFft::windowed).
       v2d s0 = {0, 0}, s1 = {0, 0};
@@ -587,7 +608,7 @@ FrameAnalysis::FrameLevel FrameAnalysis::powerSpectrum(std::size_t f) {
 // Kept out of line: V8 optimises a WebAssembly function only between calls,
 // so the scan's loop must call the per-frame work, not contain it.
 __attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
-  const std::size_t L = x_.size();
+  const std::size_t L = L_;
   const std::size_t s = secondOf(f);
   FrameAccumulators& A = into_ ? into_->A_ : A_;
   std::vector<std::uint8_t>& cells = into_ ? into_->u8_ : u8_;
@@ -606,7 +627,7 @@ __attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
 
   // 4. The second's power sum of |X_k/N|².
   const std::size_t KB = A.KB;
-  addPower(P, sc_, A.spec.data() + s * KB, KB);
+  addPower(P, sc_, A.specRow(s), KB);
 
   // 5. Count the frame.
   A.nfr[s] += 1;
@@ -668,7 +689,7 @@ bool FrameAnalysis::opensPiece(std::size_t f) const {
 }
 
 FrameAnalysis FrameAnalysis::piece(std::size_t first) {
-  FrameAnalysis p(x_, rate_, a4_, k_, T_, A_.loud, false);
+  FrameAnalysis p(x_, base_, L_, rate_, a4_, k_, T_, A_.loud, false, 0);
   p.into_ = this;
   // Spectral change compares a frame with the one before; the memory of
   // that one depends on nothing earlier.
@@ -688,6 +709,8 @@ void FrameAnalysis::join(FrameAnalysis&& later) {
     }
   }
   later.held_.clear();
+  // Frames after the piece's compare with its last one.
+  prior_ = std::move(later.prior_);
 }
 
 }  // namespace ondaleum::track

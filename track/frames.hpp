@@ -107,11 +107,16 @@ struct FrameAccumulators {
   std::vector<double> eS;       // Σ e over scored frames
   std::vector<double> rS;       // Σ e·roughness over scored frames
   std::vector<std::uint32_t> nfr;  // frames of the second, scored or not
-  std::vector<float> spec;      // Σ |X_k/N|², bins 0..KB−1
+  std::vector<float> spec;      // Σ |X_k/N|², bins 0..KB−1, of specRows seconds in turn
+  std::size_t specRows = 0;     // T, or fewer for a scan that lets finished seconds go
   std::vector<float> chroma;    // Σ a² of scored frames' peaks per pitch class
   std::vector<float> bestF, bestA;  // strongest single-frame peak per pitch class
 
-  FrameAccumulators(std::size_t kb, std::size_t t, std::span<const float> loudness);
+  // rows: how many seconds' spectra are held at once (0: all T).
+  FrameAccumulators(std::size_t kb, std::size_t t, std::span<const float> loudness, std::size_t rows = 0);
+
+  float* specRow(std::size_t s) { return spec.data() + (s % specRows) * KB; }
+  const float* specRow(std::size_t s) const { return spec.data() + (s % specRows) * KB; }
 };
 
 // One record per second. NaN harmony/rough/rmsDb = not scored; pc lists up
@@ -164,6 +169,20 @@ class FrameAnalysis {
   // x: the mono mix (L samples); loud: per-second loudness (T entries).
   FrameAnalysis(std::span<const float> x, double rate, double a4, const ScanConstants& k, std::size_t T,
                 std::span<const float> loud);
+  // A mix of L samples seen through a moving window (setWindow) rather
+  // than whole; the spectra of specRows seconds are held at once.
+  FrameAnalysis(std::size_t L, double rate, double a4, const ScanConstants& k, std::size_t T,
+                std::span<const float> loud, std::size_t specRows);
+
+  // The mix's samples [base, base + size) are at x; every frame analysed
+  // until the next call must lie inside.
+  void setWindow(const float* x, std::size_t base) {
+    x_ = x;
+    base_ = base;
+  }
+  // First and one past the last sample of the file that frame f reads.
+  std::size_t frameFirst(std::size_t f) const;
+  std::size_t frameEnd(std::size_t f) const;
 
   const FrameSchedule& schedule() const { return sched_; }
   double binHz() const { return binHz_; }
@@ -187,7 +206,7 @@ class FrameAnalysis {
   FrameAnalysis piece(std::size_t first);
 
   // Takes in a piece whose frames all follow this analysis's frames, once
-  // both are done. Pieces joined in frame order give, to the bit, what one
+  // both are done; frames analysed after it follow the piece's last. Pieces joined in frame order give, to the bit, what one
   // analysis running every frame gives.
   void join(FrameAnalysis&& later);
 
@@ -201,8 +220,8 @@ class FrameAnalysis {
 
  private:
   // ownSums false: a piece, whose sums go to another analysis.
-  FrameAnalysis(std::span<const float> x, double rate, double a4, const ScanConstants& k, std::size_t T,
-                std::span<const float> loud, bool ownSums);
+  FrameAnalysis(const float* x, std::size_t base, std::size_t L, double rate, double a4, const ScanConstants& k,
+                std::size_t T, std::span<const float> loud, bool ownSums, std::size_t specRows);
 
   // Mean square of a frame's samples and the level its cues are given.
   struct FrameLevel {
@@ -218,7 +237,9 @@ class FrameAnalysis {
     double seconds;
   };
 
-  std::span<const float> x_;
+  const float* x_;     // sample base_ of the mix
+  std::size_t base_;
+  std::size_t L_;
   double rate_, a4_;
   ScanConstants k_;
   int n_;

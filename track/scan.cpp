@@ -32,6 +32,19 @@ void meanDecibels(const std::vector<double>& sum, double frames, std::span<float
   }
 }
 
+// The tasks dealt out over `parts` pieces, run together by runAll.
+core::IntegrityScanner::RunAll dealt(std::size_t parts, const Scan::RunAll& runAll) {
+  return [parts, &runAll](std::span<const std::function<void()>> tasks) {
+    std::vector<std::function<void()>> pieces(std::min(parts, tasks.size()));
+    for (std::size_t j = 0; j < pieces.size(); ++j) {
+      pieces[j] = [tasks, j, step = pieces.size()] {
+        for (std::size_t t = j; t < tasks.size(); t += step) tasks[t]();
+      };
+    }
+    runAll(pieces);
+  };
+}
+
 }  // namespace
 
 const char* stageText(Stage stage) {
@@ -56,13 +69,138 @@ Scan::Scan(const ScanRequest& req, std::vector<std::span<float>> chans) : req_(r
   C_ = chans_.size();
   // Channels should share one length; a shorter one must never be read past
   // its end, so the scan covers the common length.
-  L_ = C_ > 0 ? chans_[0].size() : 0;
-  for (const auto& c : chans_) L_ = std::min(L_, c.size());
-  if (!error_.empty()) {
-    L_ = 0;
-    return;
+  std::size_t L = C_ > 0 ? chans_[0].size() : 0;
+  for (const auto& c : chans_) L = std::min(L, c.size());
+  setLength(error_.empty() ? L : 0);
+}
+
+Scan::Scan(const ScanRequest& req, std::size_t channels, std::size_t window)
+    : Scan(req, std::vector<std::span<float>>(std::min<std::size_t>(channels, 256))) {
+  streaming_ = true;
+  window_ = window;
+  if (!error_.empty()) return;
+  integ_.emplace(C_, core::SampleGrid{req_.lossless ? req_.step : 0, req_.rate});
+}
+
+void Scan::measure(std::span<const std::span<const float>> block, bool last, std::size_t parts,
+                   const RunAll& runAll) {
+  if (!error_.empty() || !streaming_ || phase_ != Phase::Start) return;
+  integ_->feed(block, last, parts > 1 ? dealt(parts, runAll) : core::IntegrityScanner::RunAll{});
+  if (!last) return;
+  setLength(integ_->length());
+  TrackResult& r = result_;
+  clipRuns_ = std::make_unique<ClipRuns>(C_, req_.rate, r.sec);
+  // The seconds a window's frames can reach, those not yet finished before
+  // it, and a spare.
+  const auto rows = static_cast<std::size_t>(std::ceil(static_cast<double>(window_) / req_.rate)) + 4;
+  frames_.emplace(L_, req_.rate, req_.a4, req_.k, r.T, std::span<const float>(loud_), rows);
+  spill_.start(frames_->KB());
+  r.hop = frames_->schedule().hop;
+  r.frames = frames_->schedule().frames;
+  phase_ = Phase::Windows;
+}
+
+std::size_t Scan::keepFrom() const {
+  if (phase_ != Phase::Windows) return 0;
+  const auto EB = static_cast<std::size_t>(std::max(1, req_.k.envBins));
+  std::size_t keep = runsDone_;
+  if (i_ < EB) keep = std::min(keep, binStart(i_));
+  if (loudDone_ < result_.T) keep = std::min(keep, std::min(secondStart(loudDone_), secondEnd(loudDone_)));
+  if (framesDone_ < frames_->schedule().frames) keep = std::min(keep, frames_->frameFirst(framesDone_));
+  return keep;
+}
+
+void Scan::scanWindow(std::span<const std::span<float>> window, std::size_t base, std::size_t parts,
+                      const RunAll& runAll) {
+  if (phase_ != Phase::Windows) return;
+  chans_.assign(window.begin(), window.end());
+  base_ = base;
+  const std::size_t end = base + (window.empty() ? 0 : window[0].size());
+  TrackResult& r = result_;
+  const auto EB = static_cast<std::size_t>(std::max(1, req_.k.envBins));
+
+  // 1. Flat runs, on the samples as read: the mix is about to overwrite
+  // channel 0.
+  const std::size_t runTo = end >= L_ ? L_ : end - end % core::IntegrityScanner::kRunBlock;
+  if (runTo > runsDone_ || (runTo == L_ && runsDone_ == 0)) {
+    std::vector<std::span<const float>> block;
+    for (const auto& c : chans_) block.emplace_back(c.data() + (runsDone_ - base_), runTo - runsDone_);
+    integ_->findRuns(block, runsDone_, [&](std::size_t c, std::size_t s0, std::size_t len) { clipRuns_->add(c, s0, len); });
+    runsDone_ = runTo;
   }
 
+  // 2. The mix and each second's loudness, up to where the runs are found.
+  while (i_ < EB && binStart(i_ + 1) <= runsDone_) {
+    mixBin(i_);
+    ++i_;
+    const auto mixed = static_cast<std::size_t>(static_cast<std::uint64_t>(i_) * L_ / EB);
+    while (loudDone_ < r.T && secondEnd(loudDone_) <= mixed) loudness(loudDone_++);
+  }
+  if (i_ == EB) {
+    while (loudDone_ < r.T) loudness(loudDone_++);
+  }
+  const std::size_t mixedTo = i_ == EB ? L_ : binStart(i_);
+
+  // 3–4. Frames whose samples are mixed, and the seconds all of whose frames
+  // are in; a second's spectrum goes once its record is made, so the ring
+  // of spectra never laps a second still open.
+  FrameAnalysis& fa = *frames_;
+  fa.setWindow(chans_.empty() ? nullptr : chans_[0].data(), base_);
+  const std::size_t n = fa.schedule().frames;
+  const std::size_t rows = fa.accumulators().specRows;
+  for (bool moved = true; moved;) {
+    moved = false;
+    std::size_t to = framesDone_;
+    while (to < n && fa.frameEnd(to) <= mixedTo && fa.secondOf(to) < secondsDone_ + rows) ++to;
+    if (to > framesDone_) {
+      framesInRange(framesDone_, to, std::min(parts, to - framesDone_), runAll);
+      framesDone_ = to;
+      moved = true;
+    }
+    const std::size_t settled = framesDone_ == n ? r.T : std::min(r.T, fa.secondOf(framesDone_));
+    while (secondsDone_ < settled && secondsDone_ < loudDone_) {
+      tgSecond(secondsDone_, fa.accumulators(), r.sec, fa.secondScratch(), fa.binHz(), req_.a4);
+      retireSecond(secondsDone_++);
+      moved = true;
+    }
+  }
+}
+
+void Scan::retireSecond(std::size_t s) {
+  FrameAccumulators& A = frames_->accumulators();
+  float* row = A.specRow(s);
+  spill_.put(s, row);
+  std::fill(row, row + A.KB, 0.0f);
+}
+
+const float* Scan::settledSpectrum(std::size_t s, std::vector<float>& buf) {
+  if (!streaming_) return frames_->accumulators().specRow(s);
+  if (!spill_.get(s, buf.data())) {
+    std::fill(buf.begin(), buf.end(), 0.0f);
+    if (error_.empty()) error_ = "the scan's scratch file could not be read back";
+  }
+  return buf.data();
+}
+
+void Scan::finishWindows() {
+  if (phase_ != Phase::Windows) return;
+  if (L_ == 0) scanWindow({}, 0, 1, {});
+  TrackResult& r = result_;
+  if (runsDone_ < L_ || secondsDone_ < r.T) {
+    error_ = "the recording ended before its samples were all read";
+    phase_ = Phase::Finished;
+    return;
+  }
+  r.integ = integ_->record();
+  clipRuns_->finish(r.clips.at, r.clips.len, r.clips.ch, r.clips.truncated, r.clips.ranges);
+  finish();
+  phase_ = Phase::Finished;
+}
+
+void Scan::setLength(std::size_t L) {
+  L_ = L;
+  if (!error_.empty()) return;
+  const ScanConstants& k = req_.k;
   TrackResult& r = result_;
   r.rate = req_.rate;
   r.N = k.N;
@@ -78,65 +216,10 @@ Scan::Scan(const ScanRequest& req, std::vector<std::span<float>> chans) : req_(r
 }
 
 void Scan::integrityPass() {
-  TrackResult& r = result_;
-  const double rate = req_.rate;
-  const std::size_t T = r.T;
-
-  struct Group {
-    std::size_t ch = 0;
-    std::size_t first = 0, end = 0;
-    std::size_t runs = 0, longest = 0;
-  };
-  std::vector<ClipRange> groups;
-  Group open;
-  bool isOpen = false;
-  auto close = [&] {
-    if (isOpen && open.runs > 0) {
-      groups.push_back({static_cast<double>(open.first) / rate, static_cast<double>(open.end) / rate, open.runs,
-                        open.longest});
-    }
-    isOpen = false;
-  };
-  const double joinGap = 0.5 * rate;
-
-  auto onRun = [&](std::size_t c, std::size_t s0, std::size_t len) {
-    const auto s = std::min(T - 1, static_cast<std::size_t>(std::floor(static_cast<double>(s0) / rate)));
-    r.sec.clip[s] += static_cast<std::uint32_t>(len);
-    r.sec.run[s] = std::max(r.sec.run[s], static_cast<std::uint16_t>(std::min<std::size_t>(65535, len)));
-    if (r.clips.at.size() < MAXRUN) {
-      r.clips.at.push_back(static_cast<double>(s0) / rate);
-      r.clips.len.push_back(static_cast<std::uint32_t>(len));
-      r.clips.ch.push_back(static_cast<std::uint8_t>(c));
-    } else {
-      r.clips.truncated = true;
-    }
-    if (isOpen && (c != open.ch || static_cast<double>(s0) - static_cast<double>(open.end) >= joinGap)) close();
-    if (!isOpen) {
-      open = Group{c, s0, s0, 0, 0};
-      isOpen = true;
-    }
-    open.end = s0 + len;
-    open.runs += 1;
-    open.longest = std::max(open.longest, len);
-  };
-
-  r.integ = integ_->finish(onRun);
-  close();
-
-  // Passages across channels: a group starting less than 0.5 s after the
-  // current passage's end joins it.
-  std::stable_sort(groups.begin(), groups.end(),
-                   [](const ClipRange& a, const ClipRange& b) { return a.start < b.start; });
-  for (const ClipRange& g : groups) {
-    if (!r.clips.ranges.empty() && g.start - r.clips.ranges.back().end < 0.5) {
-      ClipRange& p = r.clips.ranges.back();
-      p.end = std::max(p.end, g.end);
-      p.runs += g.runs;
-      p.longest = std::max(p.longest, g.longest);
-    } else {
-      r.clips.ranges.push_back(g);
-    }
-  }
+  ClipRuns runs(C_, req_.rate, result_.sec);
+  result_.integ = integ_->finish([&](std::size_t c, std::size_t s0, std::size_t len) { runs.add(c, s0, len); });
+  auto& k = result_.clips;
+  runs.finish(k.at, k.len, k.ch, k.truncated, k.ranges);
 }
 
 // Outline bin b covers samples floor(b·L/EB) .. floor((b+1)·L/EB) − 1.
@@ -164,6 +247,9 @@ void Scan::mixBin(std::size_t b) {
 
 // Mixes samples i0 .. i1 − 1 (bin b, not empty) and sets the bin's outline.
 Scan::BinPower Scan::mixSamples(std::size_t b, std::size_t i0, std::size_t i1) {
+  // Indices into the window from here on.
+  i0 -= base_;
+  i1 -= base_;
   float lo = std::numeric_limits<float>::infinity();
   float hi = -std::numeric_limits<float>::infinity();
   double pm = 0, pc = 0;
@@ -249,8 +335,9 @@ std::size_t Scan::secondEnd(std::size_t s) const {
 }
 
 void Scan::loudness(std::size_t s) {
-  const std::size_t a = secondStart(s);
-  const std::size_t b = secondEnd(s);
+  // Indices into the window.
+  const std::size_t b = secondEnd(s) - base_;
+  const std::size_t a = std::min(secondStart(s), secondEnd(s)) - base_;
   const float* x = L_ > 0 ? chans_[0].data() : nullptr;
   // Four running sums, so the loop is not bound by one addition's latency.
   simd::v2d s0 = {0, 0}, s1 = {0, 0};
@@ -378,7 +465,8 @@ std::optional<ScanPoint> Scan::advance() {
         phase_ = Phase::Finished;
         return std::nullopt;
 
-      case Phase::Finished: return std::nullopt;
+      case Phase::Finished:
+      case Phase::Windows: return std::nullopt;
     }
   }
 }
@@ -396,15 +484,7 @@ void Scan::runStageInPieces(std::size_t parts, const RunAll& runAll) {
     // One task per channel and one for the correlation, dealt out over the
     // pieces.
     startIntegrity();
-    integ_->readAllInTasks([&](std::span<const std::function<void()>> tasks) {
-      std::vector<std::function<void()>> pieces(std::min(parts, tasks.size()));
-      for (std::size_t j = 0; j < pieces.size(); ++j) {
-        pieces[j] = [tasks, j, step = pieces.size()] {
-          for (std::size_t t = j; t < tasks.size(); t += step) tasks[t]();
-        };
-      }
-      runAll(pieces);
-    });
+    integ_->readAllInTasks(dealt(parts, runAll));
   }
   if (phase_ == Phase::Mix) mixInPieces(parts, runAll);
   if (phase_ == Phase::Frames) framesInPieces(parts, runAll);
@@ -470,13 +550,17 @@ void Scan::mixInPieces(std::size_t parts, const RunAll& runAll) {
 
 void Scan::framesInPieces(std::size_t parts, const RunAll& runAll) {
   if (!frames_) return;
+  framesInRange(i_, frames_->schedule().frames, parts, runAll);
+  i_ = frames_->schedule().frames;
+}
+
+void Scan::framesInRange(std::size_t from, std::size_t n, std::size_t parts, const RunAll& runAll) {
   FrameAnalysis& fa = *frames_;
-  const std::size_t n = fa.schedule().frames;
-  // Near-equal shares of the frames left, each cut moved to where a second
-  // and a column begin, so that no second or cell is split between pieces.
-  std::vector<std::size_t> cuts{i_};
+  // Near-equal shares of the frames, each cut moved to where a second and a
+  // column begin, so that no second or cell is split between pieces.
+  std::vector<std::size_t> cuts{from};
   for (std::size_t p = 1; p < parts; ++p) {
-    std::size_t f = std::max(cuts.back() + 1, i_ + (n - i_) * p / parts);
+    std::size_t f = std::max(cuts.back() + 1, from + (n - from) * p / parts);
     while (f < n && !fa.opensPiece(f)) ++f;
     if (f >= n) break;
     cuts.push_back(f);
@@ -492,9 +576,12 @@ void Scan::framesInPieces(std::size_t parts, const RunAll& runAll) {
       for (std::size_t f = from; f < to; ++f) a.frame(f);
     });
   }
-  runAll(tasks);
+  if (tasks.size() == 1) {
+    tasks[0]();
+  } else {
+    runAll(tasks);
+  }
   for (FrameAnalysis& p : pieces) fa.join(std::move(p));
-  i_ = n;
 }
 
 void Scan::finish() {
@@ -509,6 +596,7 @@ void Scan::finish() {
   // Sections and what each one sounds like on average.
   const std::vector<int> bounds = tgSections(A.chroma, loud_, T);
   std::vector<double> bins(KB);
+  std::vector<float> row(KB);
   for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
     const auto a = static_cast<std::size_t>(bounds[i]);
     const auto b = static_cast<std::size_t>(bounds[i + 1]);
@@ -520,7 +608,7 @@ void Scan::finish() {
       es += A.eS[s];
       nf += A.nfr[s];
       for (std::size_t c = 0; c < 12; ++c) chroma[c] += A.chroma[12 * s + c];
-      const float* spec = A.spec.data() + s * KB;
+      const float* spec = settledSpectrum(s, row);
       for (std::size_t k = 0; k < KB; ++k) bins[k] += spec[k];
     }
     Section sec;

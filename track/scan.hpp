@@ -13,14 +13,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/integrity.hpp"
+#include "track/clip_runs.hpp"
 #include "track/frames.hpp"
 #include "track/sections.hpp"
+#include "track/spectrum_spill.hpp"
 #include "vibe/interpret.hpp"
 
 namespace ondaleum::track {
@@ -112,6 +115,13 @@ class Scan {
   // with the mono mix, so it must be a copy the caller can give up.
   Scan(const ScanRequest& req, std::vector<std::span<float>> chans);
 
+  // A recording that is read twice rather than held (see StreamScan): its
+  // `channels` channels come first through measure(), then through
+  // scanWindow(), and the result is the one the scan of the whole
+  // recording gives, to the bit.
+  // `window`: the longest window scanWindow() will be given, in samples.
+  Scan(const ScanRequest& req, std::size_t channels, std::size_t window);
+
   Scan(const Scan&) = delete;
   Scan& operator=(const Scan&) = delete;
 
@@ -138,6 +148,24 @@ class Scan {
   // left to advance().
   void runStageInPieces(std::size_t parts, const RunAll& runAll);
 
+  // First reading: the next samples of every channel, a multiple of
+  // core::IntegrityScanner::kStretch until the last block, after which the
+  // recording's length is known.
+  void measure(std::span<const std::span<const float>> block, bool last, std::size_t parts, const RunAll& runAll);
+
+  // Second reading: `window` holds samples [base, base + n) of every
+  // channel, n > 0, beginning no later than keepFrom() and ending no
+  // earlier than the window before. Every stage goes as far as these
+  // samples allow (the mix is written into channel 0).
+  void scanWindow(std::span<const std::span<float>> window, std::size_t base, std::size_t parts,
+                  const RunAll& runAll);
+  // The first sample a later window must still hold.
+  std::size_t keepFrom() const;
+  // Once the window reaching the end has been scanned: sections, the
+  // spectrogram's scale and the summary.
+  void finishWindows();
+  std::size_t length() const { return L_; }
+
   // Set when the request cannot be scanned; the scan then finishes at once.
   const std::string& error() const { return error_; }
   bool finished() const { return phase_ == Phase::Finished; }
@@ -152,9 +180,15 @@ class Scan {
 
  private:
   // Complete: the result is whole, and the next advance() hands it over.
-  enum class Phase { Start, Mix, Loudness, FramesStart, Frames, SummaryStart, Seconds, Finish, Complete, Finished };
+  // Windows: a streaming scan between its two readings' windows.
+  enum class Phase { Start, Mix, Loudness, FramesStart, Frames, SummaryStart, Seconds, Finish, Complete, Finished, Windows };
 
+  void setLength(std::size_t L);
   void startIntegrity();
+  void framesInRange(std::size_t from, std::size_t to, std::size_t parts, const RunAll& runAll);
+  // Section sums need every second's spectrum once more at the end.
+  const float* settledSpectrum(std::size_t s, std::vector<float>& buf);
+  void retireSecond(std::size_t s);
   void integrityPass();
   struct BinPower {
     double mix = 0, channels = 0;  // Σ mix², Σ over channels of sample²
@@ -171,7 +205,14 @@ class Scan {
   void finish();
 
   ScanRequest req_;
-  std::vector<std::span<float>> chans_;
+  std::vector<std::span<float>> chans_;  // samples base_ .. of each channel
+  std::size_t base_ = 0;
+  bool streaming_ = false;
+  std::size_t window_ = 0;
+  std::size_t runsDone_ = 0;  // streaming: the run search has read up to here
+  std::size_t framesDone_ = 0, secondsDone_ = 0;
+  std::unique_ptr<ClipRuns> clipRuns_;
+  SpectrumSpill spill_;
   std::string error_;
   std::size_t L_ = 0;
   std::size_t C_ = 0;
