@@ -533,7 +533,12 @@ DecodeResult openFile(const std::string& path, const OpenedFile& use) {
     if (!f) {
       out.reason = openFailure();
     } else {
-      out = use(f.get(), info, size - tag, [] { return File(); });
+      FdSlice again{fd, off_t(tag), static_cast<sf_count_t>(size - tag)};
+      out = use(f.get(), info, size - tag, [&]() -> File {
+        again.at = 0;
+        SF_INFO info2{};
+        return sameAs(File(sf_open_virtual(&io, SFM_READ, &info2, &again)), info);
+      });
     }
     ::close(fd);
     return out;
@@ -627,12 +632,12 @@ DecodeResult streamOpen(SNDFILE* f, const SF_INFO& info, std::uint64_t bytes, co
   if (!out.reason.empty()) return out;
   sink->endReading();
 
-  File again;
-  SNDFILE* second = f;
-  if (sf_seek(f, 0, SEEK_SET) != 0) {
-    again = another();
-    second = again.get();
-  }
+  // A fresh decoder for the second reading: one that seeks back to the
+  // start may not give the same samples (an MP3 decoder's state at its
+  // first frames, for one).
+  File again = another();
+  SNDFILE* second = again.get();
+  if (!second && sf_seek(f, 0, SEEK_SET) == 0) second = f;
   const std::size_t total2 = second ? readInto(second, info, *sink) : 0;
   if (total2 != total || sf_error(second) != SF_ERR_NO_ERROR) {
     out.reason = "the file changed while it was being read";

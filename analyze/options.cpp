@@ -17,8 +17,10 @@ std::optional<unsigned> wholeNumber(std::string_view s) {
 std::string usageText() {
   return "Usage: ondaleum analyze [options] FILE...\n"
          "       ondaleum analyze --self-test\n"
-         "Analyses whole recordings (up to 10 minutes each) as the lab's track panel does and prints one\n"
-         "JSON object per file and line (JSON Lines), in the order the files were given.\n"
+         "Analyses whole recordings of any length as the lab's track panel does and prints one JSON object\n"
+         "per file and line (JSON Lines), in the order the files were given. Each file is read twice, in\n"
+         "blocks, so memory stays small however long it is (the window's track panel still covers up to\n"
+         "10 minutes).\n"
          "\n"
          "Options:\n"
          "  --csv        print the per-second table instead (one header; the file is the first column)\n"

@@ -2,15 +2,19 @@
 # Figures for `ondaleum analyze`, the whole process, against SoX on the same
 # file: a 600 s 48 kHz stereo WAV, in alternating rounds (each command once
 # per round, the better of the rounds kept), then -j 2 over eight such files
-# against eight single runs. Prints figures; never fails on a time.
+# against eight single runs, then a three-hour 44.1 kHz stereo WAV (its
+# sections and the memory it took). Peak resident memory is the kernel's
+# accounting through /usr/bin/time. Prints figures; never fails on a time.
 #
-#   bench/analyze_bench.sh [build-dir] [rounds]
+#   bench/analyze_bench.sh [build-dir] [rounds] [long-seconds]
 #
+# long-seconds: the long file's length (10800 by default; 0 leaves it out).
 # Needs `sox` (Debian's sox package), which the project itself does not use:
 # install it for the benchmark only (apt-get install sox).
 set -euo pipefail
 build=${1:-build}
 rounds=${2:-5}
+long=${3:-10800}
 exe=$(cd "$build" && pwd)/src/ondaleum
 command -v sox >/dev/null || { echo "needs sox: apt-get install sox" >&2; exit 2; }
 work=$(mktemp -d)
@@ -23,36 +27,44 @@ for i in 1 2 3 4 5 6 7 8; do cp a.wav "f$i.wav"; done
 cat f*.wav > /dev/null  # in the page cache, as after a first run
 load=$(cut -d" " -f1-3 /proc/loadavg)
 
-# "wall cpu": seconds a command took, and the processor time (user + system)
-# it used, its output dropped. The processor time is the steadier figure on a
-# machine shared with other work.
+# "wall cpu rss": seconds a command took, the processor time (user +
+# system) it used and its peak resident memory in MB, its output dropped.
+# The processor time is the steadier figure on a machine shared with other
+# work.
 seconds() {
-  /usr/bin/time -f '%e %U %S' -o "$work/time" "$@" > /dev/null 2>&1
-  awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' "$work/time"
+  /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" > /dev/null 2>&1
+  awk '{ printf "%.3f %.3f %.1f\n", $1, $2 + $3, $4 / 1024 }' "$work/time"
 }
-div() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f\n", a / b }'; }
-best() { printf '%s\n' "$@" | sort -n | head -1; }
-# The better of the rounds, by wall time (field 1) or processor time (2).
+div() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f\n", a / b }'; }
+# The better of the rounds, by wall time (field 1) or processor time (2),
+# or the largest peak memory (3).
 bestOf() { local f=$1; shift; printf '%s\n' "$@" | awk -v f="$f" '{ print $f }' | sort -n | head -1; }
+mostOf() { local f=$1; shift; printf '%s\n' "$@" | awk -v f="$f" '{ print $f }' | sort -n | tail -1; }
 
-analyze=() spectrogram=() stats=() startup=()
+analyze=() one=() stats=() spectrogram=() startup=()
 for ((r = 0; r < rounds; r++)); do
   startup+=("$(seconds "$exe" analyze --version)")
   analyze+=("$(seconds "$exe" analyze a.wav)")
-  spectrogram+=("$(seconds sox a.wav -n spectrogram -x 8192 -y 257 -o spec.png)")
+  one+=("$(seconds "$exe" analyze -j 1 a.wav)")
   stats+=("$(seconds sox a.wav -n stats)")
+  spectrogram+=("$(seconds sox a.wav -n spectrogram -x 8192 -y 257 -o spec.png)")
 done
-echo "600 s, 48 kHz stereo WAV, best of $rounds alternating rounds (whole processes; wall time, then processor time):"
+echo "600 s, 48 kHz stereo 16-bit WAV, best of $rounds alternating rounds (whole processes; wall time, then processor time):"
 for f in 1 2; do
-  a=$(bestOf $f "${analyze[@]}") s=$(bestOf $f "${spectrogram[@]}") t=$(bestOf $f "${stats[@]}")
-  v=$(bestOf $f "${startup[@]}")
+  a=$(bestOf $f "${analyze[@]}") j=$(bestOf $f "${one[@]}") t=$(bestOf $f "${stats[@]}")
+  s=$(bestOf $f "${spectrogram[@]}") v=$(bestOf $f "${startup[@]}")
   [ $f = 1 ] && what=wall || what=cpu
-  printf '  %-4s ondaleum analyze FILE                     %6.3f s  (starting the program alone: %.3f s)\n' "$what" "$a" "$v"
-  printf '  %-4s sox FILE -n spectrogram -x 8192 -y 257    %6.3f s  analyze/spectrogram = %.2f (target <= 0.5)\n' \
+  printf '  %-4s sox FILE -n stats                         %6.3f s\n' "$what" "$t"
+  printf '  %-4s ondaleum analyze FILE ($(nproc) threads)      %6.3f s  analyze/stats       = %s (target <= 0.6 wall)\n' \
+    "$what" "$a" "$(div "$a" "$t")"
+  printf '  %-4s ondaleum analyze -j 1 FILE                %6.3f s  analyze/stats       = %s (target <= 1.0 wall)\n' \
+    "$what" "$j" "$(div "$j" "$t")"
+  printf '  %-4s sox FILE -n spectrogram -x 8192 -y 257    %6.3f s  analyze/spectrogram = %s\n' \
     "$what" "$s" "$(div "$a" "$s")"
-  printf '  %-4s sox FILE -n stats                         %6.3f s  analyze/stats       = %.2f (target <= 1.5)\n' \
-    "$what" "$t" "$(div "$a" "$t")"
+  printf '  %-4s (starting the program alone: %.3f s)\n' "$what" "$v"
 done
+printf '  peak resident memory: ondaleum analyze %s MB, -j 1 %s MB (target <= 64); sox stats %s MB, spectrogram %s MB\n' \
+  "$(mostOf 3 "${analyze[@]}")" "$(mostOf 3 "${one[@]}")" "$(mostOf 3 "${stats[@]}")" "$(mostOf 3 "${spectrogram[@]}")"
 
 single=() pair=()
 for ((r = 0; r < rounds; r++)); do
@@ -60,7 +72,29 @@ for ((r = 0; r < rounds; r++)); do
   pair+=("$(seconds "$exe" analyze -j 2 f1.wav f2.wav f3.wav f4.wav f5.wav f6.wav f7.wav f8.wav)")
 done
 one=$(bestOf 1 "${single[@]}") eight=$(bestOf 1 "${pair[@]}")
-ideal=$(div "$one" 0.25)
-printf '  wall ondaleum analyze -j 2, eight files        %6.3f s  against 8 x %.3f s / 2 = %.3f s: %.2f (target <= 1.2)\n' \
+ideal=$(awk -v a="$one" 'BEGIN { printf "%.3f\n", a * 8 / 2 }')
+printf '  wall ondaleum analyze -j 2, eight files        %6.3f s  against 8 x %.3f s / 2 = %.3f s: %s (target <= 1.1)\n' \
   "$eight" "$one" "$ideal" "$(div "$eight" "$ideal")"
-echo "  ($(nproc) cores; load average before: $load)"
+printf '  peak resident memory of -j 2 over eight files: %s MB\n' "$(mostOf 3 "${pair[@]}")"
+echo "  ($(nproc) cores; load average before: $load, after: $(cut -d" " -f1-3 /proc/loadavg))"
+
+if [ "$long" -gt 0 ]; then
+  rm -f f*.wav
+  sox -n -r 44100 -b 16 -c 2 long.wav synth "$long" sine 220:880 sine 330:660 pinknoise gain -9 2>/dev/null
+  load=$(cut -d" " -f1-3 /proc/loadavg)
+  /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$exe" analyze long.wav > long.jsonl 2> /dev/null
+  read -r wall user sys rss < "$work/time"
+  stats=$(seconds sox long.wav -n stats)
+  node -e '
+    const r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+    const mmss = (s) => `${Math.floor(s / 3600)}:${String(Math.floor(s / 60) % 60).padStart(2, "0")}:${String(Math.floor(s % 60)).padStart(2, "0")}`;
+    console.log(`${process.argv[2]} s, 44.1 kHz stereo 16-bit WAV (${(require("fs").statSync(process.argv[3]).size / 2 ** 30).toFixed(2)} GiB): ` +
+      `duration ${r.duration} s, ${r.seconds.T} seconds, integrity ${r.integrity.level}, ${r.sections.length} sections:`);
+    for (const s of r.sections) console.log(`    ${s.letter}  ${mmss(s.start)}–${mmss(s.end)}  ${s.band}  ${s.notes}`);
+  ' long.jsonl "$long" long.wav
+  awk -v w="$wall" -v u="$user" -v s="$sys" -v m="$rss" -v t="$stats" 'BEGIN {
+    split(t, x, " ");
+    printf "  ondaleum analyze: %.2f s wall, %.2f s processor, peak resident memory %.1f MB (target <= 64)\n", w, u + s, m / 1024;
+    printf "  sox FILE -n stats: %.2f s wall, %.2f s processor, %.1f MB\n", x[1], x[2], x[3] }'
+  echo "  (load average before: $load, after: $(cut -d" " -f1-3 /proc/loadavg))"
+fi

@@ -157,20 +157,22 @@ test('bad inputs: one line each on standard error, an error record in place, exi
     ['truncated.wav', 'the file is truncated (it ends before the samples its header announces)'],
     ['random.wav', 'not a recognised audio format'],
     ['text.mp3', 'not a recognised audio format'],
-    ['long.wav', null],
   ];
-  const names = ['good.wav', ...table.map(([n]) => n), 'good.wav'];
+  // Eleven minutes: longer than the window's panel takes, analysed whole here.
+  const names = ['good.wav', ...table.map(([n]) => n), 'long.wav', 'good.wav'];
   const run = analyze(['-j', '3', ...names.map((n) => join(dir, n))]);
   assert.equal(run.status, 1);
-  const tooLong = 'This track is 11:00 long. Whole-track analysis covers up to 10 minutes.';
   assert.deepEqual(run.stderr.split('\n').filter(Boolean), table.map(([n, why]) =>
-    why ? `Could not decode "${join(dir, n)}": ${why}` : `"${join(dir, n)}": ${tooLong}`));
+    `Could not decode "${join(dir, n)}": ${why}`));
   assert.deepEqual(run.records.map((r) => r.file), names.map((n) => join(dir, n)));
-  table.forEach(([n, why], i) => assert.deepEqual(run.records[i + 1], { file: join(dir, n), error: why ?? tooLong }));
+  table.forEach(([n, why], i) => assert.deepEqual(run.records[i + 1], { file: join(dir, n), error: why }));
   for (const r of [run.records[0], run.records.at(-1)]) {
     assert.equal(r.error, undefined);
     assert.equal(r.rate, rate);
   }
+  const long = run.records.at(-2);
+  assert.equal(long.error, undefined);
+  assert.deepEqual([long.duration, long.seconds.T, long.integrity.level], [660, 660, 'Clean']);
 });
 
 test('the lossy fixtures decode whole: an MP3 and an Ogg whose counts are the decoder\'s estimates', () => {
@@ -255,21 +257,20 @@ test('odd inputs: each one stderr line in its own words, the exit status, and ev
     ['noise.mp3', '"DIR/noise.mp3"', 'no MP3 audio found (the bytes only look like MP3 frames in places)'],
     ['damaged.flac', '"DIR/damaged.flac"', damagedWhy],
     ['tagged.flac', '"DIR/tagged.flac"', null],
-    ['long.wav', '"DIR/long.wav"', 'This track is 10:01 long. Whole-track analysis covers up to 10 minutes.'],
+    ['long.wav', '"DIR/long.wav"', null],
   ];
   for (const [name, shown, why] of table) {
     // One file a run, so a hang or a stray line is pinned on its case.
     const r = sh(`exec "$2" analyze "$1/${name}"`);
     assert.equal(r.error, undefined, `${shown} did not finish: ${r.error}`);
     assert.equal(r.status, why ? 1 : 0, `${shown}: ${r.stderr}`);
-    const message = !why ? [] : why.startsWith('This track')
-      ? [`${shown}: ${why}`] : [`Could not decode ${shown}: ${why}`];
+    const message = why ? [`Could not decode ${shown}: ${why}`] : [];
     assert.deepEqual(r.stderr.split('\n').filter(Boolean), message.map((m) => m.replace('DIR', odd)), shown);
     const lines = r.stdout.split('\n').filter(Boolean);
     assert.equal(lines.length, 1, shown);
     const record = JSON.parse(lines[0]);  // throws on invalid JSON
     if (why) assert.equal(record.error, why, shown);
-    else assert.equal(record.duration, 12, shown);
+    else assert.equal(record.duration, name === 'long.wav' ? 600.5 : 12, shown);
   }
   // The name in the record: bytes that are not UTF-8 become U+FFFD, the rest stays.
   const named = JSON.parse(sh('exec "$2" analyze "$1/$(printf "caf\\351 \\377.flac")"').stdout);
