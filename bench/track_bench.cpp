@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   const double rate = 48000;
   const std::vector<std::vector<float>> input = bench::trackBenchInput(rate, 600);
   const std::size_t L = input[0].size();
-  const track::FrameSchedule sched = track::tgFrameSchedule(L, 8192);
+  const track::FrameSchedule sched = track::frameSchedule(L, 8192);
   const std::size_t frames = sched.frames;
 
   std::vector<double> scanMs, fftwMs, ownMs;

@@ -113,11 +113,11 @@ ArrayRef arrayOf(const track::TrackResult& r, int id) {
 ONDALEUM_EXPORT const char* tg_text_ptr() { return g_text.c_str(); }
 
 // The scan's constants, so the page never writes them again: N, rows, fmin,
-// fmax, envBins (the default request), then TG_CAP (s) and MAXRUN.
+// fmax, envBins (the default request), then kLongestTrack (s) and MAXRUN.
 ONDALEUM_EXPORT void tg_scan_constants(double* out) {
-  const track::ScanConstants& k = track::TG_SCAN;
+  const track::ScanConstants& k = track::kScan;
   const double v[] = {static_cast<double>(k.N), static_cast<double>(k.rows), k.fmin, k.fmax,
-                      static_cast<double>(k.envBins), track::TG_CAP, static_cast<double>(track::MAXRUN)};
+                      static_cast<double>(k.envBins), track::kLongestTrack, static_cast<double>(track::MAXRUN)};
   for (std::size_t i = 0; i < std::size(v); ++i) out[i] = v[i];
 }
 

@@ -346,7 +346,7 @@ void RealFft::spectrumQuads(double* out) {
   }
 }
 
-RealFft tgRfft(int n) { return RealFft(n); }
+RealFft realFft(int n) { return RealFft(n); }
 
 namespace detail {
 namespace {
@@ -370,7 +370,7 @@ const FftKernels& widestKernels() {
 
 }  // namespace detail
 
-std::vector<double> tgBlackman(int n) {
+std::vector<double> blackman(int n) {
   std::vector<double> w(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const double t = 2.0 * std::numbers::pi * i / n;

@@ -73,9 +73,9 @@ class RealFft {
   std::vector<double> qRe_, qIm_;
 };
 
-RealFft tgRfft(int n);
+RealFft realFft(int n);
 
 // Blackman window, periodic form: 0.42 − 0.5·cos(2πn/N) + 0.08·cos(4πn/N).
-std::vector<double> tgBlackman(int n);
+std::vector<double> blackman(int n);
 
 }  // namespace ondaleum::track

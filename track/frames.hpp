@@ -1,7 +1,15 @@
 #pragma once
-// The spectral half of the whole-track scan: the frame schedule, what each
-// 8192-point frame contributes, and how one second's frames become that
-// second's record. Everything here is a pure function of its inputs.
+// The spectral half of the whole-track scan: which frames a file gets and
+// what each 8192-point frame contributes. A frame centred at c reads
+// samples round(c − N/2) .. + N − 1 of the mono mix (zeros outside the
+// file), Blackman-windowed; its power spectrum |X_k|² gives the acoustic
+// cues (frame_features), adds |X_k/N|² into its second's sums
+// (second_record), and puts its loudest decibels into its spectrogram
+// column (row_map: the loudest frame of a column wins each cell, at
+// (dB + 120)·2.125 as a byte). A frame whose mean square reaches 1e−5
+// (−50 dBFS) is scored: its peaks (peaks) give roughness R, the harmony
+// score from R, the weighted Tenney height and the harmonic energy ratio,
+// and each peak's a² goes to the chroma of its pitch class.
 
 #include <array>
 #include <cstddef>
@@ -11,7 +19,13 @@
 #include <vector>
 
 #include "core/interval.hpp"
+#include "track/decibels.hpp"
 #include "track/fft.hpp"
+#include "track/frame_features.hpp"
+#include "track/peaks.hpp"
+#include "track/pitch_classes.hpp"
+#include "track/row_map.hpp"
+#include "track/second_record.hpp"
 #include "vibe/features.hpp"
 #include "vibe/interpret.hpp"
 
@@ -27,39 +41,13 @@ struct ScanConstants {
   int envBins;
 };
 
-inline constexpr ScanConstants TG_SCAN{8192, 256, 40, 9000, 4096};
+inline constexpr ScanConstants kScan{8192, 256, 40, 9000, 4096};
 
 // Longest file that is scanned, seconds.
-inline constexpr double TG_CAP = 600;
+inline constexpr double kLongestTrack = 600;
 
 // Clipped runs kept individually for the timeline ticks.
 inline constexpr std::size_t MAXRUN = 20000;
-
-// Spectrogram row → bins. Row 0 is the top (fmax). k0 = −1: the row lies
-// above the last bin and has no data. k1 > k0: the row's value is the
-// largest dB of bins k0..k1. k1 == k0: a narrow low row, interpolated
-// db[k0] + (db[k0+1] − db[k0])·t.
-struct RowMap {
-  std::vector<std::int32_t> k0;
-  std::vector<std::int32_t> k1;
-  std::vector<float> t;
-};
-
-RowMap tgRowMap(int n, double rate, int rows, double fmin, double fmax);
-
-// Pitch class 0..11 (0 = C) of the nearest 12-TET note relative to a4.
-int tgPc(double f, double a4);
-
-// Up to four pitch classes from twelve energies ch[o..o+11], strongest
-// first, each with its weight relative to the strongest; a class below 15 %
-// of the strongest ends the list.
-struct TopPcs {
-  int count = 0;
-  std::array<int, 4> pc{};
-  std::array<double, 4> w{};
-};
-
-TopPcs tgTopPcs(std::span<const float> ch, std::size_t o);
 
 // Which frames a file of L samples gets: hop 512 doubling while it stays
 // below 4096 and 2·hop ≤ L/2400; one frame when L ≤ N, else ceil(L/hop);
@@ -71,96 +59,13 @@ struct FrameSchedule {
   std::size_t cols;
 };
 
-FrameSchedule tgFrameSchedule(std::size_t length, int n);
+FrameSchedule frameSchedule(std::size_t length, int n);
 
 // Centre of frame f in samples: hop·f + hop/2, or L/2 for a one-frame file.
-double tgFrameCentre(const FrameSchedule& sched, std::size_t f, std::size_t length, int n);
+double frameCentre(const FrameSchedule& sched, std::size_t f, std::size_t length, int n);
 
 // Energy-accounting duration of frame f, seconds.
-double tgFrameSeconds(const FrameSchedule& sched, std::size_t f, std::size_t length, double rate);
-
-// The spectrum of the previous frame as shares of its power, for spectral
-// change. Starts as N/2 zeros, unavailable and silent.
-struct PriorSpectrum {
-  std::vector<double> power;  // index k = bin, 1..N/2−1 used
-  bool available = false;
-  bool silent = true;
-  double binHz = 0;
-};
-
-PriorSpectrum tgPriorSpectrum(int n, double binHz);
-
-// Acoustic cues of one frame from its power spectrum P (N/2 + 1 entries, any
-// scale) and its waveform level (dBFS; −∞ allowed; empty = unavailable).
-// Updates `prior` to this frame. The record has the measured form without
-// `power` and `binHz`.
-vibe::AudioFeatures tgAcousticFrame(std::span<const double> power, double binHz, std::optional<double> level,
-                                    PriorSpectrum& prior);
-
-// Frame accumulators of one scan. Per-second arrays are indexed by second s;
-// pitch-class arrays by 12·s + pc; `spec` by s·KB + k.
-struct FrameAccumulators {
-  std::size_t KB = 0;
-  std::size_t T = 0;
-  std::span<const float> loud;  // per-second RMS of the mix, dBFS, floor −120
-  std::vector<double> hS;       // Σ e·harmony over scored frames
-  std::vector<double> eS;       // Σ e over scored frames
-  std::vector<double> rS;       // Σ e·roughness over scored frames
-  std::vector<std::uint32_t> nfr;  // frames of the second, scored or not
-  std::vector<float> spec;      // Σ |X_k/N|², bins 0..KB−1, of specRows seconds in turn
-  std::size_t specRows = 0;     // T, or fewer for a scan that lets finished seconds go
-  std::vector<float> chroma;    // Σ a² of scored frames' peaks per pitch class
-  std::vector<float> bestF, bestA;  // strongest single-frame peak per pitch class
-
-  // rows: how many seconds' spectra are held at once (0: all T).
-  FrameAccumulators(std::size_t kb, std::size_t t, std::span<const float> loudness, std::size_t rows = 0);
-
-  float* specRow(std::size_t s) { return spec.data() + (s % specRows) * KB; }
-  const float* specRow(std::size_t s) const { return spec.data() + (s % specRows) * KB; }
-};
-
-// One record per second. NaN harmony/rough/rmsDb = not scored; pc lists up
-// to four pitch classes at 4·s, strongest first, ended by −1.
-struct SecondRecord {
-  std::vector<float> harmony, rough, rmsDb;
-  std::vector<std::int8_t> pc;
-  std::vector<float> pf, pw;
-  std::vector<float> rLo, rHi, rShare;
-  std::vector<std::uint32_t> clip;
-  std::vector<std::uint16_t> run;
-
-  explicit SecondRecord(std::size_t t);
-};
-
-// Scratch of tgPeaksOfPower: candidate bins, and the powers and decibels
-// of each candidate and its two neighbours.
-struct PeakScratch {
-  std::vector<std::uint32_t> bin;
-  std::vector<double> p;
-  std::vector<float> db;
-};
-
-// core::pickPeaks of the decibels tgDecibels gives power·scale, worked out
-// from the powers: the decibels never decrease as the power grows (NaN
-// gives what 0 gives), so the loudest bin and the noise floor's median are
-// found on powers, and only bins that can be peaks get a logarithm.
-std::vector<core::Peak> tgPeaksOfPower(std::span<const double> power, double scale, double binHz, int maxPeaks,
-                                       PeakScratch& scratch);
-
-// Scratch of tgSecond: the second's mean powers (N/2 entries, which stay 0
-// from KB up) and the peak picker's.
-struct SecondScratch {
-  std::vector<double> power;
-  PeakScratch peaks;
-};
-
-// Fills second s of `out` from `A`.
-void tgSecond(std::size_t s, const FrameAccumulators& A, SecondRecord& out, SecondScratch& scratch, double binHz,
-              double a4);
-
-// 10·log10(p·scale) into db[k], or −300 where p·scale ≤ 1e−30, for k < n.
-// Our own logarithm, so native and WebAssembly builds agree to the bit.
-void tgDecibels(const double* p, double scale, float* db, std::size_t n);
+double frameSeconds(const FrameSchedule& sched, std::size_t f, std::size_t length, double rate);
 
 // The per-frame work of the scan, owning every table and scratch array so
 // a frame allocates nothing but the peak lists of the consonance measures.

@@ -7,6 +7,7 @@
 #include "core/consonance.hpp"
 #include "core/simd.hpp"
 #include "core/round.hpp"
+#include "track/decibels.hpp"
 
 namespace ondaleum::track {
 namespace {
@@ -27,7 +28,7 @@ void meanDecibels(const std::vector<double>& sum, double frames, std::span<float
   for (std::size_t k = 0; k < sum.size(); ++k) {
     const double p = frames > 0 ? sum[k] / frames : 0.0;
     float d = -300.0f;
-    if (p > 1e-30) tgDecibels(&p, 1.0, &d, 1);
+    if (p > 1e-30) toDecibels(&p, 1.0, &d, 1);
     db[k] = d;
   }
 }
@@ -159,7 +160,7 @@ void Scan::scanWindow(std::span<const std::span<float>> window, std::size_t base
     }
     const std::size_t settled = framesDone_ == n ? r.T : std::min(r.T, fa.secondOf(framesDone_));
     while (secondsDone_ < settled && secondsDone_ < loudDone_) {
-      tgSecond(secondsDone_, fa.accumulators(), r.sec, fa.secondScratch(), fa.binHz(), req_.a4);
+      fillSecond(secondsDone_, fa.accumulators(), r.sec, fa.secondScratch(), fa.binHz(), req_.a4);
       retireSecond(secondsDone_++);
       moved = true;
     }
@@ -443,7 +444,7 @@ std::optional<ScanPoint> Scan::advance() {
 
       case Phase::Seconds:
         while (i_ < r.T) {
-          tgSecond(i_, frames_->accumulators(), r.sec, frames_->secondScratch(), frames_->binHz(), req_.a4);
+          fillSecond(i_, frames_->accumulators(), r.sec, frames_->secondScratch(), frames_->binHz(), req_.a4);
           ++i_;
           if (i_ % 16 == 0 && i_ < r.T) {
             return ScanPoint{false, Stage::Summary,
@@ -503,7 +504,7 @@ void Scan::secondsInPieces(std::size_t parts, const RunAll& runAll) {
     SecondScratch& sc = j == 0 ? frames_->secondScratch() : scratch[j - 1];
     tasks.emplace_back([this, &sc, s0 = T * j / parts, s1 = T * (j + 1) / parts] {
       for (std::size_t s = s0; s < s1; ++s) {
-        tgSecond(s, frames_->accumulators(), result_.sec, sc, frames_->binHz(), req_.a4);
+        fillSecond(s, frames_->accumulators(), result_.sec, sc, frames_->binHz(), req_.a4);
       }
     });
   }
@@ -594,7 +595,7 @@ void Scan::finish() {
   std::span<float> db = fa.scratchDb();
 
   // Sections and what each one sounds like on average.
-  const std::vector<int> bounds = tgSections(A.chroma, loud_, T);
+  const std::vector<int> bounds = sectionBounds(A.chroma, loud_, T);
   std::vector<double> bins(KB);
   std::vector<float> row(KB);
   for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
@@ -622,13 +623,13 @@ void Scan::finish() {
       const std::vector<core::Peak> all = core::pickPeaks(dbc, binHz, 24);
       float ch[12];
       for (std::size_t c = 0; c < 12; ++c) ch[c] = static_cast<float>(chroma[c]);
-      const TopPcs pcs = tgTopPcs(ch, 0);
+      const TopPcs pcs = topPitchClasses(ch, 0);
       for (int k = 0; k < pcs.count; ++k) {
         const int pc = pcs.pc[static_cast<std::size_t>(k)];
         sec.pcs.push_back(pc);
         double f = 0, amp = 0;
         for (const core::Peak& p : all) {
-          if (tgPc(p.f, req_.a4) == pc && p.a > amp) {
+          if (pitchClass(p.f, req_.a4) == pc && p.a > amp) {
             amp = p.a;
             f = p.f;
           }
@@ -673,7 +674,7 @@ void Scan::finish() {
   r.monoLoss = C_ > 1 && pc_ > 0 ? pm_ / (pc_ / static_cast<double>(C_)) : 1.0;
   std::optional<double> level;
   if (L_ > 0 && std::isfinite(pm_)) level = pm_ > 0 ? 10 * std::log10(pm_ / static_cast<double>(L_)) : -kInf;
-  r.insight = tgInsight(fa.energy(), r.sec, r.duration, level);
+  r.insight = trackInsight(fa.energy(), r.sec, r.duration, level);
 }
 
 }  // namespace ondaleum::track

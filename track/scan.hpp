@@ -36,7 +36,7 @@ struct ScanRequest {
   // One step of the source's integer samples, 0 for float or unknown: the
   // clip check tells a quantised crest from a clipped top by it.
   double step = 0;
-  ScanConstants k = TG_SCAN;
+  ScanConstants k = kScan;
 };
 
 enum class Stage { Mix, Frames, Summary };

@@ -13,7 +13,7 @@ using core::roundHalfUp;
 
 }  // namespace
 
-Novelty tgNovelty(std::span<const float> chroma, std::span<const float> loud, std::size_t T) {
+Novelty noveltyCurve(std::span<const float> chroma, std::span<const float> loud, std::size_t T) {
   const auto t = static_cast<long long>(T);
   const double td = static_cast<double>(T);
   Novelty out;
@@ -76,13 +76,13 @@ Novelty tgNovelty(std::span<const float> chroma, std::span<const float> loud, st
   return out;
 }
 
-std::vector<int> tgSections(std::span<const float> chroma, std::span<const float> loud, std::size_t T) {
+std::vector<int> sectionBounds(std::span<const float> chroma, std::span<const float> loud, std::size_t T) {
   const auto t = static_cast<long long>(T);
   const double td = static_cast<double>(T);
   const double gap = std::max(3.0, td / 12);
   std::vector<int> bounds;
 
-  const Novelty n = tgNovelty(chroma, loud, T);
+  const Novelty n = noveltyCurve(chroma, loud, T);
   if (!n.nov.empty()) {
     const std::vector<double>& nov = n.nov;
     std::vector<long long> cand;
@@ -118,7 +118,7 @@ std::vector<int> tgSections(std::span<const float> chroma, std::span<const float
   return bounds;
 }
 
-vibe::TrackSummary tgInsight(const vibe::TrackAccumulator& acc, const SecondRecord& sec, double duration,
+vibe::TrackSummary trackInsight(const vibe::TrackAccumulator& acc, const SecondRecord& sec, double duration,
                              std::optional<double> rmsDb) {
   double sw = 0, sh = 0, sr = 0, scored = 0;
   for (std::size_t s = 0; s < sec.harmony.size(); ++s) {

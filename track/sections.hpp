@@ -28,14 +28,14 @@ struct Novelty {
   long long w = 2;
 };
 
-Novelty tgNovelty(std::span<const float> chroma, std::span<const float> loud, std::size_t T);
+Novelty noveltyCurve(std::span<const float> chroma, std::span<const float> loud, std::size_t T);
 
-std::vector<int> tgSections(std::span<const float> chroma, std::span<const float> loud, std::size_t T);
+std::vector<int> sectionBounds(std::span<const float> chroma, std::span<const float> loud, std::size_t T);
 
 // Whole-track summary: the energy accumulator plus the loudness-weighted
 // per-second harmony and roughness. rmsDb: the whole-file mono level (−∞
 // allowed), or empty when unknown.
-vibe::TrackSummary tgInsight(const vibe::TrackAccumulator& acc, const SecondRecord& sec, double duration,
+vibe::TrackSummary trackInsight(const vibe::TrackAccumulator& acc, const SecondRecord& sec, double duration,
                              std::optional<double> rmsDb);
 
 }  // namespace ondaleum::track

@@ -37,7 +37,7 @@ TEST(TgRfft, MatchesTheDirectTransformOnRandomInput) {
   for (int n : {4, 8, 16, 32, 64, 512, 2048, 8192}) {
     std::vector<double> x(static_cast<std::size_t>(n));
     for (double& v : x) v = u(gen);
-    RealFft fft = tgRfft(n);
+    RealFft fft = realFft(n);
     std::vector<double> out(static_cast<std::size_t>(n / 2 + 1));
     fft(x.data(), out.data());
     const std::vector<double> ref = directPower(x, n > 2048 ? 13 : 1);
@@ -91,7 +91,7 @@ TEST(TgRfft, WindowedFloatsMatchTheWindowedCopy) {
     const auto size = static_cast<std::size_t>(n);
     std::vector<float> x(size);
     for (float& v : x) v = u(gen);
-    const std::vector<double> w = tgBlackman(n);
+    const std::vector<double> w = blackman(n);
     std::vector<double> copy(size);
     double squares = 0;
     for (std::size_t i = 0; i < size; ++i) {
@@ -116,7 +116,7 @@ TEST(TgRfft, WidestVectorsGiveThePortableBits) {
     const auto size = static_cast<std::size_t>(n);
     std::vector<float> x(size);
     for (float& v : x) v = u(gen);
-    const std::vector<double> w = tgBlackman(n);
+    const std::vector<double> w = blackman(n);
     const std::vector<double> xd(x.begin(), x.end());
     RealFft wide(n), portable(n, true);
     std::vector<double> a(size / 2 + 1), b(size / 2 + 1);
@@ -132,7 +132,7 @@ TEST(TgRfft, WidestVectorsGiveThePortableBits) {
 
 TEST(TgBlackman, PeriodicForm) {
   const int n = 8192;
-  const std::vector<double> w = tgBlackman(n);
+  const std::vector<double> w = blackman(n);
   ASSERT_EQ(w.size(), static_cast<std::size_t>(n));
   EXPECT_NEAR(w[0], 0, 1e-15);
   EXPECT_NEAR(w[n / 2], 1, 1e-15);

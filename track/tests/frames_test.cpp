@@ -14,7 +14,7 @@ namespace {
 
 TEST(TgRowMap, RowsAtBothEndsAndAboveTheLastBin) {
   const int n = 8192;
-  const RowMap m = tgRowMap(n, 48000, 256, 40, 9000);
+  const RowMap m = rowMapFor(n, 48000, 256, 40, 9000);
   const double binHz = 48000.0 / n;
   // Bottom row: narrower than a bin, interpolated at its geometric centre.
   const double lr = std::log(9000.0 / 40) / 256;
@@ -29,7 +29,7 @@ TEST(TgRowMap, RowsAtBothEndsAndAboveTheLastBin) {
   for (int r = 0; r < 256; ++r) EXPECT_GE(m.k0[static_cast<std::size_t>(r)], 0);
 
   // At 8 kHz the bins end at 4 kHz: rows above have no data, rows below do.
-  const RowMap low = tgRowMap(n, 8000, 256, 40, 9000);
+  const RowMap low = rowMapFor(n, 8000, 256, 40, 9000);
   const double nyquistBin = n / 2 - 1;
   for (int r = 0; r < 256; ++r) {
     const int j = 255 - r;
@@ -50,25 +50,25 @@ TEST(TgFrameSchedule, CommonLengths) {
                         Case{600, 48000, 4096, 7032, 1, 7032}, Case{600, 96000, 4096, 14063, 2, 7032},
                         Case{1, 48000, 512, 94, 1, 94}}) {
     const auto L = static_cast<std::size_t>(c.seconds * c.rate);
-    const FrameSchedule s = tgFrameSchedule(L, 8192);
+    const FrameSchedule s = frameSchedule(L, 8192);
     EXPECT_EQ(s.hop, c.hop) << c.seconds << " s at " << c.rate;
     EXPECT_EQ(s.frames, c.frames);
     EXPECT_EQ(s.fpc, c.fpc);
     EXPECT_EQ(s.cols, c.cols);
-    EXPECT_DOUBLE_EQ(tgFrameCentre(s, 3, L, 8192), s.hop * 3.5);
+    EXPECT_DOUBLE_EQ(frameCentre(s, 3, L, 8192), s.hop * 3.5);
     // The last frame is charged only for the samples it reaches.
     const double last = L - (c.frames - 1) * static_cast<double>(s.hop);
-    EXPECT_DOUBLE_EQ(tgFrameSeconds(s, c.frames - 1, L, c.rate), std::min<double>(s.hop, last) / c.rate);
+    EXPECT_DOUBLE_EQ(frameSeconds(s, c.frames - 1, L, c.rate), std::min<double>(s.hop, last) / c.rate);
   }
   // A file that fits in one frame gets exactly one, centred on its middle.
   for (std::size_t L : {std::size_t{8192}, std::size_t{4001}, std::size_t{1}}) {
-    const FrameSchedule s = tgFrameSchedule(L, 8192);
+    const FrameSchedule s = frameSchedule(L, 8192);
     EXPECT_EQ(s.frames, 1u);
     EXPECT_EQ(s.hop, 512);
-    EXPECT_DOUBLE_EQ(tgFrameCentre(s, 0, L, 8192), L / 2.0);
-    EXPECT_DOUBLE_EQ(tgFrameSeconds(s, 0, L, 48000), L / 48000.0);
+    EXPECT_DOUBLE_EQ(frameCentre(s, 0, L, 8192), L / 2.0);
+    EXPECT_DOUBLE_EQ(frameSeconds(s, 0, L, 48000), L / 48000.0);
   }
-  EXPECT_EQ(tgFrameSchedule(8193, 8192).frames, 17u);
+  EXPECT_EQ(frameSchedule(8193, 8192).frames, 17u);
 }
 
 TEST(TgPc, NearestEqualTemperedClass) {
@@ -79,7 +79,7 @@ TEST(TgPc, NearestEqualTemperedClass) {
   for (const Case& c : {Case{440, 440, 9}, Case{261.6256, 440, 0}, Case{27.5, 440, 9}, Case{466.16, 440, 10},
                         Case{432, 432, 9}, Case{440, 432, 9}, Case{452.8, 440, 9}, Case{453.0, 440, 10},
                         Case{8.1758, 440, 0}}) {
-    EXPECT_EQ(tgPc(c.f, c.a4), c.pc) << c.f;
+    EXPECT_EQ(pitchClass(c.f, c.a4), c.pc) << c.f;
   }
 }
 
@@ -100,7 +100,7 @@ TEST(TgTopPcs, FifteenPercentRule) {
   for (const Case& c : cases) {
     std::vector<float> padded(5, 9.0f);  // an offset into a longer array
     padded.insert(padded.end(), c.ch.begin(), c.ch.end());
-    const TopPcs t = tgTopPcs(padded, 5);
+    const TopPcs t = topPitchClasses(padded, 5);
     ASSERT_EQ(t.count, static_cast<int>(c.pcs.size()));
     for (int k = 0; k < t.count; ++k) {
       EXPECT_EQ(t.pc[static_cast<std::size_t>(k)], c.pcs[static_cast<std::size_t>(k)]);
@@ -111,32 +111,32 @@ TEST(TgTopPcs, FifteenPercentRule) {
 
 TEST(TgAcousticFrame, PriorIsResetBySilenceAndComparedOnlyWhenSounding) {
   const int n = 16;
-  PriorSpectrum prior = tgPriorSpectrum(n, 100);
+  PriorSpectrum prior = priorSpectrum(n, 100);
   std::vector<double> a(n / 2 + 1, 0.0), b(n / 2 + 1, 0.0);
   a[2] = 4;
   a[0] = 1e9;  // DC and Nyquist are ignored
   a[8] = 1e9;
   b[5] = 4;
-  const vibe::AudioFeatures first = tgAcousticFrame(a, 100, -20.0, prior);
+  const vibe::AudioFeatures first = acousticFrame(a, 100, -20.0, prior);
   EXPECT_EQ(first.flux, 0);  // nothing sounded before
   EXPECT_DOUBLE_EQ(first.centroidHz, 200);
   EXPECT_DOUBLE_EQ(first.bassPercent, 100);
   EXPECT_DOUBLE_EQ(*first.rms, 0.1);
   EXPECT_FALSE(first.hasPower);
-  EXPECT_DOUBLE_EQ(tgAcousticFrame(b, 100, -20.0, prior).flux, 1);  // all power moved
-  EXPECT_DOUBLE_EQ(tgAcousticFrame(b, 100, -20.0, prior).flux, 0);  // unchanged
+  EXPECT_DOUBLE_EQ(acousticFrame(b, 100, -20.0, prior).flux, 1);  // all power moved
+  EXPECT_DOUBLE_EQ(acousticFrame(b, 100, -20.0, prior).flux, 0);  // unchanged
 
-  const vibe::AudioFeatures quiet = tgAcousticFrame(a, 100, -75.0, prior);
+  const vibe::AudioFeatures quiet = acousticFrame(a, 100, -75.0, prior);
   EXPECT_TRUE(quiet.silent);
   EXPECT_EQ(quiet.centroidHz, 0);
-  EXPECT_EQ(tgAcousticFrame(b, 100, -20.0, prior).flux, 0);  // first sound after silence
+  EXPECT_EQ(acousticFrame(b, 100, -20.0, prior).flux, 0);  // first sound after silence
 
-  const vibe::AudioFeatures none = tgAcousticFrame(a, 100, std::nullopt, prior);
+  const vibe::AudioFeatures none = acousticFrame(a, 100, std::nullopt, prior);
   EXPECT_FALSE(none.available);
   EXPECT_FALSE(none.rmsDb.has_value());
-  EXPECT_EQ(tgAcousticFrame(a, 100, -20.0, prior).flux, 0);
+  EXPECT_EQ(acousticFrame(a, 100, -20.0, prior).flux, 0);
 
-  const vibe::AudioFeatures zero = tgAcousticFrame(a, 100, -std::numeric_limits<double>::infinity(), prior);
+  const vibe::AudioFeatures zero = acousticFrame(a, 100, -std::numeric_limits<double>::infinity(), prior);
   EXPECT_TRUE(zero.available);
   EXPECT_TRUE(zero.silent);
   EXPECT_EQ(*zero.rms, 0);
@@ -149,7 +149,7 @@ TEST(TgDecibels, MatchesTheLibraryLogarithm) {
   p.push_back(0);
   p.push_back(std::numeric_limits<double>::quiet_NaN());
   std::vector<float> db(p.size());
-  tgDecibels(p.data(), 1.0, db.data(), p.size());
+  toDecibels(p.data(), 1.0, db.data(), p.size());
   std::size_t exact = 0;
   for (std::size_t k = 0; k + 3 < p.size(); ++k) {
     const float ref = static_cast<float>(10 * std::log10(p[k]));
@@ -215,16 +215,16 @@ TEST(TgPeaksOfPower, SameAsPickPeaksOverTheDecibels) {
   std::vector<float> db(bins);
   for (std::size_t c = 0; c < cases.size(); ++c) {
     const std::vector<double>& p = cases[c];
-    tgDecibels(p.data(), scale, db.data(), bins);
+    toDecibels(p.data(), scale, db.data(), bins);
     const auto want = core::pickPeaks(std::span<const float>(db), binHz, 24);
-    const auto got = tgPeaksOfPower(std::span<const double>(p.data(), bins), scale, binHz, 24, scratch);
+    const auto got = peaksOfPower(std::span<const double>(p.data(), bins), scale, binHz, 24, scratch);
     ASSERT_EQ(got.size(), want.size()) << "case " << c;
     for (std::size_t i = 0; i < got.size(); ++i) {
       EXPECT_EQ(got[i].f, want[i].f) << "case " << c << " peak " << i;
       EXPECT_EQ(got[i].a, want[i].a) << "case " << c << " peak " << i;
     }
   }
-  EXPECT_TRUE(tgPeaksOfPower(std::span<const double>(cases[0].data(), 3), scale, binHz, 24, scratch).empty());
+  EXPECT_TRUE(peaksOfPower(std::span<const double>(cases[0].data(), 3), scale, binHz, 24, scratch).empty());
 }
 
 TEST(TgSecond, SyntheticSeconds) {
@@ -236,10 +236,10 @@ TEST(TgSecond, SyntheticSeconds) {
                               0.2 * std::sin(2 * std::numbers::pi * 659.255 * t));
   }
   const std::vector<float> loud{-12.5f, -13.0f};
-  FrameAnalysis fa(x, rate, 440, TG_SCAN, 2, loud);
+  FrameAnalysis fa(x, rate, 440, kScan, 2, loud);
   for (std::size_t f = 0; f < fa.schedule().frames; ++f) fa.frame(f);
   SecondRecord out(2);
-  for (std::size_t s = 0; s < 2; ++s) tgSecond(s, fa.accumulators(), out, fa.secondScratch(), fa.binHz(), 440);
+  for (std::size_t s = 0; s < 2; ++s) fillSecond(s, fa.accumulators(), out, fa.secondScratch(), fa.binHz(), 440);
 
   for (std::size_t s = 0; s < 2; ++s) {
     EXPECT_EQ(out.rmsDb[s], loud[s]);
@@ -266,10 +266,10 @@ TEST(TgSecond, SyntheticSeconds) {
 TEST(TgSecond, SilentFileScoresNothing) {
   const std::vector<float> x(48000 * 2, 0.0f);
   const std::vector<float> loud{-120, -120};
-  FrameAnalysis fa(x, 48000, 440, TG_SCAN, 2, loud);
+  FrameAnalysis fa(x, 48000, 440, kScan, 2, loud);
   for (std::size_t f = 0; f < fa.schedule().frames; ++f) fa.frame(f);
   SecondRecord out(2);
-  for (std::size_t s = 0; s < 2; ++s) tgSecond(s, fa.accumulators(), out, fa.secondScratch(), fa.binHz(), 440);
+  for (std::size_t s = 0; s < 2; ++s) fillSecond(s, fa.accumulators(), out, fa.secondScratch(), fa.binHz(), 440);
   for (std::size_t s = 0; s < 2; ++s) {
     EXPECT_TRUE(std::isnan(out.harmony[s]));
     EXPECT_TRUE(std::isnan(out.rough[s]));

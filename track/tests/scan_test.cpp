@@ -293,7 +293,7 @@ TEST(TgScan, ExampleTrack) {
   // The fifth-to-triad change is moderate; only a robust threshold sees it.
   const FrameAccumulators* A = scan.accumulators();
   ASSERT_NE(A, nullptr);
-  const Novelty n = tgNovelty(A->chroma, scan.loudness(), r.T);
+  const Novelty n = noveltyCurve(A->chroma, scan.loudness(), r.T);
   EXPECT_NEAR(n.nov[5], 0.24, 0.03);
   EXPECT_NEAR(n.thr, 0.12, 0.03);
   for (std::size_t s : {5u, 10u, 15u}) {
