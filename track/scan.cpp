@@ -95,7 +95,7 @@ void Scan::measure(std::span<const std::span<const float>> block, bool last, std
   // it, and a spare.
   const auto rows = static_cast<std::size_t>(std::ceil(static_cast<double>(window_) / req_.rate)) + 4;
   frames_.emplace(L_, req_.rate, req_.a4, req_.k, r.T, std::span<const float>(loud_), rows);
-  spill_.start(frames_->KB());
+  if (!spill_) spill_ = std::make_unique<MemorySpill>(frames_->KB());
   r.hop = frames_->schedule().hop;
   r.frames = frames_->schedule().frames;
   phase_ = Phase::Windows;
@@ -170,13 +170,13 @@ void Scan::scanWindow(std::span<const std::span<float>> window, std::size_t base
 void Scan::retireSecond(std::size_t s) {
   FrameAccumulators& A = frames_->accumulators();
   float* row = A.specRow(s);
-  spill_.put(s, row);
+  spill_->put(s, row);
   std::fill(row, row + A.KB, 0.0f);
 }
 
 const float* Scan::settledSpectrum(std::size_t s, std::vector<float>& buf) {
   if (!streaming_) return frames_->accumulators().specRow(s);
-  if (!spill_.get(s, buf.data())) {
+  if (!spill_->get(s, buf.data())) {
     std::fill(buf.begin(), buf.end(), 0.0f);
     if (error_.empty()) error_ = "the scan's scratch file could not be read back";
   }

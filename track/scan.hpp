@@ -164,7 +164,12 @@ class Scan {
   // Once the window reaching the end has been scanned: sections, the
   // spectrogram's scale and the summary.
   void finishWindows();
+  // Where finished seconds' spectra wait for the sections (in memory unless
+  // given, before the first reading ends).
+  void setSpill(std::unique_ptr<SpectrumSpill> spill) { spill_ = std::move(spill); }
   std::size_t length() const { return L_; }
+  // Bins of a second's spectrum, once the first reading has ended.
+  std::size_t spectrumBins() const { return frames_ ? frames_->KB() : 0; }
 
   // Set when the request cannot be scanned; the scan then finishes at once.
   const std::string& error() const { return error_; }
@@ -212,7 +217,7 @@ class Scan {
   std::size_t runsDone_ = 0;  // streaming: the run search has read up to here
   std::size_t framesDone_ = 0, secondsDone_ = 0;
   std::unique_ptr<ClipRuns> clipRuns_;
-  SpectrumSpill spill_;
+  std::unique_ptr<SpectrumSpill> spill_;
   std::string error_;
   std::size_t L_ = 0;
   std::size_t C_ = 0;

@@ -93,6 +93,7 @@ void StreamScan::wrote(std::size_t n) {
 void StreamScan::endReading() {
   if (reading_ == 1) {
     measureFilled(true);
+    scan_.setSpill(scratchFileSpill(scan_.spectrumBins()));
     reading_ = 2;
     base_ = 0;
     filled_ = 0;
