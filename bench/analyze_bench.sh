@@ -55,8 +55,8 @@ for f in 1 2; do
   s=$(bestOf $f "${spectrogram[@]}") v=$(bestOf $f "${startup[@]}")
   [ $f = 1 ] && what=wall || what=cpu
   printf '  %-4s sox FILE -n stats                         %6.3f s\n' "$what" "$t"
-  printf '  %-4s ondaleum analyze FILE ($(nproc) threads)      %6.3f s  analyze/stats       = %s (target <= 0.6 wall)\n' \
-    "$what" "$a" "$(div "$a" "$t")"
+  printf '  %-4s ondaleum analyze FILE (%s threads)          %6.3f s  analyze/stats       = %s (target <= 0.6 wall)\n' \
+    "$what" "$(nproc)" "$a" "$(div "$a" "$t")"
   printf '  %-4s ondaleum analyze -j 1 FILE                %6.3f s  analyze/stats       = %s (target <= 1.0 wall)\n' \
     "$what" "$j" "$(div "$j" "$t")"
   printf '  %-4s sox FILE -n spectrogram -x 8192 -y 257    %6.3f s  analyze/spectrogram = %s\n' \

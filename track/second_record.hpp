@@ -20,7 +20,7 @@
 namespace ondaleum::track {
 
 // Frame accumulators of one scan. Per-second arrays are indexed by second s;
-// pitch-class arrays by 12·s + pc; `spec` by s·KB + k.
+// pitch-class arrays by 12·s + pc; `spec` through specRow(s).
 struct FrameAccumulators {
   std::size_t KB = 0;
   std::size_t T = 0;

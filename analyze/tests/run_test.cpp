@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -66,6 +67,27 @@ TEST(Run, ReportsComeInTheOrderGivenAndFailuresDoNotStopTheOthers) {
   EXPECT_EQ(rows[0], "file,Time,Harmony,Band,Pitches / interval,Roughest pair (share),Clipped samples,Error");
   EXPECT_EQ(rows[1].substr(0, rows[1].find(",0:00,")), dir / "a.wav");
   EXPECT_EQ(rows[4], dir / "nope.wav" + ",,,,,,,no such file");
+}
+
+// On a terminal the line names the file and how much of it is done, rising
+// to 100 %, and is cleared at the end.
+TEST(Run, ProgressLineShowsTheFractionOfTheFile) {
+  TempDir dir;
+  ASSERT_TRUE(testing::writeAudio(dir / "a.wav", {tone(440, 8000, 200)}, 8000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+  std::ostringstream out, err;
+  const std::vector<std::string> args{"-j", "1", dir / "a.wav"};
+  std::vector<std::string_view> views(args.begin(), args.end());
+  ASSERT_EQ(runAnalyze(views, {out, err, true, "Ondaleum 9.9"}), 0);
+  const std::string e = err.str();
+  std::vector<int> shown;
+  for (std::size_t at = 0; (at = e.find(" (", at)) != std::string::npos; ++at) {
+    shown.push_back(std::stoi(e.substr(at + 2)));
+  }
+  ASSERT_GE(shown.size(), 3u) << e;
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << e;
+  EXPECT_EQ(shown.back(), 100);
+  EXPECT_NE(e.find("Analysing file 1 of 1: "), std::string::npos);
+  EXPECT_TRUE(e.ends_with("\r\x1b[K")) << e;
 }
 
 TEST(Run, HelpVersionAndUsageErrors) {
