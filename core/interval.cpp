@@ -125,15 +125,19 @@ std::optional<Ratio> simplestRatio(double r) {
 
 std::optional<Ratio> simplestRatioWide(double r) {
   if (!(r > 2.1)) return simplestRatio(r);
+  return simplestRatioUpTo(r, 16, 16);
+}
+
+std::optional<Ratio> simplestRatioUpTo(double r, int maxP, int maxQ) {
   std::optional<Ratio> best;
-  if (!std::isfinite(r)) return best;
+  if (!(r > 0) || !std::isfinite(r)) return best;
   double bestCost = std::numeric_limits<double>::infinity();
-  // Only the fractions above 2 can lie within 20 cents of r > 2.1; the
-  // search order (q, then p, ascending) breaks ties as simplestRatio does.
-  for (int q = 1; q <= 8; ++q) {
-    for (int p = 2 * q + 1; p <= 16; ++p) {
-      if (gcd(p, q) != 1) continue;
-      const double c = cents(r / (static_cast<double>(p) / q));
+  for (int q = 1; q <= maxQ; ++q) {
+    for (int p = q; p <= maxP; ++p) {
+      const double x = r / (static_cast<double>(p) / q);
+      // The same cheap bounds as simplestRatio's before the logarithm.
+      if (!(x > 0.98803 && x < 1.01209) || gcd(p, q) != 1) continue;
+      const double c = cents(x);
       if (std::abs(c) > 20) continue;
       const double th = std::log2(static_cast<double>(p * q));
       const double k = th + std::abs(c) / 10;

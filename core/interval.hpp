@@ -109,6 +109,11 @@ std::optional<Ratio> simplestRatio(double r);
 // 2 it adds, 15:7, lies 119 cents above the octave).
 std::optional<Ratio> simplestRatioWide(double r);
 
+// The same search over the coprime fractions p:q with q ≤ maxQ and
+// q ≤ p ≤ maxP, in the order q, then p, ascending (the first wins a tie);
+// nullopt when none lies within ±20 cents of r.
+std::optional<Ratio> simplestRatioUpTo(double r, int maxP, int maxQ);
+
 // The ideal tone's partials: {f, 1} for a sine, else {n·f, 1/n} for n = 1..6.
 std::vector<Peak> tonePartials(double f, Timbre timbre);
 

@@ -5,6 +5,8 @@
 #include <limits>
 #include <numeric>
 
+#include "core/interval.hpp"
+
 namespace ondaleum::views {
 namespace {
 
@@ -18,15 +20,6 @@ constexpr double kBg[3] = {11, 15, 23};  // PAL.bg
 
 double nrClamp(double v, double lo, double hi) noexcept {
   return std::isfinite(v) ? std::min(hi, std::max(lo, v)) : lo;
-}
-
-int nrGcd(int a, int b) noexcept {
-  while (b) {
-    const int t = a % b;
-    a = b;
-    b = t;
-  }
-  return a;
 }
 
 // Halves round toward +∞.
@@ -60,21 +53,9 @@ double nrMaxHz(int n) noexcept {
 
 std::optional<NrRatio> nrRatio(double r) noexcept {
   if (!std::isfinite(r) || r < 1) return std::nullopt;
-  std::optional<NrRatio> best;
-  double bestScore = std::numeric_limits<double>::infinity();
-  for (int q = 1; q <= 12; ++q) {
-    for (int p = q; p <= 24; ++p) {
-      if (nrGcd(p, q) != 1) continue;
-      const double err = std::fabs(1200.0 * std::log2(r * q / p));
-      if (!(err <= 20)) continue;
-      const double score = std::log2(static_cast<double>(p) * q) + err / 10;
-      if (score < bestScore) {
-        bestScore = score;
-        best = NrRatio{p, q, err};
-      }
-    }
-  }
-  return best;
+  const std::optional<core::Ratio> best = core::simplestRatioUpTo(r, 24, 12);
+  if (!best) return std::nullopt;
+  return NrRatio{best->p, best->q, std::fabs(best->c)};
 }
 
 double nrCoherence(double harmony) noexcept {
