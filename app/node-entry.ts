@@ -13,7 +13,7 @@ export { SHIPPED_SCALES } from './scales';
 export { menuGroups, modeInfo } from './catalogue';
 export { createRegistry, registerView, installViews, knownMode, MODE_IDS } from '../views/registry';
 export { VIEW_MODULES } from '../views/index';
-export { d1Pack, d1Hz, d1TopOf, d1Surface, bindD1Kit } from '../views/wave/d1';
+export { d1Hz, d1TopOf, d1Surface, bindD1Kit } from '../views/wave/d1';
 export { loadCore } from '../binding/core';
 export { centsTxt, hzTxt } from '../views/math/raster';
 export { spHzLabel, spColor, spClamp } from '../views/measure/bands';

@@ -37,10 +37,9 @@ test('d1Top keeps valid peaks, strongest first, stable on ties, and leaves its i
   assert.deepEqual(kit.d1Top(0, peaks), []);
 });
 
-test('d1Hz, d1Pack and d1Tier', () => {
+test('d1Hz and d1Tier', () => {
   const cases = [[99.96, '100.0'], [100, '100'], [392.0, '392'], [41.66, '41.7'], [261.5, '262'], [0.05, '0.1'], [NaN, '–']];
   for (const [f, want] of cases) assert.equal(app.d1Hz(f), want, `d1Hz(${f})`);
-  assert.equal(app.d1Pack(1, 2, 3, 255), 0xff030201);
   const S = ctx.S;
   const saved = S.tier;
   for (const [tier, name] of [[0, 'Low'], [3, 'Ultra'], [4, 'High'], [-1, 'High'], [1.5, 'High']]) {

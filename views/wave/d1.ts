@@ -40,11 +40,6 @@ export function d1Surface(w: number, h: number): Surface {
   return { c, x, img, u32: new Uint32Array(img.data.buffer), w: W, h: H };
 }
 
-/** The pixel word of R, G, B, A bytes in memory order (little-endian). */
-export function d1Pack(r: number, g: number, b: number, a: number): number {
-  return ((a << 24) | (b << 16) | (g << 8) | r) >>> 0;
-}
-
 /** A frequency for captions: whole hertz from 100 up, one decimal below. */
 export function d1Hz(f: number): string {
   if (!Number.isFinite(f)) return '–';
