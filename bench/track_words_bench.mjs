@@ -35,7 +35,7 @@ for (let i = 0; i < reps; i++) {
   const a = performance.now();
   const len = x.tg_scan_words_json(h, 0, ptr, label.length);
   const b = performance.now();
-  const words = JSON.parse(wasm.text(x.tg_text_ptr(), len));
+  const words = JSON.parse(wasm.textOut(len));
   const c = performance.now();
   build_.push(b - a);
   parse.push(c - b);

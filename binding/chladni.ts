@@ -37,6 +37,8 @@ const num = (v: unknown, fallback: number) => (typeof v === 'number' ? v : fallb
 
 export function bindChladni(w: WasmCore) {
   const abi = w.exports as unknown as ChladniAbi;
+  const CAPTION = w.layout('Caption', ['usable', 'modeCount', 'modes', 'hasBeat', 'df', 'depth']);
+  const MODE = w.layout('Mode', ['m', 'n', 'f']);
   const energy = new Map<number, Float32Array>();
 
   return {
@@ -102,13 +104,15 @@ export function bindChladni(w: WasmCore) {
     },
 
     captionInfo(tier: number): ChCaptionInfo {
-      const out = w.scratch('chladni-caption', 11 * 8);
+      const out = w.scratch('chladni-caption', CAPTION.size * 8);
       abi.chladni_caption_info(tierIndex(tier), out);
       const f = w.f64;
       const b = out >> 3;
       const modes: ChMode[] = [];
-      for (let k = 0; k < f[b + 1]; k++) modes.push({ m: f[b + 2 + 3 * k], n: f[b + 3 + 3 * k], f: f[b + 4 + 3 * k] });
-      return { usable: f[b], modes, beat: f[b + 8] ? { df: f[b + 9], depth: f[b + 10] } : null };
+      const c = CAPTION.at;
+      const M = MODE.at;
+      for (let k = 0, o = b + c.modes; k < f[b + c.modeCount]; k++, o += MODE.size) modes.push({ m: f[o + M.m], n: f[o + M.n], f: f[o + M.f] });
+      return { usable: f[b + c.usable], modes, beat: f[b + c.hasBeat] ? { df: f[b + c.df], depth: f[b + c.depth] } : null };
     },
 
     /**

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "binding/export.hpp"
+#include "binding/records.hpp"
 #include "binding/wave_plate.hpp"
 #include "views/wave/chladni.hpp"
 #include "views/wave/chladni_still.hpp"
@@ -94,23 +95,22 @@ ONDALEUM_EXPORT const float* chladni_symmetry_grid(int tier) {
   return symmetry().data();
 }
 
-// The caption's numbers for the record of this tier's grid, as float64:
-// [usable peaks, modes (0..2), m1, n1, f1, m2, n2, f2, beat (0/1), Δf, depth].
+// The caption's numbers for the record of this tier's grid, as a CaptionRec.
 ONDALEUM_EXPORT void chladni_caption_info(int tier, double* out) {
   ChladniPlate& plate = livePlate();
   const ChField& F = plate.field(chladniGridSide(tier));
   const auto strong = chladniStrong(plate.top(), 2);
-  out[0] = static_cast<double>(plate.top().size());
-  out[1] = static_cast<double>(strong.size());
-  for (std::size_t k = 0; k < 2; ++k) {
-    out[2 + 3 * k] = k < strong.size() ? strong[k].m : 0;
-    out[3 + 3 * k] = k < strong.size() ? strong[k].n : 0;
-    out[4 + 3 * k] = k < strong.size() ? strong[k].f : 0;
+  ondaleum::binding::CaptionRec rec{};
+  rec.usable = static_cast<double>(plate.top().size());
+  rec.modeCount = static_cast<double>(strong.size());
+  for (std::size_t k = 0; k < rec.modes.size() && k < strong.size(); ++k) {
+    rec.modes[k] = {static_cast<double>(strong[k].m), static_cast<double>(strong[k].n), strong[k].f};
   }
   const ChPair* p = F.deepest();
-  out[8] = p ? 1 : 0;
-  out[9] = p ? p->df : 0;
-  out[10] = p ? p->depth : 0;
+  rec.hasBeat = p ? 1 : 0;
+  rec.df = p ? p->df : 0;
+  rec.depth = p ? p->depth : 0;
+  ondaleum::binding::putRecord(out, rec);
 }
 
 // The raw time-averaged energy of any peak list on a G × G grid; returns

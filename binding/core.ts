@@ -2,8 +2,8 @@
 // worker and the Node tests call these functions and get plain records;
 // every pointer stays inside this file.
 //
-// Peak lists cross as interleaved float64 [f0, a0, f1, a1, ...]; see
-// binding/core_abi.cpp for the other layouts.
+// Records cross as binding/records.hpp declares them (a peak list is a row
+// of Peak records), read here by field name.
 
 import { WasmCore } from './loader';
 
@@ -64,7 +64,6 @@ interface Tables {
 }
 
 interface CoreAbi {
-  core_text_ptr(): number;
   core_runs_ptr(): number;
   core_runs_count(): number;
   core_tables_json(): number;
@@ -119,26 +118,33 @@ export function cleanIntegrity(): Integrity {
 /** Binds the core's functions and constant tables to one loaded module. */
 export function bindCore(w: WasmCore) {
   const abi = w.exports as unknown as CoreAbi;
-  const text = (len: number) => w.text(abi.core_text_ptr(), len);
+  const text = (len: number) => w.textOut(len);
+  const PEAK = w.layout('Peak', ['f', 'a']);
+  const RATIO = w.layout('Ratio', ['p', 'q', 'th', 'c']).at;
+  const INTEGRITY = w.layout('Integrity', ['peakDb', 'corr']);
+  const RATIO_BYTES = w.layout('Ratio', []).size * 8;
+  const readRatio = (out: number): Ratio => {
+    const f64 = w.f64;
+    const b = out >> 3;
+    return { p: f64[b + RATIO.p], q: f64[b + RATIO.q], th: f64[b + RATIO.th], c: f64[b + RATIO.c] };
+  };
   const tables = deepFreeze(JSON.parse(text(abi.core_tables_json())) as Tables);
 
   // Writes a peak list to a reused buffer; returns its address.
   const putPeaks = (peaks: ArrayLike<Peak>, name: string): number => {
     const n = peaks.length;
-    const ptr = w.scratch(name, n * 16);
+    const ptr = w.scratch(name, n * PEAK.size * 8);
     const f64 = w.f64;
-    const base = ptr >> 3;
-    for (let i = 0; i < n; i++) {
-      f64[base + 2 * i] = peaks[i].f;
-      f64[base + 2 * i + 1] = peaks[i].a;
+    for (let i = 0, o = ptr >> 3; i < n; i++, o += PEAK.size) {
+      f64[o + PEAK.at.f] = peaks[i].f;
+      f64[o + PEAK.at.a] = peaks[i].a;
     }
     return ptr;
   };
   const getPeaks = (ptr: number, n: number): Peak[] => {
     const f64 = w.f64;
-    const base = ptr >> 3;
     const out: Peak[] = new Array(n);
-    for (let i = 0; i < n; i++) out[i] = { f: f64[base + 2 * i], a: f64[base + 2 * i + 1] };
+    for (let i = 0, o = ptr >> 3; i < n; i++, o += PEAK.size) out[i] = { f: f64[o + PEAK.at.f], a: f64[o + PEAK.at.a] };
     return out;
   };
   const count = (n: number) => (Number.isFinite(n) && n > 0 ? Math.min(Math.floor(n), 0x7fffffff) : 0);
@@ -183,20 +189,14 @@ export function bindCore(w: WasmCore) {
       JSON.parse(text(abi.core_axis_marks(flo, fhi, length, a4, gap, labels === 'notes' ? 1 : 0))) as AxisMark[],
 
     simplestRatio(r: number): Ratio | null {
-      const out = w.scratch('ratio', 32);
-      if (!abi.core_simplest_ratio(r, out)) return null;
-      const f64 = w.f64;
-      const b = out >> 3;
-      return { p: f64[b], q: f64[b + 1], th: f64[b + 2], c: f64[b + 3] };
+      const out = w.scratch('ratio', RATIO_BYTES);
+      return abi.core_simplest_ratio(r, out) ? readRatio(out) : null;
     },
 
     /** simplestRatio, and above an octave too (terms up to 16, without p ≤ 2q). */
     simplestRatioWide(r: number): Ratio | null {
-      const out = w.scratch('ratio', 32);
-      if (!abi.core_simplest_ratio_wide(r, out)) return null;
-      const f64 = w.f64;
-      const b = out >> 3;
-      return { p: f64[b], q: f64[b + 1], th: f64[b + 2], c: f64[b + 3] };
+      const out = w.scratch('ratio', RATIO_BYTES);
+      return abi.core_simplest_ratio_wide(r, out) ? readRatio(out) : null;
     },
 
     /** The bytes of a Scala (.scl) file read as a scale, or the reason they are not one. */
@@ -230,7 +230,7 @@ export function bindCore(w: WasmCore) {
     },
 
     tonePartials(f: number, timbre: Timbre): Peak[] {
-      const out = w.scratch('partials', 6 * 16);
+      const out = w.scratch('partials', 6 * PEAK.size * 8);
       return getPeaks(out, abi.core_tone_partials(f, timbre === 'sine' ? 0 : 1, out));
     },
 
@@ -238,7 +238,7 @@ export function bindCore(w: WasmCore) {
     mergePeaks(list: ArrayLike<Peak>): Peak[] {
       const n = list.length;
       const inPtr = putPeaks(list, 'merge-in');
-      const out = w.scratch('merge-out', n * 16);
+      const out = w.scratch('merge-out', n * PEAK.size * 8);
       return getPeaks(out, abi.core_merge_peaks(inPtr, n, out));
     },
 
@@ -256,7 +256,7 @@ export function bindCore(w: WasmCore) {
       const inPtr = w.scratch('db', n * 4);
       if (db instanceof Float32Array) w.put(inPtr, db);
       else w.f32.set(Float32Array.from(db), inPtr >> 2);
-      const out = w.scratch('picked', max * 16);
+      const out = w.scratch('picked', max * PEAK.size * 8);
       return getPeaks(out, abi.core_pick_peaks(inPtr, n, binHz, max, out));
     },
 
@@ -276,7 +276,7 @@ export function bindCore(w: WasmCore) {
           w.put(p, ch);
         }
         const table = w.scratch('integ-ptrs', nch * 8);
-        const nums = w.scratch('integ-nums', 32);
+        const nums = w.scratch('integ-nums', INTEGRITY.size * 8);
         const u32 = w.u32;
         for (let c = 0; c < nch; c++) {
           u32[(table >> 2) + c] = ptrs[c];
@@ -286,8 +286,8 @@ export function bindCore(w: WasmCore) {
         const len = abi.core_integrity_of(table, table + nch * 4, nch, wantRuns ? 1 : 0, nums);
         const rec = JSON.parse(text(len)) as Integrity;
         const f64 = w.f64;
-        rec.peakDb = f64[nums >> 3];
-        rec.corr = f64[(nums >> 3) + 1];
+        rec.peakDb = f64[(nums >> 3) + INTEGRITY.at.peakDb];
+        rec.corr = f64[(nums >> 3) + INTEGRITY.at.corr];
         if (wantRuns) {
           const k = abi.core_runs_count();
           const at = abi.core_runs_ptr() >> 2;
@@ -344,4 +344,4 @@ export function bindCore(w: WasmCore) {
 
 export type Core = ReturnType<typeof bindCore>;
 
-export { loadCore, loadCoreSync, WasmCore, CoreAbort, AbiMismatch, ABI_VERSION } from './loader';
+export { loadCore, loadCoreSync, WasmCore, CoreAbort, AbiMismatch, LayoutMismatch, ABI_VERSION } from './loader';

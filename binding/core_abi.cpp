@@ -1,14 +1,12 @@
 // The sound analysis core's flat C ABI, as exported from core.wasm.
 //
 // Layouts crossing this boundary:
-// - a peak list is interleaved float64: [f0, a0, f1, a1, ...], n entries;
-// - a ratio is float64 [p, q, th, c];
-// - texts (note names, tables, integrity records) are UTF-8 left in one
-//   module-owned buffer: a call returns the byte length and
-//   core_text_ptr() the address, valid until the next text-producing call;
+// - a peak list is n PeakRec, a ratio a RatioRec (binding/records.hpp);
+// - texts (note names, tables, integrity records) leave through
+//   binding/text_out.hpp;
 // - integrity runs are uint32 triples [channel, first sample, length] in a
 //   module-owned buffer (core_runs_ptr, core_runs_count).
-// Nothing here keeps state between calls beyond those two result buffers.
+// Nothing here keeps state between calls beyond the runs and the text.
 
 #include <cmath>
 #include <cstdint>
@@ -20,6 +18,8 @@
 #include <vector>
 
 #include "binding/export.hpp"
+#include "binding/records.hpp"
+#include "binding/text_out.hpp"
 #include "core/json_text.hpp"
 #include "core/consonance.hpp"
 #include "core/integrity.hpp"
@@ -39,8 +39,9 @@ using ondaleum::core::jsonStrings;
 
 using namespace ondaleum::core;
 
-std::string g_text;
-std::vector<std::uint32_t> g_runs;
+using ondaleum::binding::textOut;
+
+std::vector<std::uint32_t> runs;
 
 std::span<const Peak> peaksAt(const double* fa, int n) {
   // Peak is two doubles with no padding, so the interleaved array is a
@@ -55,11 +56,6 @@ int writePeaks(const std::vector<Peak>& peaks, double* out) {
     out[2 * i + 1] = peaks[i].a;
   }
   return static_cast<int>(peaks.size());
-}
-
-int textResult(std::string s) {
-  g_text = std::move(s);
-  return static_cast<int>(g_text.size());
 }
 
 void jsonRgb(std::string& out, Rgb c) {
@@ -139,25 +135,24 @@ std::string tablesJson() {
 
 }  // namespace
 
-ONDALEUM_EXPORT const char* core_text_ptr() { return g_text.c_str(); }
-ONDALEUM_EXPORT const std::uint32_t* core_runs_ptr() { return g_runs.data(); }
-ONDALEUM_EXPORT std::uint32_t core_runs_count() { return static_cast<std::uint32_t>(g_runs.size() / 3); }
+ONDALEUM_EXPORT const std::uint32_t* core_runs_ptr() { return runs.data(); }
+ONDALEUM_EXPORT std::uint32_t core_runs_count() { return static_cast<std::uint32_t>(runs.size() / 3); }
 
 // NOTE, INTERVALS, TIERS, PLATE, DISH, PAL and the harmony bands as JSON.
-ONDALEUM_EXPORT int core_tables_json() { return textResult(tablesJson()); }
+ONDALEUM_EXPORT int core_tables_json() { return textOut(tablesJson()); }
 ONDALEUM_EXPORT double core_phi() { return PHI; }
 ONDALEUM_EXPORT double core_th_max() { return TH_MAX; }
 ONDALEUM_EXPORT double core_r_ref() { return R_REF; }
 
 ONDALEUM_EXPORT double core_midi_hz(double m, double a4) { return midiHz(m, a4); }
-ONDALEUM_EXPORT int core_note_name(int m) { return textResult(noteName(m)); }
+ONDALEUM_EXPORT int core_note_name(int m) { return textOut(noteName(m)); }
 ONDALEUM_EXPORT double core_cents(double r) { return cents(r); }
 ONDALEUM_EXPORT int core_gcd(int a, int b) { return gcd(a < 0 ? 0 : a, b < 0 ? 0 : b); }
 ONDALEUM_EXPORT double core_fold_octave(double r) { return foldOctave(r); }
 ONDALEUM_EXPORT int core_pc_of(double f, double a4) { return pcOf(f, a4); }
 
 // "A4 +31¢": the nearest note of f from a4 and its cents; "" without one.
-ONDALEUM_EXPORT int core_note_cents(double f, double a4) { return textResult(noteCents(f, a4)); }
+ONDALEUM_EXPORT int core_note_cents(double f, double a4) { return textOut(noteCents(f, a4)); }
 
 // The marks of a log frequency axis as JSON [{f, kind, text}], kind one of
 // "octave", "note", "cent", "hz"; notes != 0 labels in notes from a4, else in hertz.
@@ -181,25 +176,22 @@ ONDALEUM_EXPORT int core_axis_marks(double flo, double fhi, double length, doubl
     o += '}';
   }
   o += ']';
-  return textResult(std::move(o));
+  return textOut(std::move(o));
 }
 
 namespace {
 
-// 1 and out = [p, q, th, c] for a ratio found, else 0.
+// 1 and a RatioRec in out for a ratio found, else 0.
 template <typename R>
 int putRatio(const R& sr, double* out) {
   if (!sr) return 0;
-  out[0] = sr->p;
-  out[1] = sr->q;
-  out[2] = sr->th;
-  out[3] = sr->c;
+  ondaleum::binding::putRecord(out, ondaleum::binding::RatioRec{static_cast<double>(sr->p), static_cast<double>(sr->q), sr->th, sr->c});
   return 1;
 }
 
 }  // namespace
 
-// 1 and out = [p, q, th, c] when a ratio lies within ±20 cents, else 0.
+// 1 and a RatioRec in out when a ratio lies within ±20 cents, else 0.
 ONDALEUM_EXPORT int core_simplest_ratio(double r, double* out) {
   return putRatio(simplestRatio(r), out);
 }
@@ -238,27 +230,25 @@ ONDALEUM_EXPORT int core_pick_peaks(const float* db, int n, double binHz, int ma
 }
 
 // chans: nch pointers to float32 channels of lens[c] samples. The record's
-// level and flags go to the text buffer as JSON; nums = [peakDb, corr,
-// clipped, longest run]. With wantRuns, the flat runs are left as triples
+// level and flags go to the text buffer as JSON, its numbers to nums as an
+// IntegrityRec. With wantRuns, the flat runs are left as triples
 // in the runs buffer.
 ONDALEUM_EXPORT int core_integrity_of(const float* const* chans, const std::uint32_t* lens, int nch, int wantRuns,
                                       double* nums) {
   std::vector<std::span<const float>> channels;
   for (int c = 0; c < nch; ++c) channels.emplace_back(chans[c], lens[c]);
-  g_runs.clear();
+  runs.clear();
   RunCallback onRun;
   if (wantRuns) {
     onRun = [](std::size_t ch, std::size_t start, std::size_t len) {
-      g_runs.push_back(static_cast<std::uint32_t>(ch));
-      g_runs.push_back(static_cast<std::uint32_t>(start));
-      g_runs.push_back(static_cast<std::uint32_t>(len));
+      runs.push_back(static_cast<std::uint32_t>(ch));
+      runs.push_back(static_cast<std::uint32_t>(start));
+      runs.push_back(static_cast<std::uint32_t>(len));
     };
   }
   const Integrity r = integrityOf(channels, onRun);
-  nums[0] = r.peakDb;
-  nums[1] = r.corr;
-  nums[2] = static_cast<double>(r.clipped);
-  nums[3] = static_cast<double>(r.longestRun);
+  ondaleum::binding::putRecord(nums, ondaleum::binding::IntegrityRec{r.peakDb, r.corr, static_cast<double>(r.clipped),
+                                                                   static_cast<double>(r.longestRun)});
   std::string o = "{\"level\":";
   jsonString(o, levelText(r.level));
   o += ",\"flags\":[";
@@ -271,7 +261,7 @@ ONDALEUM_EXPORT int core_integrity_of(const float* const* chans, const std::uint
     o += '}';
   }
   o += "]}";
-  return textResult(std::move(o));
+  return textOut(std::move(o));
 }
 
 // bytes: the file's bytes from `offset` on; `more` receives where to read on
@@ -285,10 +275,10 @@ ONDALEUM_EXPORT std::uint32_t core_rate_of(const std::uint8_t* bytes, std::uint3
 // A Scala scale file of n bytes read as the JSON record of scalaJson, left
 // in the text buffer.
 ONDALEUM_EXPORT int core_read_scala(const std::uint8_t* bytes, std::uint32_t n) {
-  return textResult(scalaJson(readScala(std::span<const std::uint8_t>(bytes, n))));
+  return textOut(scalaJson(readScala(std::span<const std::uint8_t>(bytes, n))));
 }
 
-// 1 and out = [p, q, th, c] when a ratio lies within ±20 cents, else 0;
+// 1 and a RatioRec in out when a ratio lies within ±20 cents, else 0;
 // also above an octave.
 ONDALEUM_EXPORT int core_simplest_ratio_wide(double r, double* out) {
   return putRatio(simplestRatioWide(r), out);
@@ -304,5 +294,5 @@ ONDALEUM_EXPORT int core_file_header(const std::uint8_t* bytes, std::uint32_t n,
   o += h.recognised ? ",\"recognised\":true,\"problem\":" : ",\"recognised\":false,\"problem\":";
   jsonString(o, h.problem);
   o += '}';
-  return textResult(o);
+  return textOut(o);
 }

@@ -5,6 +5,7 @@
 
 import type { WasmCore } from './loader';
 import type { Peak } from './core';
+import { putPeakList } from './wave_args';
 
 export interface NrRatio { p: number; q: number; cents: number }
 export interface NrWave { f: number; a: number; k: number; m: number; phi: number; ratio: NrRatio | null }
@@ -68,39 +69,35 @@ const num = (v: unknown, fallback: number) => (typeof v === 'number' ? v : fallb
 
 export function bindGarden(w: WasmCore) {
   const abi = w.exports as unknown as GardenAbi;
+  const RATIO = w.layout('GardenRatio', ['p', 'q', 'cents']);
+  const MODEL = w.layout('GardenModel', ['f0', 'power', 'rms', 'gain', 'coherence']);
+  const WAVE = w.layout('GardenWave', ['f', 'a', 'k', 'm', 'phi', 'p', 'q', 'cents']);
+  const SAMPLE = w.layout('GardenSample', ['re', 'im', 'energy', 'incoherent']);
+  const GPU = w.layout('GardenGpuWave', ['a', 'm', 'phi', 'k', 'c', 's']);
 
-  const putPeaks = (peaks: ArrayLike<Peak>): [number, number] => {
-    const n = peaks.length;
-    const ptr = w.scratch('nr-peaks', n * 16);
-    const f64 = w.f64;
-    const b = ptr >> 3;
-    for (let i = 0; i < n; i++) {
-      const p = peaks[i];
-      f64[b + 2 * i] = p ? num(p.f, NaN) : NaN;
-      f64[b + 2 * i + 1] = p ? num(p.a, NaN) : NaN;
-    }
-    return [ptr, n];
-  };
+  const putPeaks = (peaks: ArrayLike<Peak>): [number, number] => putPeakList(w, 'nr-peaks', peaks);
 
   let current: Prepared | null = null;
 
   function prepare(peaks: ArrayLike<Peak>, harmony = 50, rms = NaN, maxHz = Infinity): NrModel {
     const [ptr, n] = putPeaks(peaks);
     const count = abi.nr_prepare(ptr, n, num(harmony, NaN), num(rms, NaN), num(maxHz, NaN));
-    const out = w.scratch('nr-model', (5 + 8 * count) * 8);
+    const out = w.scratch('nr-model', (MODEL.size + WAVE.size * count) * 8);
     abi.nr_model(out);
     const f = w.f64;
     const b = out >> 3;
+    const v = WAVE.at;
     const waves: NrWave[] = [];
-    for (let j = 0; j < count; j++) {
-      const o = b + 5 + 8 * j;
+    for (let j = 0, o = b + MODEL.size; j < count; j++, o += WAVE.size) {
       waves.push({
-        f: f[o], a: f[o + 1], k: f[o + 2], m: f[o + 3], phi: f[o + 4],
-        ratio: f[o + 5] > 0 ? { p: f[o + 5], q: f[o + 6], cents: f[o + 7] } : null,
+        f: f[o + v.f], a: f[o + v.a], k: f[o + v.k], m: f[o + v.m], phi: f[o + v.phi],
+        ratio: f[o + v.p] > 0 ? { p: f[o + v.p], q: f[o + v.q], cents: f[o + v.cents] } : null,
       });
     }
+    const M = MODEL.at;
     const model: Prepared = {
-      waves, f0: f[b], power: f[b + 1], rms: f[b + 2], gain: f[b + 3], coherence: f[b + 4], domain: 4, timeScale: 512,
+      waves, f0: f[b + M.f0], power: f[b + M.power], rms: f[b + M.rms], gain: f[b + M.gain], coherence: f[b + M.coherence],
+      domain: 4, timeScale: 512,
     };
     Object.defineProperty(model, INPUTS, {
       value: { peaks: Array.from(peaks, (p) => ({ f: p.f, a: p.a })), harmony, rms, maxHz },
@@ -123,10 +120,11 @@ export function bindGarden(w: WasmCore) {
   return {
     /** The least complex small ratio p:q within 20 cents of r ≥ 1, or null. */
     nrRatio(r: number): NrRatio | null {
-      const out = w.scratch('nr-ratio', 24);
+      const out = w.scratch('nr-ratio', RATIO.size * 8);
       if (!abi.nr_ratio(num(r, NaN), out)) return null;
       const f = w.f64;
-      return { p: f[out >> 3], q: f[(out >> 3) + 1], cents: f[(out >> 3) + 2] };
+      const b = out >> 3;
+      return { p: f[b + RATIO.at.p], q: f[b + RATIO.at.q], cents: f[b + RATIO.at.cents] };
     },
 
     /** Writes J₀(x), J_m(x), J_(m+1)(x), J₁(x) into out and returns it. */
@@ -149,11 +147,12 @@ export function bindGarden(w: WasmCore) {
     /** Reference evaluation at (x, y) metres from the disc centre. */
     nrFieldAt(model: NrModel, x: number, y: number, audioTime = 0): NrSample {
       ensure(model as Prepared);
-      const out = w.scratch('nr-sample', 32);
+      const out = w.scratch('nr-sample', SAMPLE.size * 8);
       abi.nr_field_at(x, y, num(audioTime, NaN), out);
       const f = w.f64;
       const b = out >> 3;
-      return { re: f[b], im: f[b + 1], energy: f[b + 2], incoherent: f[b + 3] };
+      const s = SAMPLE.at;
+      return { re: f[b + s.re], im: f[b + s.im], energy: f[b + s.energy], incoherent: f[b + s.incoherent] };
     },
 
     /** Energies on an n × n grid over [−2, 2]², rows from the top. */
@@ -220,16 +219,20 @@ export function bindGarden(w: WasmCore) {
 
     /** Fills `into` with the model, rotations and mean energy of the last frame. */
     gpuInputs(into: GardenGpuInputs): GardenGpuInputs {
-      const out = w.scratch('nr-gpu', 6 * 6 * 8);
+      const out = w.scratch('nr-gpu', 6 * GPU.size * 8);
       const count = abi.garden_wave_params(out);
       const f = w.f64;
-      const b = out >> 3;
+      const g = GPU.at;
       into.waves.fill(0);
       into.phases.fill(0);
-      for (let j = 0; j < count; j++) {
-        for (let c = 0; c < 4; c++) into.waves[4 * j + c] = f[b + 6 * j + c];
-        into.phases[2 * j] = f[b + 6 * j + 4];
-        into.phases[2 * j + 1] = f[b + 6 * j + 5];
+      // The shader reads each wave as the vector (a, m, φ, k) and its rotation as (c, s).
+      for (let j = 0, o = out >> 3; j < count; j++, o += GPU.size) {
+        into.waves[4 * j] = f[o + g.a];
+        into.waves[4 * j + 1] = f[o + g.m];
+        into.waves[4 * j + 2] = f[o + g.phi];
+        into.waves[4 * j + 3] = f[o + g.k];
+        into.phases[2 * j] = f[o + g.c];
+        into.phases[2 * j + 1] = f[o + g.s];
       }
       into.count = count;
       into.meanEnergy = abi.garden_mean_energy();

@@ -3,9 +3,8 @@
 // Layouts: peak lists are interleaved float64 [f0, a0, f1, a1, ...]; the
 // image is m × m uint32 RGBA words (m = garden_image_side(), twice the grid
 // side; R in the low byte), row-major from the top; the energy and symmetry grids are float32 row-major squares; the
-// model record is float64 [f0, power, rms, gain, coherence] followed by
-// eight values per wave [f, a, k, m, phi, p, q, cents] (p = q = 0 when the
-// wave has no ratio).
+// model record is a GardenModelRec followed by a GardenWaveRec per wave
+// (p = q = 0 when the wave has no ratio); see binding/records.hpp.
 
 #include <array>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "binding/export.hpp"
+#include "binding/records.hpp"
 #include "views/wave/garden.hpp"
 
 namespace {
@@ -68,9 +68,8 @@ ONDALEUM_EXPORT const float* garden_symmetry_grid() { return garden().symmetryGr
 ONDALEUM_EXPORT int nr_ratio(double r, double* out) {
   const auto q = nrRatio(r);
   if (!q) return 0;
-  out[0] = q->p;
-  out[1] = q->q;
-  out[2] = q->cents;
+  ondaleum::binding::putRecord(out, ondaleum::binding::GardenRatioRec{static_cast<double>(q->p),
+                                                                      static_cast<double>(q->q), q->cents});
   return 1;
 }
 
@@ -86,33 +85,23 @@ ONDALEUM_EXPORT int nr_prepare(const double* peaks, int n, double harmony, doubl
 }
 
 ONDALEUM_EXPORT void nr_model(double* out) {
+  using ondaleum::binding::GardenModelRec;
+  using ondaleum::binding::GardenWaveRec;
   const NrModel& m = reference();
-  out[0] = m.f0;
-  out[1] = m.power;
-  out[2] = m.rms;
-  out[3] = m.gain;
-  out[4] = m.coherence;
-  double* w = out + 5;
+  ondaleum::binding::putRecord(out, GardenModelRec{m.f0, m.power, m.rms, m.gain, m.coherence});
+  double* w = out + sizeof(GardenModelRec) / sizeof(double);
   for (const NrWave& v : m.waves) {
-    w[0] = v.f;
-    w[1] = v.a;
-    w[2] = v.k;
-    w[3] = v.m;
-    w[4] = v.phi;
-    w[5] = v.ratio ? v.ratio->p : 0;
-    w[6] = v.ratio ? v.ratio->q : 0;
-    w[7] = v.ratio ? v.ratio->cents : 0;
-    w += 8;
+    ondaleum::binding::putRecord(
+        w, GardenWaveRec{v.f, v.a, v.k, static_cast<double>(v.m), v.phi, v.ratio ? static_cast<double>(v.ratio->p) : 0,
+                         v.ratio ? static_cast<double>(v.ratio->q) : 0, v.ratio ? v.ratio->cents : 0});
+    w += sizeof(GardenWaveRec) / sizeof(double);
   }
 }
 
-// [re, im, energy, incoherent] of the reference model at (x, y) metres.
+// The GardenSampleRec of the reference model at (x, y) metres.
 ONDALEUM_EXPORT void nr_field_at(double x, double y, double audioTime, double* out) {
   const NrSample s = nrFieldAt(reference(), x, y, audioTime);
-  out[0] = s.re;
-  out[1] = s.im;
-  out[2] = s.energy;
-  out[3] = s.incoherent;
+  ondaleum::binding::putRecord(out, ondaleum::binding::GardenSampleRec{s.re, s.im, s.energy, s.incoherent});
 }
 
 ONDALEUM_EXPORT void nr_field_grid(int n, double audioTime, double* out) {
@@ -127,19 +116,16 @@ ONDALEUM_EXPORT const float* garden_radial_table(int j) { return garden().radial
 ONDALEUM_EXPORT int garden_table_revision() { return garden().tableRevision(); }
 ONDALEUM_EXPORT double garden_coherence() { return garden().model().coherence; }
 
-// Per wave [a, m, φ, k, c, s]: weight, order, azimuth, wavenumber and the
-// time rotation of the last evaluation. Returns the wave count.
+// A GardenGpuWaveRec per wave; returns the wave count.
 ONDALEUM_EXPORT int garden_wave_params(double* out) {
+  using ondaleum::binding::GardenGpuWaveRec;
   const NrGarden& g = garden();
   const auto& waves = g.model().waves;
   for (std::size_t j = 0; j < waves.size(); ++j) {
-    double* o = out + 6 * j;
-    o[0] = waves[j].a;
-    o[1] = waves[j].m;
-    o[2] = waves[j].phi;
-    o[3] = waves[j].k;
-    o[4] = g.phaseC(static_cast<int>(j));
-    o[5] = g.phaseS(static_cast<int>(j));
+    const int i = static_cast<int>(j);
+    ondaleum::binding::putRecord(out + j * (sizeof(GardenGpuWaveRec) / sizeof(double)),
+                                 GardenGpuWaveRec{waves[j].a, static_cast<double>(waves[j].m), waves[j].phi, waves[j].k,
+                                                  g.phaseC(i), g.phaseS(i)});
   }
   return static_cast<int>(waves.size());
 }

@@ -4,6 +4,7 @@
 
 import type { WasmCore } from './loader';
 import type { Peak } from './core';
+import { putPeakList } from './wave_args';
 
 interface InterferenceAbi {
   wv_model_new(): number;
@@ -47,31 +48,28 @@ const num = (v: unknown): number => (typeof v === 'number' ? v : NaN);
 
 export function bindInterference(w: WasmCore) {
   const abi = w.exports as unknown as InterferenceAbi;
+  const MODEL = w.layout('WaveModel', ['power', 'sum', 'rms', 'gain']);
+  const WAVE = w.layout('Wave', ['f', 'a', 'k', 'dx', 'dy', 'phase']);
+  const POINT = w.layout('Point', ['x', 'y']);
 
   function prepare(kind: 0 | 1, peaks: ArrayLike<Peak>, options: WvOptions = {}, into?: WvModel): WvModel {
     const held = into as Held | undefined;
     const m = held && held[HANDLE] ? held[HANDLE] : abi.wv_model_new();
-    const n = peaks.length;
-    const pp = w.scratch('wv-peaks', n * 16);
-    const f64 = w.f64;
-    for (let i = 0; i < n; i++) {
-      const p = peaks[i];
-      f64[(pp >> 3) + 2 * i] = p ? num(p.f) : NaN;
-      f64[(pp >> 3) + 2 * i + 1] = p ? num(p.a) : NaN;
-    }
+    const [pp, n] = putPeakList(w, 'wv-peaks', peaks);
     const rms = options.rms === null || options.rms === undefined ? NaN : num(options.rms);
     const count = abi.wv_model_prepare(m, kind, pp, n, options.maxHz === undefined ? Infinity : num(options.maxHz), rms, options.silent ? 1 : 0);
-    const out = w.scratch('wv-read', (4 + 6 * count) * 8);
+    const out = w.scratch('wv-read', (MODEL.size + WAVE.size * count) * 8);
     abi.wv_model_read(m, out);
     const f = w.f64;
     const b = out >> 3;
+    const v = WAVE.at;
     const waves: WvWave[] = [];
-    for (let j = 0; j < count; j++) {
-      const o = b + 4 + 6 * j;
-      waves.push({ f: f[o], a: f[o + 1], k: f[o + 2], dx: f[o + 3], dy: f[o + 4], phase: f[o + 5] });
+    for (let j = 0, o = b + MODEL.size; j < count; j++, o += WAVE.size) {
+      waves.push({ f: f[o + v.f], a: f[o + v.a], k: f[o + v.k], dx: f[o + v.dx], dy: f[o + v.dy], phase: f[o + v.phase] });
     }
     const model = (held ?? {}) as Held;
-    Object.assign(model, { waves, power: f[b], sum: f[b + 1], rms: f[b + 2], gain: f[b + 3], timeScale: WV_TIME });
+    const M = MODEL.at;
+    Object.assign(model, { waves, power: f[b + M.power], sum: f[b + M.sum], rms: f[b + M.rms], gain: f[b + M.gain], timeScale: WV_TIME });
     if (!model[HANDLE]) Object.defineProperty(model, HANDLE, { value: m, enumerable: false });
     return model;
   }
@@ -93,11 +91,11 @@ export function bindInterference(w: WasmCore) {
 
     /** The chain's end at audio time t. */
     foPointAt(model: WvModel, audioTime: number, out?: { x: number; y: number }): { x: number; y: number } {
-      const p = w.scratch('fo-point', 16);
+      const p = w.scratch('fo-point', POINT.size * 8);
       abi.fo_point_at(handle(model), num(audioTime), p);
       const o = out ?? { x: 0, y: 0 };
-      o.x = w.f64[p >> 3];
-      o.y = w.f64[(p >> 3) + 1];
+      o.x = w.f64[(p >> 3) + POINT.at.x];
+      o.y = w.f64[(p >> 3) + POINT.at.y];
       return o;
     },
 

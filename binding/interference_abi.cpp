@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "binding/export.hpp"
+#include "binding/records.hpp"
 #include "views/measure/fourier.hpp"
 #include "views/measure/interference.hpp"
 
@@ -32,20 +33,15 @@ ONDALEUM_EXPORT int wv_model_prepare(WvModel* m, int kind, const double* peaks, 
   return static_cast<int>(m->waves.size());
 }
 
+// A WaveModelRec followed by a WaveRec per wave.
 ONDALEUM_EXPORT void wv_model_read(const WvModel* m, double* out) {
-  out[0] = m->power;
-  out[1] = m->sum;
-  out[2] = m->rms;
-  out[3] = m->gain;
-  double* w = out + 4;
+  using ondaleum::binding::WaveModelRec;
+  using ondaleum::binding::WaveRec;
+  ondaleum::binding::putRecord(out, WaveModelRec{m->power, m->sum, m->rms, m->gain});
+  double* w = out + sizeof(WaveModelRec) / sizeof(double);
   for (const WvWave& v : m->waves) {
-    w[0] = v.f;
-    w[1] = v.a;
-    w[2] = v.k;
-    w[3] = v.dx;
-    w[4] = v.dy;
-    w[5] = v.phase;
-    w += 6;
+    ondaleum::binding::putRecord(w, WaveRec{v.f, v.a, v.k, v.dx, v.dy, v.phase});
+    w += sizeof(WaveRec) / sizeof(double);
   }
 }
 
@@ -72,8 +68,7 @@ ONDALEUM_EXPORT std::uint32_t wi_gpu_pixel(const WvModel* m, double audioTime, d
 
 ONDALEUM_EXPORT void fo_point_at(const WvModel* m, double audioTime, double* out) {
   const FoPoint z = foPointAt(*m, audioTime);
-  out[0] = z.x;
-  out[1] = z.y;
+  ondaleum::binding::putRecord(out, ondaleum::binding::PointRec{z.x, z.y});
 }
 
 ONDALEUM_EXPORT void fo_trace(const WvModel* m, double audioTime, double duration, int samples, float* out) {

@@ -1,5 +1,5 @@
-// Typed facade over the live analysis in core.wasm (binding/live_abi.cpp
-// has the layout of its result).
+// Typed facade over the live analysis in core.wasm; its result's layout is
+// LiveFrameRec in binding/records.hpp, read here by field name.
 
 import type { WasmCore } from './loader';
 import type { Peak, Ratio } from './core';
@@ -26,10 +26,14 @@ interface LiveAbi {
   live_frame(db: number, n: number, binHz: number, a4: number, now: number, harmony: number, out: number): number;
 }
 
-const OUT = 70;
-
 export function bindLive(w: WasmCore) {
   const abi = w.exports as unknown as LiveAbi;
+  const L = w.layout('LiveFrame', ['flags', 'R', 'her', 'thw', 'harmony', 'f1', 'f2', 'ratio', 'beatHz', 'pcCount',
+    'pcs', 'peakCount', 'peaks']).at;
+  const OUT = w.layout('LiveFrame', []).size;
+  const RATIO = w.layout('Ratio', ['p', 'q', 'th', 'c']).at;
+  const PC = w.layout('PitchClass', ['pc', 'w']);
+  const PEAK = w.layout('Peak', ['f', 'a']);
   return {
     /** A start or a seek: the smoothing starts afresh. */
     restart: (): void => abi.live_restart(),
@@ -41,18 +45,19 @@ export function bindLive(w: WasmCore) {
       const out = w.scratch('live-out', OUT * 8);
       abi.live_frame(inPtr, db.length, binHz, a4, now, harmony, out);
       const v = w.f64.subarray(out >> 3, (out >> 3) + OUT);
-      const flags = v[0];
+      const flags = v[L.flags];
       const pcs: { pc: number; w: number }[] = [];
-      for (let i = 0; i < v[12]; i++) pcs.push({ pc: v[13 + 2 * i], w: v[14 + 2 * i] });
+      for (let i = 0, o = L.pcs; i < v[L.pcCount]; i++, o += PC.size) pcs.push({ pc: v[o + PC.at.pc], w: v[o + PC.at.w] });
       const peaks: Peak[] = [];
-      for (let j = 0; j < v[21]; j++) peaks.push({ f: v[22 + 2 * j], a: v[23 + 2 * j] });
+      for (let j = 0, o = L.peaks; j < v[L.peakCount]; j++, o += PEAK.size) peaks.push({ f: v[o + PEAK.at.f], a: v[o + PEAK.at.a] });
+      const r = L.ratio;
       return {
         sound: (flags & 1) !== 0,
         bump: (flags & 2) !== 0,
         peaks,
-        R: v[1], her: v[2], thw: v[3], harmony: v[4], pcs, f1: v[5], f2: v[6],
-        ratio: flags & 4 ? { p: v[7], q: v[8], th: v[9], c: v[10] } : null,
-        beatHz: v[11],
+        R: v[L.R], her: v[L.her], thw: v[L.thw], harmony: v[L.harmony], pcs, f1: v[L.f1], f2: v[L.f2],
+        ratio: flags & 4 ? { p: v[r + RATIO.p], q: v[r + RATIO.q], th: v[r + RATIO.th], c: v[r + RATIO.c] } : null,
+        beatHz: v[L.beatHz],
       };
     },
   };

@@ -7,6 +7,10 @@
 // has grown (growth detaches the old ArrayBuffer), so a facade must take a
 // view after its last call into the module, never keep one across calls.
 
+import { ABI_VERSION } from './abi_version';
+
+export { ABI_VERSION };
+
 /** The exports every build of core.wasm carries; facades cast for their own. */
 export interface CoreExports {
   readonly memory: WebAssembly.Memory;
@@ -17,12 +21,6 @@ export interface CoreExports {
 }
 
 export type ModuleSource = BufferSource | WebAssembly.Module;
-
-/**
- * The version of the exported functions' meanings this page was written
- * for; core.wasm reports its own (binding/version_abi.cpp).
- */
-export const ABI_VERSION = 4;
 
 /** The page and core.wasm come from different builds. */
 export class AbiMismatch extends Error {
@@ -42,6 +40,21 @@ export class CoreAbort extends Error {
   }
 }
 
+/** Where each field of a record lies (binding/records.hpp), in float64 from the record's start. */
+export interface Layout<K extends string> {
+  /** The record's length in float64 values (0 for a list of codes). */
+  readonly size: number;
+  readonly at: Readonly<Record<K, number>>;
+}
+
+/** The module lacks a record or a field the page reads: they come from different builds. */
+export class LayoutMismatch extends Error {
+  constructor(what: string) {
+    super(`The lab's sound analysis module (core.wasm) has no ${what}. Rebuild the lab so the page and the module match.`);
+    this.name = 'LayoutMismatch';
+  }
+}
+
 const utf8 = new TextDecoder('utf-8');
 const utf8Out = new TextEncoder();
 
@@ -55,6 +68,7 @@ export class WasmCore {
   private f64view = new Float64Array(0);
   private readonly scratchPtr = new Map<string, number>();
   private readonly scratchSize = new Map<string, number>();
+  private layouts: Record<string, { size: number; at: Record<string, number> }> | null = null;
 
   constructor(instance: WebAssembly.Instance) {
     this.exports = instance.exports as unknown as CoreExports;
@@ -125,6 +139,23 @@ export class WasmCore {
   text(ptr: number, len: number): string {
     this.refresh();
     return utf8.decode(this.u8view.subarray(ptr, ptr + len));
+  }
+
+  /** The text an export left in the module's text buffer, given the byte length it returned. */
+  textOut(len: number): string {
+    return this.text((this.exports.abi_text_ptr as () => number)(), len);
+  }
+
+  /**
+   * The layout of one record (or list of codes) by name, checked to hold
+   * every field the facade reads; read once, when the facade is bound.
+   */
+  layout<K extends string>(record: string, fields: readonly K[]): Layout<K> {
+    this.layouts ??= JSON.parse(this.textOut((this.exports.abi_layouts_json as () => number)()));
+    const l = this.layouts![record];
+    if (!l) throw new LayoutMismatch(`record ${record}`);
+    for (const f of fields) if (!(f in l.at)) throw new LayoutMismatch(`field ${record}.${f}`);
+    return l as Layout<K>;
   }
 
   /** Encodes a string as UTF-8. */

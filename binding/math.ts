@@ -1,8 +1,8 @@
 // Typed facades over the mathematical views' kernels in core.wasm: the
 // raster helpers, the Harmonograph, the Sunflower and the Rose mandala.
-// Every pointer stays inside this file; see binding/math_abi.cpp for the
-// layouts. Point buffers handed out are views into module memory, valid
-// until the next call into the module.
+// Every pointer stays inside this file; the state records
+// (binding/records.hpp) are read by field name. Point buffers handed out are
+// views into module memory, valid until the next call into the module.
 
 import type { WasmCore } from './loader';
 
@@ -57,6 +57,11 @@ const num = (v: unknown): number => (typeof v === 'number' ? v : NaN);
 
 export function bindMath(w: WasmCore) {
   const abi = w.exports as unknown as MathAbi;
+  const HG = w.layout('Harmonograph', ['builds', 'repeat', 'restPhase', 'roll', 'key', 'drawPhase', 'sEnd', 'quantStep',
+    'restCopy']);
+  const PH = w.layout('Phyllotaxis', ['count', 'alpha', 'growth', 'rotation', 'layouts']);
+  const RO = w.layout('Rose', ['p', 'q', 'petals', 'odd', 'fallback', 'pointCount', 'builds', 'angle', 'turn', 'spin']);
+  const CONV = w.layout('Convergent', ['h', 'k']);
 
   const record = (name: string, n: number, fill: (out: number) => void): Float64Array => {
     const out = w.scratch(name, n * 8);
@@ -94,8 +99,12 @@ export function bindMath(w: WasmCore) {
         build: (p: number, q: number, folded: number): void => abi.hg_build(h, p | 0, q | 0, num(folded)),
         step: (b: number, dt: number, reducedMotion: boolean): void => abi.hg_step(h, num(b), num(dt), reducedMotion ? 1 : 0),
         state(): HgState {
-          const r = record('hg-state', 9, (o) => abi.hg_state(h, o));
-          return { builds: r[0], repeat: r[1], restPhase: r[2], roll: r[3], key: r[4], drawPhase: r[5], sEnd: r[6], quantStep: r[7], restCopy: r[8] };
+          const r = record('hg-state', HG.size, (o) => abi.hg_state(h, o));
+          const at = HG.at;
+          return {
+            builds: r[at.builds], repeat: r[at.repeat], restPhase: r[at.restPhase], roll: r[at.roll], key: r[at.key],
+            drawPhase: r[at.drawPhase], sEnd: r[at.sEnd], quantStep: r[at.quantStep], restCopy: r[at.restCopy],
+          };
         },
         /** The figure at `phase` on W × H: 2400 interleaved points, valid until the next call. */
         points(phase: number, W: number, H: number): Float32Array {
@@ -115,12 +124,13 @@ export function bindMath(w: WasmCore) {
           abi.ph_layout(p, num(version), tier | 0, num(W), num(folded), fileSource ? 1 : 0),
         advance: (h: number, reducedMotion: boolean): void => abi.ph_advance(p, num(h), reducedMotion ? 1 : 0),
         state(): PhState {
-          const r = record('ph-state', 5, (o) => abi.ph_state(p, o));
-          return { count: r[0], alpha: r[1], growth: r[2], rotation: r[3], layouts: r[4] };
+          const r = record('ph-state', PH.size, (o) => abi.ph_state(p, o));
+          const at = PH.at;
+          return { count: r[at.count], alpha: r[at.alpha], growth: r[at.growth], rotation: r[at.rotation], layouts: r[at.layouts] };
         },
         /** Seed positions (pixels from the centre) and dot radii, valid until the next call. */
         seeds(): { x: Float32Array; y: Float32Array; r: Float32Array; n: number } {
-          const n = record('ph-state', 5, (o) => abi.ph_state(p, o))[0];
+          const n = record('ph-state', PH.size, (o) => abi.ph_state(p, o))[PH.at.count];
           const f = w.f32;
           const x = abi.ph_xs(p) >> 2, y = abi.ph_ys(p) >> 2, r = abi.ph_radii(p) >> 2;
           return { x: f.subarray(x, x + n), y: f.subarray(y, y + n), r: f.subarray(r, r + n), n };
@@ -132,19 +142,23 @@ export function bindMath(w: WasmCore) {
 
     /** Continued-fraction convergents h/k of x in [0, 1) with 2 ≤ k ≤ maxDen. */
     convergents(x: number, maxDen: number): Convergent[] {
-      const out = w.scratch('ph-conv', 24 * 16);
+      const out = w.scratch('ph-conv', 24 * CONV.size * 8);
       const n = abi.ph_convergents(num(x), num(maxDen), out);
       const f = w.f64;
       const list: Convergent[] = [];
-      for (let i = 0; i < n; i++) list.push({ h: f[(out >> 3) + 2 * i], k: f[(out >> 3) + 2 * i + 1] });
+      for (let i = 0, o = out >> 3; i < n; i++, o += CONV.size) list.push({ h: f[o + CONV.at.h], k: f[o + CONV.at.k] });
       return list;
     },
 
     rose() {
       const r = abi.ro_new();
       const state = (): RoState => {
-        const v = record('ro-state', 10, (o) => abi.ro_state(r, o));
-        return { p: v[0], q: v[1], petals: v[2], odd: v[3] === 1, fallback: v[4] === 1, pointCount: v[5], builds: v[6], angle: v[7], turn: v[8], spin: v[9] };
+        const v = record('ro-state', RO.size, (o) => abi.ro_state(r, o));
+        const at = RO.at;
+        return {
+          p: v[at.p], q: v[at.q], petals: v[at.petals], odd: v[at.odd] === 1, fallback: v[at.fallback] === 1,
+          pointCount: v[at.pointCount], builds: v[at.builds], angle: v[at.angle], turn: v[at.turn], spin: v[at.spin],
+        };
       };
       return {
         /** True when the ratio changed. p, q of 0: the fallback fraction of `folded`. */

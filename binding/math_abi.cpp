@@ -4,22 +4,22 @@
 // Each view's kernel is an object made by *_new and kept for the page's
 // lifetime (or freed by *_free in tests). Layouts: point buffers are
 // interleaved float32 [x0, y0, x1, y1, …]; symmetry grids are 64 × 64
-// float32, rows from the top; state records are float64:
-//   hg_state: [builds, repeat, restPhase, roll, key, drawPhase, sEnd, quantStep, restCopy]
-//   ph_state: [count, alpha, growth, rotation, layouts]
-//   ro_state: [p, q, petals, odd, fallback, pointCount, builds, angle, turn, spin]
-// convergents are written as float64 pairs [h, k] (at most 24).
+// float32, rows from the top; state records are HarmonographRec,
+// PhyllotaxisRec and RoseRec, and convergents a row of ConvergentRec (at
+// most 24), all in binding/records.hpp.
 
 #include <cmath>
 #include <cstddef>
 
 #include "binding/export.hpp"
+#include "binding/records.hpp"
 #include "views/math/harmonograph.hpp"
 #include "views/math/phyllotaxis.hpp"
 #include "views/math/raster.hpp"
 #include "views/math/rose.hpp"
 
 using namespace ondaleum::views::math;
+using namespace ondaleum::binding;
 
 ONDALEUM_EXPORT double m_fold(double f1, double f2) { return fold(f1, f2); }
 ONDALEUM_EXPORT double m_step_dt(double dt, int reduced) { return stepDt(dt, reduced != 0); }
@@ -43,15 +43,9 @@ ONDALEUM_EXPORT void hg_points(const Harmonograph* h, double phase, double W, do
 }
 ONDALEUM_EXPORT const float* hg_symmetry_grid(Harmonograph* h) { return h->symmetryGrid().data(); }
 ONDALEUM_EXPORT void hg_state(const Harmonograph* h, double* out) {
-  out[0] = h->builds();
-  out[1] = h->repeat();
-  out[2] = h->restPhase();
-  out[3] = h->roll();
-  out[4] = h->key();
-  out[5] = h->drawPhase();
-  out[6] = h->sEnd();
-  out[7] = h->quantStep();
-  out[8] = h->restCopy();
+  putRecord(out, HarmonographRec{static_cast<double>(h->builds()), static_cast<double>(h->repeat()), h->restPhase(),
+                                 static_cast<double>(h->roll()), static_cast<double>(h->key()), h->drawPhase(),
+                                 h->sEnd(), static_cast<double>(h->quantStep()), static_cast<double>(h->restCopy())});
 }
 
 // --- Sunflower ---
@@ -67,18 +61,15 @@ ONDALEUM_EXPORT const float* ph_ys(const Phyllotaxis* p) { return p->ys(); }
 ONDALEUM_EXPORT const float* ph_radii(const Phyllotaxis* p) { return p->radii(); }
 ONDALEUM_EXPORT const float* ph_symmetry_grid(Phyllotaxis* p) { return p->symmetryGrid().data(); }
 ONDALEUM_EXPORT void ph_state(const Phyllotaxis* p, double* out) {
-  out[0] = p->count();
-  out[1] = p->alpha();
-  out[2] = p->growth();
-  out[3] = p->rotation();
-  out[4] = p->layouts();
+  putRecord(out, PhyllotaxisRec{static_cast<double>(p->count()), p->alpha(), p->growth(), p->rotation(),
+                                static_cast<double>(p->layouts())});
 }
 ONDALEUM_EXPORT int ph_convergents(double x, double maxDen, double* out) {
   const auto c = convergents(x, maxDen);
   const std::size_t n = std::min<std::size_t>(c.size(), 24);
   for (std::size_t i = 0; i < n; ++i) {
-    out[2 * i] = static_cast<double>(c[i].h);
-    out[2 * i + 1] = static_cast<double>(c[i].k);
+    putRecord(out + i * (sizeof(ConvergentRec) / sizeof(double)),
+              ConvergentRec{static_cast<double>(c[i].h), static_cast<double>(c[i].k)});
   }
   return static_cast<int>(n);
 }
@@ -94,14 +85,7 @@ ONDALEUM_EXPORT void ro_step(Rose* r, double pc, double b, double dt, int reduce
 ONDALEUM_EXPORT const float* ro_points(const Rose* r) { return r->points(); }
 ONDALEUM_EXPORT const float* ro_symmetry_grid(Rose* r) { return r->symmetryGrid().data(); }
 ONDALEUM_EXPORT void ro_state(const Rose* r, double* out) {
-  out[0] = r->p();
-  out[1] = r->q();
-  out[2] = r->petals();
-  out[3] = r->odd() ? 1 : 0;
-  out[4] = r->fallback() ? 1 : 0;
-  out[5] = r->pointCount();
-  out[6] = r->builds();
-  out[7] = r->angle();
-  out[8] = r->turn();
-  out[9] = r->spin();
+  putRecord(out, RoseRec{static_cast<double>(r->p()), static_cast<double>(r->q()), static_cast<double>(r->petals()),
+                         r->odd() ? 1.0 : 0.0, r->fallback() ? 1.0 : 0.0, static_cast<double>(r->pointCount()),
+                         static_cast<double>(r->builds()), r->angle(), r->turn(), r->spin()});
 }

@@ -39,20 +39,23 @@ interface OverlaysAbi {
   cls_clock(pcs: number, count: number): number;
   cls_classify(data: number, n: number, out: number): void;
   cls_analogues(n: number, dihedral: number): number;
-  cls_text_ptr(): number;
 }
 
 export function bindOverlays(w: WasmCore) {
   const abi = w.exports as unknown as OverlaysAbi;
+  const SYM = w.layout('Symmetry', ['n', 'dihedral', 'corr']);
+  const PLAN = w.layout('Plan', ['rho', 'lw', 'circles', 'segments', 'glows', 'dots']);
+  const PC = w.layout('PitchClass', ['pc', 'w']);
 
   // Pitch classes as float64 pairs [pc, w] in a reused buffer; a missing
   // class is NaN and a missing weight 0, which the core skips.
   const putPcs = (pcs: readonly { pc: number; w: number }[]): number => {
-    const ptr = w.scratch('pcs', Math.max(16, pcs.length * 16));
+    const ptr = w.scratch('pcs', Math.max(1, pcs.length) * PC.size * 8);
     const f64 = w.f64;
     pcs.forEach((p, i) => {
-      f64[(ptr >> 3) + 2 * i] = typeof p?.pc === 'number' ? p.pc : NaN;
-      f64[(ptr >> 3) + 2 * i + 1] = typeof p?.w === 'number' ? p.w : 0;
+      const o = (ptr >> 3) + i * PC.size;
+      f64[o + PC.at.pc] = typeof p?.pc === 'number' ? p.pc : NaN;
+      f64[o + PC.at.w] = typeof p?.w === 'number' ? p.w : 0;
     });
     return ptr;
   };
@@ -64,11 +67,12 @@ export function bindOverlays(w: WasmCore) {
       const cells = n * n;
       const inPtr = w.scratch('cls-grid', Math.max(4, cells * 4));
       if (cells) w.put(inPtr, grid!.data instanceof Float32Array ? grid!.data.subarray(0, cells) : Float32Array.from(grid!.data).subarray(0, cells));
-      const out = w.scratch('cls-out', 24);
+      const out = w.scratch('cls-out', SYM.size * 8);
       abi.cls_classify(inPtr, n, out);
-      const v = w.f64.subarray(out >> 3, (out >> 3) + 3);
-      const dihedral = v[1] === 1;
-      return { n: v[0], dihedral, label: `${dihedral ? 'D' : 'C'}${v[0]}`, corr: v[2] };
+      const v = w.f64.subarray(out >> 3, (out >> 3) + SYM.size);
+      const dihedral = v[SYM.at.dihedral] === 1;
+      const order = v[SYM.at.n];
+      return { n: order, dihedral, label: `${dihedral ? 'D' : 'C'}${order}`, corr: v[SYM.at.corr] };
     },
 
     /** The dissonance curve above f1 for a timbre ("sine" or six harmonics). */
@@ -98,22 +102,23 @@ export function bindOverlays(w: WasmCore) {
       abi.ov_plan(figure, W, H, g, inPtr, pcs.length, out);
       const f64 = w.f64;
       const b = out >> 3;
-      const [nc, ns, ng, nd] = [f64[b + 2], f64[b + 3], f64[b + 4], f64[b + 5]];
-      let at = b + 6;
+      const P = PLAN.at;
+      const [nc, ns, ng, nd] = [f64[b + P.circles], f64[b + P.segments], f64[b + P.glows], f64[b + P.dots]];
+      let at = b + PLAN.size;
       const take = (n: number) => f64.slice(at, (at += n));
-      return { rho: f64[b], lw: f64[b + 1], circles: take(3 * nc), segments: take(4 * ns), glow: take(5 * ng), dots: take(3 * nd) };
+      return { rho: f64[b + P.rho], lw: f64[b + P.lw], circles: take(3 * nc), segments: take(4 * ns), glow: take(5 * ng), dots: take(3 * nd) };
     },
 
     /** The pitch clock's reading of the sounding pitch classes. */
     clockReading(pcs: readonly { pc: number; w: number }[]): ClockReading {
       const len = abi.cls_clock(putPcs(pcs), pcs.length);
-      return JSON.parse(w.text(abi.cls_text_ptr(), len)) as ClockReading;
+      return JSON.parse(w.textOut(len)) as ClockReading;
     },
 
     /** The analogue sentence of a symmetry record. */
     analoguesFor(sym: { n?: number; dihedral?: boolean } | null | undefined): string {
       const len = abi.cls_analogues(sym && Number.isInteger(sym.n) ? sym.n! : 1, sym?.dihedral ? 1 : 0);
-      return w.text(abi.cls_text_ptr(), len);
+      return w.textOut(len);
     },
   };
 }

@@ -1,8 +1,8 @@
 // The symmetry classifier, its analogue sentences and the pitch clock's
 // reading, as exported from core.wasm. cls_classify reads n·n float32
-// values and writes float64 [n, dihedral (0/1), corr] into `out`. Texts are
-// UTF-8 left in a module-owned buffer (cls_text_ptr); the call returns its
-// length. cls_clock reads `count` float64 pairs [pc, w] and leaves JSON
+// values and writes a SymmetryRec (binding/records.hpp) into `out`. Texts
+// leave through binding/text_out.hpp. cls_clock reads `count` PitchClassRec
+// and leaves JSON
 // {"weights": [12 numbers], "sounding": [pcs], "note": …, "label": …}.
 
 #include <algorithm>
@@ -12,31 +12,29 @@
 #include <vector>
 
 #include "binding/export.hpp"
+#include "binding/records.hpp"
+#include "binding/text_out.hpp"
 #include "core/json_text.hpp"
 #include "overlays/chart.hpp"
 #include "overlays/classify.hpp"
 #include "overlays/clock.hpp"
 #include "overlays/geometry.hpp"
 
+using ondaleum::binding::textOut;
+
 namespace {
-ondaleum::overlays::Classifier g_classifier;
-std::string g_text;
+ondaleum::overlays::Classifier classifier;
 }  // namespace
 
 ONDALEUM_EXPORT void cls_classify(const float* data, int n, double* out) {
   const std::size_t cells = n > 0 ? static_cast<std::size_t>(n) * static_cast<std::size_t>(n) : 0u;
-  const ondaleum::overlays::Symmetry s = g_classifier.classify(std::span<const float>(data, cells), n);
-  out[0] = s.n;
-  out[1] = s.dihedral ? 1 : 0;
-  out[2] = s.corr;
+  const ondaleum::overlays::Symmetry s = classifier.classify(std::span<const float>(data, cells), n);
+  ondaleum::binding::putRecord(out, ondaleum::binding::SymmetryRec{static_cast<double>(s.n), s.dihedral ? 1.0 : 0.0, s.corr});
 }
 
 ONDALEUM_EXPORT int cls_analogues(int n, int dihedral) {
-  g_text = ondaleum::overlays::analoguesFor({n, dihedral != 0, 0});
-  return static_cast<int>(g_text.size());
+  return textOut(ondaleum::overlays::analoguesFor({n, dihedral != 0, 0}));
 }
-
-ONDALEUM_EXPORT const char* cls_text_ptr() { return g_text.c_str(); }
 
 ONDALEUM_EXPORT int cls_clock(const double* pcs, int count) {
   using namespace ondaleum;
@@ -63,8 +61,7 @@ ONDALEUM_EXPORT int cls_clock(const double* pcs, int count) {
   core::jsonKey(o, "label");
   ondaleum::core::jsonString(o, overlays::clockLabel(w.sounding));
   o += '}';
-  g_text = std::move(o);
-  return static_cast<int>(g_text.size());
+  return textOut(std::move(o));
 }
 
 // The dissonance curve for f1 and a timbre (1 six harmonics, 0 sine):
@@ -89,9 +86,9 @@ ONDALEUM_EXPORT double ch_rough(double f1, double c, int harm) {
 // The plan of a geometry overlay. figure: 0 none, 1 seed, 2 flower,
 // 3 metatron, 4 pentagram, 5 octagram, 6 hexagram, 7 vesica, or −n for the
 // figure that "Snap to symmetry" picks for rotation order n. pcs: npcs
-// float64 pairs [pc, w]. `out` (room for 820 float64): [ρ, lw, circles,
-// segments, glows, dots], then each circle [x, y, r], each segment
-// [x1, y1, x2, y2], each glow [x1, y1, x2, y2, b], each dot [x, y, w].
+// PitchClassRec. `out` (room for 820 float64): a PlanRec, then each circle
+// [x, y, r], each segment [x1, y1, x2, y2], each glow [x1, y1, x2, y2, b],
+// each dot [x, y, w].
 ONDALEUM_EXPORT void ov_plan(int figure, double W, double H, double g, const double* pcs, int npcs, double* out) {
   using namespace ondaleum::overlays;
   const Figure f = figure < 0 ? figureForOrder(-figure)
@@ -99,13 +96,11 @@ ONDALEUM_EXPORT void ov_plan(int figure, double W, double H, double g, const dou
   std::vector<PitchClassWeight> in;
   for (int i = 0; i < npcs; ++i) in.push_back({pcs[2 * i], pcs[2 * i + 1]});
   const OverlayPlan p = overlayPlan(f, W, H, g, pcWeights(in));
-  std::size_t k = 0;
-  out[k++] = p.rho;
-  out[k++] = p.lw;
-  out[k++] = static_cast<double>(p.circles.size());
-  out[k++] = static_cast<double>(p.segments.size());
-  out[k++] = static_cast<double>(p.glow.size());
-  out[k++] = static_cast<double>(p.dots.size());
+  ondaleum::binding::putRecord(out, ondaleum::binding::PlanRec{p.rho, p.lw, static_cast<double>(p.circles.size()),
+                                                               static_cast<double>(p.segments.size()),
+                                                               static_cast<double>(p.glow.size()),
+                                                               static_cast<double>(p.dots.size())});
+  std::size_t k = sizeof(ondaleum::binding::PlanRec) / sizeof(double);
   for (const Circle& c : p.circles) for (double v : {c.x, c.y, c.r}) out[k++] = v;
   for (const Segment& s : p.segments) for (double v : {s.x1, s.y1, s.x2, s.y2}) out[k++] = v;
   for (const Glow& gl : p.glow) for (double v : {gl.s.x1, gl.s.y1, gl.s.x2, gl.s.y2, gl.b}) out[k++] = v;

@@ -1,6 +1,6 @@
-// Typed facade over the self-test in core.wasm (binding/selftest_abi.cpp
-// has the layouts): the fixed cases, their signals as WAV bytes, and the
-// judgement of what the page measured.
+// Typed facade over the self-test in core.wasm: the fixed cases, their
+// signals as WAV bytes, and the judgement of what the page measured (a
+// MeasuredRec of binding/records.hpp, written by field name).
 
 import { WasmCore } from './loader';
 
@@ -32,7 +32,6 @@ export interface SelfTestRow {
 }
 
 interface SelfTestAbi {
-  selftest_text_ptr(): number;
   selftest_bytes_ptr(): number;
   selftest_count(): number;
   selftest_seconds(): number;
@@ -46,7 +45,9 @@ interface SelfTestAbi {
 
 export function bindSelfTest(w: WasmCore) {
   const abi = w.exports as unknown as SelfTestAbi;
-  const text = (len: number): string => w.text(abi.selftest_text_ptr(), len);
+  const text = (len: number): string => w.textOut(len);
+  const M = w.layout('Measured', ['sound', 'pcCount', 'pcs', 'f1', 'f2', 'hasRatio', 'p', 'q', 'beatHz', 'harmony',
+    'peakDb']);
   const clean = (s: string): string => s.replace(/\n/g, ' ');
   return {
     count: (): number => abi.selftest_count(),
@@ -68,22 +69,23 @@ export function bindSelfTest(w: WasmCore) {
 
     /** The rows of case i; shiftCents moves every expected frequency. */
     judge(i: number, m: SelfTestMeasured, binHz: number, a4: number, shiftCents = 0): SelfTestRow[] {
-      const nums = w.scratch('selftest-nums', 14 * 8);
+      const nums = w.scratch('selftest-nums', M.size * 8);
       const v = w.f64;
       const b = nums >> 3;
-      v.fill(0, b, b + 14);
-      v[b] = m.sound ? 1 : 0;
+      const at = M.at;
+      v.fill(0, b, b + M.size);
+      v[b + at.sound] = m.sound ? 1 : 0;
       const pcs = m.pcs.slice(0, 4);
-      v[b + 1] = pcs.length;
-      pcs.forEach((pc, j) => { v[b + 2 + j] = pc; });
-      v[b + 6] = m.f1;
-      v[b + 7] = m.f2;
-      v[b + 8] = m.ratio ? 1 : 0;
-      v[b + 9] = m.ratio ? m.ratio.p : 0;
-      v[b + 10] = m.ratio ? m.ratio.q : 0;
-      v[b + 11] = m.beatHz;
-      v[b + 12] = m.harmony;
-      v[b + 13] = m.peakDb;
+      v[b + at.pcCount] = pcs.length;
+      pcs.forEach((pc, j) => { v[b + at.pcs + j] = pc; });
+      v[b + at.f1] = m.f1;
+      v[b + at.f2] = m.f2;
+      v[b + at.hasRatio] = m.ratio ? 1 : 0;
+      v[b + at.p] = m.ratio ? m.ratio.p : 0;
+      v[b + at.q] = m.ratio ? m.ratio.q : 0;
+      v[b + at.beatHz] = m.beatHz;
+      v[b + at.harmony] = m.harmony;
+      v[b + at.peakDb] = m.peakDb;
       const lines = WasmCore.utf8([clean(m.level), clean(m.insight), ...m.flags.map(clean)].join('\n'));
       const t = w.scratch('selftest-text', lines.length);
       w.put(t, lines);

@@ -1,15 +1,13 @@
 // The self-test's cases and judgement, as exported from core.wasm.
 //
 // selftest_judge reads what the page measured:
-//   nums (float64): [0] sound 0/1  [1] pitch-class count k ≤ 4  [2..5] pcs
-//                   [6] f1  [7] f2  [8] ratio found 0/1  [9] p  [10] q
-//                   [11] beatHz  [12] harmony  [13] sample peak, dBFS
+//   nums: a MeasuredRec (binding/records.hpp)
 //   text (UTF-8, lines): integrity level, track insight label, then one
 //                   integrity flag per line
 // and writes the rows as JSON [{quantity, expected, measured, tolerance,
-// pass}, ...]. Texts and WAV bytes stay in module-owned buffers: a call
-// returns the byte length, selftest_text_ptr / selftest_bytes_ptr the
-// address, valid until the next call of the same kind.
+// pass}, ...]. Texts leave through binding/text_out.hpp; WAV bytes stay in
+// a module-owned buffer: selftest_wav returns the byte length and
+// selftest_bytes_ptr the address, valid until the next selftest_wav.
 
 #include <cstdint>
 #include <string>
@@ -17,51 +15,48 @@
 #include <vector>
 
 #include "binding/export.hpp"
+#include "binding/records.hpp"
+#include "binding/text_out.hpp"
 #include "core/json_text.hpp"
 #include "core/selftest.hpp"
 
 namespace {
 
 using namespace ondaleum::core;
+using ondaleum::binding::textOut;
 
-std::string g_text;
-std::vector<std::uint8_t> g_bytes;
-
-int keep(std::string s) {
-  g_text = std::move(s);
-  return static_cast<int>(g_text.size());
-}
+std::vector<std::uint8_t> wavBytes;
 
 }  // namespace
 
-ONDALEUM_EXPORT const char* selftest_text_ptr() { return g_text.data(); }
-ONDALEUM_EXPORT const std::uint8_t* selftest_bytes_ptr() { return g_bytes.data(); }
+ONDALEUM_EXPORT const std::uint8_t* selftest_bytes_ptr() { return wavBytes.data(); }
 ONDALEUM_EXPORT int selftest_count() { return selfTestCaseCount(); }
 ONDALEUM_EXPORT double selftest_seconds() { return kSelfTestSeconds; }
 ONDALEUM_EXPORT double selftest_read_s() { return kSelfTestReadS; }
 ONDALEUM_EXPORT double selftest_settle_s() { return kSelfTestSettleS; }
-ONDALEUM_EXPORT int selftest_name(int i) { return keep(selfTestCaseName(i)); }
-ONDALEUM_EXPORT int selftest_summary(int passed, int total) { return keep(selfTestSummary(passed, total)); }
+ONDALEUM_EXPORT int selftest_name(int i) { return textOut(selfTestCaseName(i)); }
+ONDALEUM_EXPORT int selftest_summary(int passed, int total) { return textOut(selfTestSummary(passed, total)); }
 
 ONDALEUM_EXPORT int selftest_wav(int i, double rate, double binHz) {
-  g_bytes = floatWav(selfTestSignal(i, rate, binHz), static_cast<std::uint32_t>(rate));
-  return static_cast<int>(g_bytes.size());
+  wavBytes = floatWav(selfTestSignal(i, rate, binHz), static_cast<std::uint32_t>(rate));
+  return static_cast<int>(wavBytes.size());
 }
 
 ONDALEUM_EXPORT int selftest_judge(int i, const double* nums, const char* text, int textLen, double binHz, double a4,
                                    double shiftCents) {
+  const auto in = ondaleum::binding::getRecord<ondaleum::binding::MeasuredRec>(nums);
   SelfTestMeasured m;
-  m.sound = nums[0] != 0;
-  const int k = nums[1] > 0 ? static_cast<int>(nums[1]) : 0;
-  for (int j = 0; j < k && j < 4; ++j) m.pcs.push_back(static_cast<int>(nums[2 + j]));
-  m.f1 = nums[6];
-  m.f2 = nums[7];
-  m.hasRatio = nums[8] != 0;
-  m.p = static_cast<int>(nums[9]);
-  m.q = static_cast<int>(nums[10]);
-  m.beatHz = nums[11];
-  m.harmony = nums[12];
-  m.peakDb = nums[13];
+  m.sound = in.sound != 0;
+  const int k = in.pcCount > 0 ? static_cast<int>(in.pcCount) : 0;
+  for (int j = 0; j < k && j < static_cast<int>(in.pcs.size()); ++j) m.pcs.push_back(static_cast<int>(in.pcs[j]));
+  m.f1 = in.f1;
+  m.f2 = in.f2;
+  m.hasRatio = in.hasRatio != 0;
+  m.p = static_cast<int>(in.p);
+  m.q = static_cast<int>(in.q);
+  m.beatHz = in.beatHz;
+  m.harmony = in.harmony;
+  m.peakDb = in.peakDb;
   std::string_view rest(text, textLen > 0 ? static_cast<std::size_t>(textLen) : 0u);
   for (int line = 0; !rest.empty() || line < 2; ++line) {
     const std::size_t nl = rest.find('\n');
@@ -88,5 +83,5 @@ ONDALEUM_EXPORT int selftest_judge(int i, const double* nums, const char* text, 
     out += "}";
   }
   out += "]";
-  return keep(std::move(out));
+  return textOut(std::move(out));
 }

@@ -1,6 +1,6 @@
 // Typed facade over the spectral bands and the terrain history in
 // core.wasm. Snapshots come back as plain records with their own arrays;
-// see binding/spectrum_abi.cpp for the layouts.
+// the records that cross (binding/records.hpp) are read by field name.
 
 import type { WasmCore } from './loader';
 import type { Peak } from './core';
@@ -61,6 +61,9 @@ const num = (v: unknown): number => (typeof v === 'number' ? v : NaN);
 
 export function bindSpectrum(w: WasmCore) {
   const abi = w.exports as unknown as SpectrumAbi;
+  const BANDS = w.layout('Bands', ['count', 'source', 'available', 'silent', 'gain', 'strongestHz']);
+  const HISTORY = w.layout('History', ['count', 'capacity', 'seconds', 'size', 'start', 'lastSeenTime', 'lastSampleTime']);
+  const PEAK = w.layout('Peak', ['f', 'a']);
 
   function spLogBands(features: SpFeatureInput | null | undefined, peaks: ArrayLike<Peak> = [], count = SP_BANDS,
     minHz = SP_LOW, maxHz = SP_HIGH): SpSnapshot {
@@ -73,20 +76,21 @@ export function bindSpectrum(w: WasmCore) {
       for (let i = 0; i < np; i++) f64[(pp >> 3) + i] = num(power[i]);
     }
     const nk = peaks.length;
-    const kp = w.scratch('sp-peaks', nk * 16);
+    const kp = w.scratch('sp-peaks', nk * PEAK.size * 8);
     const f64 = w.f64;
-    for (let i = 0; i < nk; i++) {
+    for (let i = 0, o = kp >> 3; i < nk; i++, o += PEAK.size) {
       const p = peaks[i];
-      f64[(kp >> 3) + 2 * i] = p ? num(p.f) : NaN;
-      f64[(kp >> 3) + 2 * i + 1] = p ? num(p.a) : NaN;
+      f64[o + PEAK.at.f] = p ? num(p.f) : NaN;
+      f64[o + PEAK.at.a] = p ? num(p.a) : NaN;
     }
     const rmsDb = f ? (f.rmsDb === -Infinity ? -Infinity : num(f.rmsDb)) : NaN;
     const n = abi.sp_log_bands(f ? 1 : 0, f && f.source === 'measured' ? 1 : 0, f && f.available === false ? 1 : 0,
       f && f.silent === true ? 1 : 0, rmsDb, pp, np, f ? num(f.binHz) : NaN, kp, nk, num(count), num(minHz), num(maxHz));
-    const rec = w.scratch('sp-record', 7 * 8);
+    const rec = w.scratch('sp-record', BANDS.size * 8);
     abi.sp_snapshot_record(rec);
     const m = w.f64;
     const r = rec >> 3;
+    const B = BANDS.at;
     const pw = abi.sp_snapshot_power() >> 2;
     const ed = abi.sp_snapshot_edges() >> 3;
     const ce = abi.sp_snapshot_centers() >> 3;
@@ -95,11 +99,11 @@ export function bindSpectrum(w: WasmCore) {
       edges: w.f64.slice(ed, ed + n + 1),
       centers: w.f64.slice(ce, ce + n),
       count: n,
-      source: SOURCES[m[r + 1]] ?? 'unavailable',
-      available: m[r + 2] === 1,
-      silent: m[r + 3] === 1,
-      gain: m[r + 4],
-      strongestHz: m[r + 5],
+      source: SOURCES[m[r + B.source]] ?? 'unavailable',
+      available: m[r + B.available] === 1,
+      silent: m[r + B.silent] === 1,
+      gain: m[r + B.gain],
+      strongestHz: m[r + B.strongestHz],
     };
   }
 
@@ -108,11 +112,15 @@ export function bindSpectrum(w: WasmCore) {
   function spHistory(count = SP_BANDS, capacity = SP_ROWS, seconds = SP_SECONDS) {
     const h = abi.sp_history_new(num(count), num(capacity), num(seconds));
     const state = () => {
-      const out = w.scratch('sp-hstate', 7 * 8);
+      const out = w.scratch('sp-hstate', HISTORY.size * 8);
       abi.sp_history_state(h, out);
       const f = w.f64;
       const b = out >> 3;
-      return { count: f[b], capacity: f[b + 1], seconds: f[b + 2], size: f[b + 3], start: f[b + 4], lastSeenTime: f[b + 5], lastSampleTime: f[b + 6] };
+      const H = HISTORY.at;
+      return {
+        count: f[b + H.count], capacity: f[b + H.capacity], seconds: f[b + H.seconds], size: f[b + H.size],
+        start: f[b + H.start], lastSeenTime: f[b + H.lastSeenTime], lastSampleTime: f[b + H.lastSampleTime],
+      };
     };
     const dims = state();
     const rows: SpRows = {

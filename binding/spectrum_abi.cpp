@@ -2,11 +2,10 @@
 //
 // sp_log_bands computes one snapshot into the module's snapshot slot:
 // sp_snapshot_power (count float32 shares), sp_snapshot_edges (count + 1
-// float64), sp_snapshot_centers (count float64) and sp_snapshot_record
-// (float64 [count, source 0 unavailable / 1 measured / 2 analytic,
-// available, silent, gain, strongestHz, strongest]) read it until the next
-// call. Peaks are interleaved float64 [f0, a0, f1, a1, …]. A history is an
-// object made by sp_history_new; sp_history_rows writes its rows oldest
+// float64), sp_snapshot_centers (count float64) and sp_snapshot_record (a
+// BandsRec, binding/records.hpp) read it until the next call. Peaks are a
+// row of PeakRec. A history is an object made by sp_history_new;
+// sp_history_state writes a HistoryRec, and sp_history_rows its rows oldest
 // first: heights (spHeight of each band, size·count float32), times and
 // levels (size float64 each).
 
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "binding/export.hpp"
+#include "binding/records.hpp"
 #include "views/measure/bands.hpp"
 #include "views/measure/history.hpp"
 
@@ -53,13 +53,10 @@ ONDALEUM_EXPORT const double* sp_snapshot_edges() { return slot().edges.data(); 
 ONDALEUM_EXPORT const double* sp_snapshot_centers() { return slot().centers.data(); }
 ONDALEUM_EXPORT void sp_snapshot_record(double* out) {
   const SpSnapshot& s = slot();
-  out[0] = s.count;
-  out[1] = static_cast<int>(s.source);
-  out[2] = s.available ? 1 : 0;
-  out[3] = s.silent ? 1 : 0;
-  out[4] = s.gain;
-  out[5] = s.strongestHz;
-  out[6] = s.strongest;
+  ondaleum::binding::putRecord(out, ondaleum::binding::BandsRec{static_cast<double>(s.count),
+                                                                static_cast<double>(static_cast<int>(s.source)),
+                                                                s.available ? 1.0 : 0.0, s.silent ? 1.0 : 0.0, s.gain,
+                                                                s.strongestHz, static_cast<double>(s.strongest)});
 }
 
 ONDALEUM_EXPORT double sp_height(double p) { return spHeight(p); }
@@ -80,15 +77,11 @@ ONDALEUM_EXPORT int sp_history_push(SpHistory* h, const float* power, int count,
              : 0;
 }
 
-// [count, capacity, seconds, size, start, lastSeenTime, lastSampleTime]
 ONDALEUM_EXPORT void sp_history_state(const SpHistory* h, double* out) {
-  out[0] = h->count();
-  out[1] = h->capacity();
-  out[2] = h->seconds();
-  out[3] = h->size();
-  out[4] = h->start();
-  out[5] = h->lastSeenTime();
-  out[6] = h->lastSampleTime();
+  ondaleum::binding::putRecord(out, ondaleum::binding::HistoryRec{
+                                        static_cast<double>(h->count()), static_cast<double>(h->capacity()),
+                                        h->seconds(), static_cast<double>(h->size()), static_cast<double>(h->start()),
+                                        h->lastSeenTime(), h->lastSampleTime()});
 }
 
 ONDALEUM_EXPORT int sp_history_rows(const SpHistory* h, float* heights, double* times, double* levels) {
@@ -101,6 +94,3 @@ ONDALEUM_EXPORT int sp_history_rows(const SpHistory* h, float* heights, double* 
   }
   return n;
 }
-
-// The raw shares of row i from the oldest, count float32.
-ONDALEUM_EXPORT const float* sp_history_row(const SpHistory* h, int i) { return h->row(i); }

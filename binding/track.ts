@@ -163,7 +163,6 @@ export type ScanMessage =
 export type ScanStep = { message: ScanMessage; transfer: ArrayBuffer[] } | { pause: true };
 
 interface TrackAbi {
-  tg_text_ptr(): number;
   tg_scan_constants(out: number): void;
   tg_scan_new(id: number, rate: number, a4: number, lossless: number, step: number, N: number, rows: number, fmin: number,
     fmax: number, envBins: number, nch: number, length: number): number;
@@ -184,8 +183,10 @@ interface TrackAbi {
 
 const STAGES: readonly ScanStage[] = ['mix', 'frames', 'summary'];
 
-// Array ids of binding/track_abi.cpp, in order.
-const enum Arr { EnvLo, EnvHi, ClipsAt, ClipsLen, ClipsCh, Harmony, Rough, RmsDb, Pc, Pf, Pw, RLo, RHi, RShare, Clip, Run, U8 }
+/** The result's arrays, each read by its id in the module (binding/records.hpp, TrackArray). */
+const ARRAYS = ['envLo', 'envHi', 'clipsAt', 'clipsLen', 'clipsCh', 'harmony', 'rough', 'rmsDb', 'pc', 'pf', 'pw', 'rLo',
+  'rHi', 'rShare', 'clip', 'run', 'spec'] as const;
+type Arr = typeof ARRAYS[number];
 
 // Non-finite numbers cross JSON as these strings.
 const revive = (_k: string, v: unknown): unknown =>
@@ -198,11 +199,16 @@ const defaultNow = (): number => (typeof performance !== 'undefined' ? performan
 /** Binds the scan to one loaded module; `now` is the clock in ms (injectable for tests). */
 export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
   const abi = w.exports as unknown as TrackAbi;
-  const json = (len: number): any => JSON.parse(w.text(abi.tg_text_ptr(), len), revive);
+  const json = (len: number): any => JSON.parse(w.textOut(len), revive);
+  const arrayId = w.layout('TrackArray', ARRAYS).at;
+  const stageCode = w.layout('ScanStage', STAGES).at;
+  const stageOf = (code: number): ScanStage => STAGES.find((s) => stageCode[s] === code) ?? 'mix';
 
-  const at = w.scratch('tg-constants', 7 * 8);
+  const K = w.layout('ScanConstants', ['N', 'rows', 'fmin', 'fmax', 'envBins', 'cap', 'maxRun']);
+  const at = w.scratch('tg-constants', K.size * 8);
   abi.tg_scan_constants(at);
-  const [N, rows, fmin, fmax, envBins, cap, maxRun] = Array.from(w.f64.subarray(at >> 3, (at >> 3) + 7));
+  const k = (name: keyof typeof K.at): number => w.f64[(at >> 3) + K.at[name]];
+  const [N, rows, fmin, fmax, envBins, cap, maxRun] = [k('N'), k('rows'), k('fmin'), k('fmax'), k('envBins'), k('cap'), k('maxRun')];
   /** The default request: frame size, spectrogram rows and band (Hz), outline bins. */
   const TG_SCAN: Readonly<ScanConstants> = Object.freeze({ N, rows, fmin, fmax, envBins });
   /** Longest file that is scanned, seconds. */
@@ -215,8 +221,8 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
     id: Arr,
     make: (buf: ArrayBuffer, ptr: number, n: number) => T,
   ): T => {
-    const n = abi.tg_scan_array_count(h, id);
-    const ptr = abi.tg_scan_array(h, id);
+    const n = abi.tg_scan_array_count(h, arrayId[id]);
+    const ptr = abi.tg_scan_array(h, arrayId[id]);
     return make(w.u8.buffer as ArrayBuffer, ptr, n);
   };
   const f32 = (h: number, id: Arr) => copy(h, id, (b, p, n) => new Float32Array(b, p, n).slice());
@@ -245,14 +251,14 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
     const why = q.why === 'lossy' ? 1 : q.why === 'resampled' ? 2 : 0;
     // The call first: it replaces the text the pointer then points at.
     const recordLength = abi.tg_scan_record_json(h, at, name.length, at + name.length, format.length, why);
-    return `${w.text(abi.tg_text_ptr(), recordLength)}\n`;
+    return `${w.textOut(recordLength)}\n`;
   }
 
   /** The per-second table as CSV. */
   function fileTable(h: number): string {
     // The call first: it replaces the text the pointer then points at.
     const tableLength = abi.tg_scan_table_csv(h);
-    return w.text(abi.tg_text_ptr(), tableLength);
+    return w.textOut(tableLength);
   }
 
   function result(h: number, ms: number): { r: TrackResult; transfer: ArrayBuffer[] } {
@@ -269,18 +275,18 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
     const r: TrackResult = {
       rate: o.rate, hop: o.hop, N: o.N, frames: o.frames, duration: o.duration, T: o.T, a4: o.a4,
       lossless: o.lossless, channels: o.channels, monoLoss: o.monoLoss, integ: o.integ, insight: o.insight,
-      env: { lo: f32(h, Arr.EnvLo), hi: f32(h, Arr.EnvHi) },
+      env: { lo: f32(h, 'envLo'), hi: f32(h, 'envHi') },
       clips: {
-        at: f64(h, Arr.ClipsAt), len: u32(h, Arr.ClipsLen), ch: u8(h, Arr.ClipsCh),
+        at: f64(h, 'clipsAt'), len: u32(h, 'clipsLen'), ch: u8(h, 'clipsCh'),
         truncated: o.truncated, ranges: o.ranges,
       },
       sec: {
-        harmony: f32(h, Arr.Harmony), rough: f32(h, Arr.Rough), rmsDb: f32(h, Arr.RmsDb), pc: i8(h, Arr.Pc),
-        pf: f32(h, Arr.Pf), pw: f32(h, Arr.Pw), rLo: f32(h, Arr.RLo), rHi: f32(h, Arr.RHi),
-        rShare: f32(h, Arr.RShare), clip: u32(h, Arr.Clip), run: u16(h, Arr.Run),
+        harmony: f32(h, 'harmony'), rough: f32(h, 'rough'), rmsDb: f32(h, 'rmsDb'), pc: i8(h, 'pc'),
+        pf: f32(h, 'pf'), pw: f32(h, 'pw'), rLo: f32(h, 'rLo'), rHi: f32(h, 'rHi'),
+        rShare: f32(h, 'rShare'), clip: u32(h, 'clip'), run: u16(h, 'run'),
       },
       sections,
-      spec: { ...o.spec, u8: u8(h, Arr.U8) },
+      spec: { ...o.spec, u8: u8(h, 'spec') },
       ms: o.ms,
       // Filled in by the scan after pause points of their own.
       words: undefined as unknown as ResultWords,
@@ -330,7 +336,7 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
         }
         if (!(code & 1)) {
           const errLen = abi.tg_scan_error(h);
-          const err = w.text(abi.tg_text_ptr(), errLen);
+          const err = w.textOut(errLen);
           if (err) {
             yield { message: { type: 'error', id, message: err }, transfer: [] };
             return;
@@ -352,7 +358,7 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
         if (pace === 'pause') {
           yield { pause: true };
         } else if (pace === 'progress') {
-          const stage = STAGES[abi.tg_scan_stage(h)] ?? 'mix';
+          const stage = stageOf(abi.tg_scan_stage(h));
           yield { message: { type: 'progress', id, stage, frac: abi.tg_scan_frac(h) }, transfer: [] };
         }
       }

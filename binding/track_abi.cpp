@@ -6,12 +6,10 @@
 // 0 with the mono mix), then calls tg_scan_advance() until the scan is
 // finished; where to pause and when to report progress is the driver's
 // decision (binding/track.ts), from what each point says. Records with text
-// (integrity, result scalars, sections, insight) cross as JSON left in one
-// module-owned buffer: a call returns the byte length and tg_text_ptr() the
-// address, valid until the next text-producing call. In that JSON the
-// non-finite numbers are the strings "NaN", "Infinity" and "-Infinity".
-// The result's arrays stay in the scan and are read by id (see ArrayId)
-// until tg_scan_free().
+// (integrity, result scalars, sections, insight) cross as JSON through
+// binding/text_out.hpp; in that JSON the non-finite numbers are the strings
+// "NaN", "Infinity" and "-Infinity". The result's arrays stay in the scan
+// and are read by id (binding::TrackArray) until tg_scan_free().
 
 #include <cmath>
 #include <cstdint>
@@ -25,6 +23,8 @@
 #include <vector>
 
 #include "binding/export.hpp"
+#include "binding/records.hpp"
+#include "binding/text_out.hpp"
 #include "track/insight.hpp"
 #include "track/report.hpp"
 #include "track/result_json.hpp"
@@ -32,13 +32,12 @@
 
 namespace {
 
-
 using namespace ondaleum;
+using binding::textOut;
+using binding::TrackArray;
 using track::integrityJson;
 using track::resultJson;
 using track::Scan;
-
-std::string g_text;
 
 struct Handle {
   // Left uninitialised: the page copies every sample in before the first
@@ -47,32 +46,6 @@ struct Handle {
   std::size_t length = 0;
   std::unique_ptr<Scan> scan;
   track::ScanPoint point;
-};
-
-int textResult(std::string s) {
-  g_text = std::move(s);
-  return static_cast<int>(g_text.size());
-}
-
-// The result's arrays, by id. The facade knows each one's element type.
-enum ArrayId : int {
-  kEnvLo,
-  kEnvHi,
-  kClipsAt,
-  kClipsLen,
-  kClipsCh,
-  kSecHarmony,
-  kSecRough,
-  kSecRmsDb,
-  kSecPc,
-  kSecPf,
-  kSecPw,
-  kSecRLo,
-  kSecRHi,
-  kSecRShare,
-  kSecClip,
-  kSecRun,
-  kSpecU8,
 };
 
 struct ArrayRef {
@@ -85,40 +58,38 @@ ArrayRef ref(const std::vector<T>& v) {
   return {v.data(), v.size()};
 }
 
+// The facade knows each array's element type.
 ArrayRef arrayOf(const track::TrackResult& r, int id) {
-  switch (static_cast<ArrayId>(id)) {
-    case kEnvLo: return ref(r.env.lo);
-    case kEnvHi: return ref(r.env.hi);
-    case kClipsAt: return ref(r.clips.at);
-    case kClipsLen: return ref(r.clips.len);
-    case kClipsCh: return ref(r.clips.ch);
-    case kSecHarmony: return ref(r.sec.harmony);
-    case kSecRough: return ref(r.sec.rough);
-    case kSecRmsDb: return ref(r.sec.rmsDb);
-    case kSecPc: return ref(r.sec.pc);
-    case kSecPf: return ref(r.sec.pf);
-    case kSecPw: return ref(r.sec.pw);
-    case kSecRLo: return ref(r.sec.rLo);
-    case kSecRHi: return ref(r.sec.rHi);
-    case kSecRShare: return ref(r.sec.rShare);
-    case kSecClip: return ref(r.sec.clip);
-    case kSecRun: return ref(r.sec.run);
-    case kSpecU8: return ref(r.spec.u8);
+  switch (static_cast<TrackArray>(id)) {
+    case TrackArray::envLo: return ref(r.env.lo);
+    case TrackArray::envHi: return ref(r.env.hi);
+    case TrackArray::clipsAt: return ref(r.clips.at);
+    case TrackArray::clipsLen: return ref(r.clips.len);
+    case TrackArray::clipsCh: return ref(r.clips.ch);
+    case TrackArray::harmony: return ref(r.sec.harmony);
+    case TrackArray::rough: return ref(r.sec.rough);
+    case TrackArray::rmsDb: return ref(r.sec.rmsDb);
+    case TrackArray::pc: return ref(r.sec.pc);
+    case TrackArray::pf: return ref(r.sec.pf);
+    case TrackArray::pw: return ref(r.sec.pw);
+    case TrackArray::rLo: return ref(r.sec.rLo);
+    case TrackArray::rHi: return ref(r.sec.rHi);
+    case TrackArray::rShare: return ref(r.sec.rShare);
+    case TrackArray::clip: return ref(r.sec.clip);
+    case TrackArray::run: return ref(r.sec.run);
+    case TrackArray::spec: return ref(r.spec.u8);
   }
   return {};
 }
 
 }  // namespace
 
-ONDALEUM_EXPORT const char* tg_text_ptr() { return g_text.c_str(); }
-
-// The scan's constants, so the page never writes them again: N, rows, fmin,
-// fmax, envBins (the default request), then kLongestTrack (s) and MAXRUN.
+// The scan's constants as a ScanConstantsRec, so the page never writes them again.
 ONDALEUM_EXPORT void tg_scan_constants(double* out) {
   const track::ScanConstants& k = track::kScan;
-  const double v[] = {static_cast<double>(k.N), static_cast<double>(k.rows), k.fmin, k.fmax,
-                      static_cast<double>(k.envBins), track::kLongestTrack, static_cast<double>(track::MAXRUN)};
-  for (std::size_t i = 0; i < std::size(v); ++i) out[i] = v[i];
+  binding::putRecord(out, binding::ScanConstantsRec{static_cast<double>(k.N), static_cast<double>(k.rows), k.fmin,
+                                                    k.fmax, static_cast<double>(k.envBins), track::kLongestTrack,
+                                                    static_cast<double>(track::MAXRUN)});
 }
 
 // A new scan with room for `nch` channels of `length` samples; 0 when the
@@ -157,27 +128,34 @@ ONDALEUM_EXPORT float* tg_scan_channel(Handle* h, int c) {
 // Runs to the next point. Bit 0: a point was reached (else the scan is
 // finished); bit 1: the integrity record became ready in this call; bit 2:
 // the point is forced (always pause there); bit 3: it is quiet (never
-// report progress there). Its stage and fraction follow.
+// report progress there). Its stage (a binding::ScanStage) and fraction follow.
 ONDALEUM_EXPORT int tg_scan_advance(Handle* h) {
   const std::optional<track::ScanPoint> p = h->scan->advance();
   if (p) h->point = *p;
   return (p ? 1 : 0) | (h->scan->takeIntegrity() ? 2 : 0) | (p && p->forced ? 4 : 0) | (p && p->quiet ? 8 : 0);
 }
 
-ONDALEUM_EXPORT int tg_scan_stage(Handle* h) { return static_cast<int>(h->point.stage); }
+ONDALEUM_EXPORT int tg_scan_stage(Handle* h) {
+  switch (h->point.stage) {
+    case track::Stage::Mix: return static_cast<int>(binding::ScanStage::mix);
+    case track::Stage::Frames: return static_cast<int>(binding::ScanStage::frames);
+    case track::Stage::Summary: return static_cast<int>(binding::ScanStage::summary);
+  }
+  return static_cast<int>(binding::ScanStage::mix);
+}
 ONDALEUM_EXPORT double tg_scan_frac(Handle* h) { return h->point.frac; }
 
-ONDALEUM_EXPORT int tg_scan_error(Handle* h) { return textResult(h->scan->error()); }
+ONDALEUM_EXPORT int tg_scan_error(Handle* h) { return textOut(h->scan->error()); }
 
 ONDALEUM_EXPORT int tg_scan_integrity_json(Handle* h) {
   std::string o;
   integrityJson(o, h->scan->integrity());
-  return textResult(std::move(o));
+  return textOut(std::move(o));
 }
 
 ONDALEUM_EXPORT int tg_scan_result_json(Handle* h, double ms) {
   h->scan->result().ms = ms;
-  return textResult(resultJson(h->scan->result()));
+  return textOut(resultJson(h->scan->result()));
 }
 
 // The finished scan in words (track::wordsJson), computed here beside the
@@ -187,7 +165,7 @@ ONDALEUM_EXPORT int tg_scan_result_json(Handle* h, double ms) {
 // scan time its "Scanned in" note gives.
 ONDALEUM_EXPORT int tg_scan_words_json(Handle* h, int why, const char* label, std::uint32_t labelLength) {
   const std::string_view name = label != nullptr ? std::string_view(label, labelLength) : std::string_view();
-  return textResult(track::wordsJson(h->scan->result(), name, why == 1 ? "lossy" : why == 2 ? "resampled" : "",
+  return textOut(track::wordsJson(h->scan->result(), name, why == 1 ? "lossy" : why == 2 ? "resampled" : "",
                                      "in your browser"));
 }
 
@@ -199,10 +177,10 @@ ONDALEUM_EXPORT int tg_scan_record_json(Handle* h, const char* file, std::uint32
   const auto view = [](const char* p, std::uint32_t n) { return p != nullptr ? std::string_view(p, n) : std::string_view(); };
   const track::FileFacts facts{view(file, fileLength), view(format, formatLength),
                                why == 1 ? "lossy" : why == 2 ? "resampled" : ""};
-  return textResult(track::reportJson(facts, h->scan->result()));
+  return textOut(track::reportJson(facts, h->scan->result()));
 }
 
-ONDALEUM_EXPORT int tg_scan_table_csv(Handle* h) { return textResult(track::tableCsv(h->scan->result())); }
+ONDALEUM_EXPORT int tg_scan_table_csv(Handle* h) { return textOut(track::tableCsv(h->scan->result())); }
 
 ONDALEUM_EXPORT const void* tg_scan_array(Handle* h, int id) { return arrayOf(h->scan->result(), id).data; }
 ONDALEUM_EXPORT std::uint32_t tg_scan_array_count(Handle* h, int id) {

@@ -6,7 +6,6 @@ import { WasmCore } from './loader';
 import type { Section } from './track';
 
 interface TrackTextAbi {
-  tt_text_ptr(): number;
   tt_mmss(t: number, how: number): number;
   tt_note_of(f: number, a4: number): number;
   tt_khz(rate: number): number;
@@ -38,7 +37,7 @@ const HOW = { floor: 0, round: 1, ceil: 2 } as const;
 
 export function bindTrackText(w: WasmCore): TrackText & { cardText(s: Section, i: number, plate: CardPlate): CardWords } {
   const abi = w.exports as unknown as TrackTextAbi;
-  const text = (len: number): string => w.text(abi.tt_text_ptr(), len);
+  const text = (len: number): string => w.textOut(len);
   const put = (name: string, bytes: Uint8Array): number => {
     const ptr = w.scratch(name, bytes.length);
     w.put(ptr, bytes);

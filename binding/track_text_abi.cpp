@@ -1,8 +1,7 @@
 // The track panel's text builders for values the words record cannot hold
 // in advance: any time of the playhead or a tooltip, any frequency, and a
 // gallery card once its still shows what the plate did. Stateless; each
-// call leaves its UTF-8 text in one module-owned buffer, returns the byte
-// length, and tt_text_ptr() gives the address until the next call.
+// call's text leaves through binding/text_out.hpp.
 
 #include <cmath>
 #include <cstdint>
@@ -10,38 +9,28 @@
 #include <string_view>
 
 #include "binding/export.hpp"
+#include "binding/text_out.hpp"
 #include "core/json_text.hpp"
 #include "track/insight.hpp"
 #include "track/readout.hpp"
 
-namespace {
-
-std::string g_text;
-
-int textResult(std::string s) {
-  g_text = std::move(s);
-  return static_cast<int>(g_text.size());
-}
-
-}  // namespace
-
-ONDALEUM_EXPORT const char* tt_text_ptr() { return g_text.c_str(); }
+using ondaleum::binding::textOut;
 
 // how: 0 floor, 1 round, 2 ceil.
 ONDALEUM_EXPORT int tt_mmss(double t, int how) {
   using ondaleum::track::Mmss;
-  return textResult(ondaleum::track::mmss(t, how == 1 ? Mmss::Round : how == 2 ? Mmss::Ceil : Mmss::Floor));
+  return textOut(ondaleum::track::mmss(t, how == 1 ? Mmss::Round : how == 2 ? Mmss::Ceil : Mmss::Floor));
 }
 
-ONDALEUM_EXPORT int tt_khz(double rate) { return textResult(ondaleum::track::khz(rate)); }
+ONDALEUM_EXPORT int tt_khz(double rate) { return textOut(ondaleum::track::khz(rate)); }
 
-ONDALEUM_EXPORT int tt_note_of(double f, double a4) { return textResult(ondaleum::track::noteOf(f, a4)); }
+ONDALEUM_EXPORT int tt_note_of(double f, double a4) { return textOut(ondaleum::track::noteOf(f, a4)); }
 
-ONDALEUM_EXPORT int tt_tenths(double t) { return textResult(ondaleum::track::mmssTenths(t)); }
+ONDALEUM_EXPORT int tt_tenths(double t) { return textOut(ondaleum::track::mmssTenths(t)); }
 
 // The spectrogram's readout line for time t, frequency f and cell byte v (−1: none).
 ONDALEUM_EXPORT int tt_readout(double t, double f, double a4, int v) {
-  return textResult(ondaleum::track::readoutText(t, f, a4, v));
+  return textOut(ondaleum::track::readoutText(t, f, a4, v));
 }
 
 // Card i of a section given by its numbers: pcs as int32 and pf as float32,
@@ -66,5 +55,5 @@ ONDALEUM_EXPORT int tt_card_json(std::uint32_t i, double start, double end, doub
   ondaleum::core::jsonKey(o, "label");
   ondaleum::core::jsonString(o, t.label);
   o += '}';
-  return textResult(std::move(o));
+  return textOut(std::move(o));
 }

@@ -26,6 +26,8 @@ const num = (v: unknown, fallback: number) => (typeof v === 'number' ? v : fallb
 
 export function bindTuring(w: WasmCore) {
   const abi = w.exports as unknown as TuringAbi;
+  const PARAMS = w.layout('TuringParams', ['mix', 'F', 'k']);
+  const STATE = w.layout('TuringState', ['seeded', 'version', 'seedTime', 'rescueTime', 'discs', 'alive']);
 
   return {
     /** The sound of the plate the growth seeds from, and its version. */
@@ -44,19 +46,23 @@ export function bindTuring(w: WasmCore) {
 
     /** Feed, kill and the regime mix of a harmony score (not a number: 50). */
     params(harmony: number): TuringParams {
-      const out = w.scratch('turing-params', 24);
+      const out = w.scratch('turing-params', PARAMS.size * 8);
       abi.turing_params(num(harmony, NaN), out);
       const f = w.f64;
       const b = out >> 3;
-      return { mix: f[b], F: f[b + 1], k: f[b + 2] };
+      return { mix: f[b + PARAMS.at.mix], F: f[b + PARAMS.at.F], k: f[b + PARAMS.at.k] };
     },
 
     state(): TuringState {
-      const out = w.scratch('turing-state', 48);
+      const out = w.scratch('turing-state', STATE.size * 8);
       abi.turing_state(out);
       const f = w.f64;
       const b = out >> 3;
-      return { seeded: f[b] !== 0, version: f[b + 1], seedTime: f[b + 2], rescueTime: f[b + 3], discs: f[b + 4] !== 0, alive: f[b + 5] };
+      const at = STATE.at;
+      return {
+        seeded: f[b + at.seeded] !== 0, version: f[b + at.version], seedTime: f[b + at.seedTime],
+        rescueTime: f[b + at.rescueTime], discs: f[b + at.discs] !== 0, alive: f[b + at.alive],
+      };
     },
 
     /** Copies the G × G image into `into`. */

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "binding/export.hpp"
+#include "binding/records.hpp"
 #include "binding/wave_plate.hpp"
 #include "views/wave/d1_grid.hpp"
 #include "views/wave/turing.hpp"
@@ -40,23 +41,19 @@ ONDALEUM_EXPORT const float* turing_v() { return view().v().data(); }
 ONDALEUM_EXPORT const float* turing_u() { return view().u().data(); }
 ONDALEUM_EXPORT int turing_disc_count(int G) { return turingDiscCount(G); }
 
-// [mix, F, k] of a harmony score (not a number: 50).
+// The TuringParamsRec of a harmony score (not a number: 50).
 ONDALEUM_EXPORT void turing_params(double harmony, double* out) {
   const TuringParams p = turingParams(harmony);
-  out[0] = p.mix;
-  out[1] = p.F;
-  out[2] = p.k;
+  ondaleum::binding::putRecord(out, ondaleum::binding::TuringParamsRec{p.mix, p.F, p.k});
 }
 
-// [seeded (0/1), version seeded, seed time, rescue time, discs (0/1), alive share]
+// A TuringStateRec: seeded (0/1), version seeded, seed and rescue times,
+// discs (0/1), alive share.
 ONDALEUM_EXPORT void turing_state(double* out) {
   const TuringSeedState& s = view().seedState();
-  out[0] = s.seeded ? 1 : 0;
-  out[1] = static_cast<double>(s.version);
-  out[2] = s.seedTime;
-  out[3] = s.rescueTime;
-  out[4] = s.discs ? 1 : 0;
-  out[5] = view().alive();
+  ondaleum::binding::putRecord(out, ondaleum::binding::TuringStateRec{s.seeded ? 1.0 : 0.0, static_cast<double>(s.version),
+                                                                      s.seedTime, s.rescueTime, s.discs ? 1.0 : 0.0,
+                                                                      view().alive()});
 }
 
 ONDALEUM_EXPORT const float* turing_symmetry_grid() {

@@ -1,7 +1,7 @@
 // Typed facade over the vibe subsystem in core.wasm: audio features from the
 // live analyser or from ideal partials, their interpretation as energy and
 // possible feelings, and the whole-track accumulator. Records are plain
-// objects; see binding/vibe_abi.cpp for the layouts that cross.
+// objects; the ones that cross (binding/records.hpp) are read by field name.
 
 import { WasmCore } from './loader';
 import type { Peak } from './core';
@@ -61,7 +61,6 @@ export interface TrackAccumulator {
 import type { TrackSummary } from './track';
 
 interface VibeAbi {
-  vf_text_ptr(): number;
   vf_number(v: number): number;
   vf_clamp(v: number, low: number, high: number): number;
   vf_calibration_json(): number;
@@ -74,9 +73,6 @@ interface VibeAbi {
     hasDuration: number, duration: number, hasRmsDb: number, rmsDb: number): number;
 }
 
-const HEAD = 16;
-const ACC = 14;
-
 const revive = (_k: string, v: unknown): unknown =>
   v === 'NaN' ? NaN : v === 'Infinity' ? Infinity : v === '-Infinity' ? -Infinity : v;
 
@@ -85,47 +81,61 @@ const isNum = (v: unknown): v is number => typeof v === 'number';
 /** Binds the vibe functions to one loaded module. */
 export function bindVibe(w: WasmCore) {
   const abi = w.exports as unknown as VibeAbi;
-  const json = (len: number): any => JSON.parse(w.text(abi.vf_text_ptr(), len), revive);
+  const json = (len: number): any => JSON.parse(w.textOut(len), revive);
+  const HEAD = w.layout('Features', ['rms', 'hasRms', 'rmsDb', 'hasRmsDb', 'centroid', 'bass', 'flux', 'silent',
+    'available', 'levelMeasured', 'silenceBasis', 'source', 'binHz', 'hasBinHz', 'hasPower', 'powerLength']);
+  const ACC = w.layout('Accumulator', ['analyzedSeconds', 'soundingSeconds', 'unavailableSeconds', 'level',
+    'brightness', 'change', 'square', 'centroid', 'bass', 'flux', 'low', 'balanced', 'high', 'silent']);
+  const PEAK = w.layout('Peak', ['f', 'a']);
+  const H = HEAD.at;
+  const A = ACC.at;
   const calib = json(abi.vf_calibration_json());
   const VF_CALIBRATION: Calibration = Object.freeze(Object.fromEntries(
     Object.entries(calib).filter(([k]) => k !== 'note')) as unknown as Calibration);
   const VF_CALIBRATION_NOTE: string = calib.note;
 
   const putHead = (f: AudioFeatures, name: string): number => {
-    const ptr = w.scratch(name, HEAD * 8);
+    const ptr = w.scratch(name, HEAD.size * 8);
     const h = w.f64;
     const b = ptr >> 3;
     const rms = isNum(f.rms) ? f.rms : null;
     const rmsDb = isNum(f.rmsDb) ? f.rmsDb : null;
-    h.set([
-      rms ?? NaN, rms === null ? 0 : 1, rmsDb ?? NaN, rmsDb === null ? 0 : 1,
-      Number(f.centroidHz), Number(f.bassPercent), Number(f.flux),
-      f.silent ? 1 : 0, f.available ? 1 : 0, f.levelMeasured ? 1 : 0,
-      f.silenceBasis === 'waveform' ? 1 : f.silenceBasis === 'spectral-floor' ? 2 : 0,
-      f.source === 'analytic' ? 1 : 0,
-      isNum(f.binHz) ? f.binHz : NaN, isNum(f.binHz) ? 1 : 0,
-      f.power ? 1 : 0, f.power ? f.power.length : 0,
-    ], b);
+    h[b + H.rms] = rms ?? NaN;
+    h[b + H.hasRms] = rms === null ? 0 : 1;
+    h[b + H.rmsDb] = rmsDb ?? NaN;
+    h[b + H.hasRmsDb] = rmsDb === null ? 0 : 1;
+    h[b + H.centroid] = Number(f.centroidHz);
+    h[b + H.bass] = Number(f.bassPercent);
+    h[b + H.flux] = Number(f.flux);
+    h[b + H.silent] = f.silent ? 1 : 0;
+    h[b + H.available] = f.available ? 1 : 0;
+    h[b + H.levelMeasured] = f.levelMeasured ? 1 : 0;
+    h[b + H.silenceBasis] = f.silenceBasis === 'waveform' ? 1 : f.silenceBasis === 'spectral-floor' ? 2 : 0;
+    h[b + H.source] = f.source === 'analytic' ? 1 : 0;
+    h[b + H.binHz] = isNum(f.binHz) ? f.binHz : NaN;
+    h[b + H.hasBinHz] = isNum(f.binHz) ? 1 : 0;
+    h[b + H.hasPower] = f.power ? 1 : 0;
+    h[b + H.powerLength] = f.power ? f.power.length : 0;
     return ptr;
   };
 
   const getHead = (ptr: number, power: Float64Array | null): AudioFeatures => {
-    const h = w.f64.slice(ptr >> 3, (ptr >> 3) + HEAD);
+    const h = w.f64.slice(ptr >> 3, (ptr >> 3) + HEAD.size);
     const rec: AudioFeatures = {
-      rms: h[1] ? h[0] : null,
-      rmsDb: h[3] ? h[2] : null,
-      centroidHz: h[4],
-      bassPercent: h[5],
-      flux: h[6],
-      silent: h[7] !== 0,
-      available: h[8] !== 0,
-      levelMeasured: h[9] !== 0,
-      source: h[11] === 1 ? 'analytic' : 'measured',
+      rms: h[H.hasRms] ? h[H.rms] : null,
+      rmsDb: h[H.hasRmsDb] ? h[H.rmsDb] : null,
+      centroidHz: h[H.centroid],
+      bassPercent: h[H.bass],
+      flux: h[H.flux],
+      silent: h[H.silent] !== 0,
+      available: h[H.available] !== 0,
+      levelMeasured: h[H.levelMeasured] !== 0,
+      source: h[H.source] === 1 ? 'analytic' : 'measured',
     };
-    if (h[10] === 1) rec.silenceBasis = 'waveform';
-    if (h[10] === 2) rec.silenceBasis = 'spectral-floor';
+    if (h[H.silenceBasis] === 1) rec.silenceBasis = 'waveform';
+    if (h[H.silenceBasis] === 2) rec.silenceBasis = 'spectral-floor';
     if (power) rec.power = power;
-    if (h[13]) rec.binHz = h[12];
+    if (h[H.hasBinHz]) rec.binHz = h[H.binHz];
     return rec;
   };
 
@@ -138,10 +148,23 @@ export function bindVibe(w: WasmCore) {
 
   const putAcc = (acc: TrackAccumulator | null | undefined): number => {
     if (!acc) return 0;
-    const ptr = w.scratch('vf-acc', ACC * 8);
-    w.f64.set([acc.analyzedSeconds, acc.soundingSeconds, acc.unavailableSeconds, acc.level, acc.brightness,
-      acc.change, acc.square, acc.centroid, acc.bass, acc.flux, acc.bands.low, acc.bands.balanced, acc.bands.high,
-      acc.bands.silent].map(Number), ptr >> 3);
+    const ptr = w.scratch('vf-acc', ACC.size * 8);
+    const f = w.f64;
+    const b = ptr >> 3;
+    f[b + A.analyzedSeconds] = Number(acc.analyzedSeconds);
+    f[b + A.soundingSeconds] = Number(acc.soundingSeconds);
+    f[b + A.unavailableSeconds] = Number(acc.unavailableSeconds);
+    f[b + A.level] = Number(acc.level);
+    f[b + A.brightness] = Number(acc.brightness);
+    f[b + A.change] = Number(acc.change);
+    f[b + A.square] = Number(acc.square);
+    f[b + A.centroid] = Number(acc.centroid);
+    f[b + A.bass] = Number(acc.bass);
+    f[b + A.flux] = Number(acc.flux);
+    f[b + A.low] = Number(acc.bands.low);
+    f[b + A.balanced] = Number(acc.bands.balanced);
+    f[b + A.high] = Number(acc.bands.high);
+    f[b + A.silent] = Number(acc.bands.silent);
     return ptr;
   };
 
@@ -170,7 +193,7 @@ export function bindVibe(w: WasmCore) {
           w.put(prevPower, previous.power);
         }
       }
-      const outHead = w.scratch('vf-head', HEAD * 8);
+      const outHead = w.scratch('vf-head', HEAD.size * 8);
       const outPower = w.scratch('vf-power', n * 8);
       abi.vf_spectrum(dbPtr, n, binHz, wavePtr, wave ? wave.length : -1, prevHead, prevPower, outHead, outPower);
       const power = w.f64.slice(outPower >> 3, (outPower >> 3) + n);
@@ -180,13 +203,13 @@ export function bindVibe(w: WasmCore) {
     /** Analytic estimate from ideal partials; `options.gain` defaults to 0.12. */
     vfFromPeaks(peaks: ArrayLike<Peak>, options: { gain?: number } = {}): AudioFeatures {
       const n = peaks.length;
-      const ptr = w.scratch('vf-peaks', n * 16);
+      const ptr = w.scratch('vf-peaks', n * PEAK.size * 8);
       const f64 = w.f64;
-      for (let i = 0; i < n; i++) {
-        f64[(ptr >> 3) + 2 * i] = Number(peaks[i].f);
-        f64[(ptr >> 3) + 2 * i + 1] = Number(peaks[i].a);
+      for (let i = 0, o = ptr >> 3; i < n; i++, o += PEAK.size) {
+        f64[o + PEAK.at.f] = Number(peaks[i].f);
+        f64[o + PEAK.at.a] = Number(peaks[i].a);
       }
-      const out = w.scratch('vf-head', HEAD * 8);
+      const out = w.scratch('vf-head', HEAD.size * 8);
       const gain = options?.gain;
       abi.vf_from_peaks(ptr, n, isNum(gain) ? gain : NaN, isNum(gain) ? 1 : 0, out);
       return getHead(out, null);
@@ -210,13 +233,21 @@ export function bindVibe(w: WasmCore) {
       const a = putAcc(acc);
       const head = features ? putHead(features, 'vf-in') : 0;
       abi.vf_track_accumulate(a, head, seconds);
-      const v = w.f64.slice(a >> 3, (a >> 3) + ACC);
-      [acc.analyzedSeconds, acc.soundingSeconds, acc.unavailableSeconds, acc.level, acc.brightness, acc.change,
-        acc.square, acc.centroid, acc.bass, acc.flux] = v;
-      acc.bands.low = v[10];
-      acc.bands.balanced = v[11];
-      acc.bands.high = v[12];
-      acc.bands.silent = v[13];
+      const v = w.f64.slice(a >> 3, (a >> 3) + ACC.size);
+      acc.analyzedSeconds = v[A.analyzedSeconds];
+      acc.soundingSeconds = v[A.soundingSeconds];
+      acc.unavailableSeconds = v[A.unavailableSeconds];
+      acc.level = v[A.level];
+      acc.brightness = v[A.brightness];
+      acc.change = v[A.change];
+      acc.square = v[A.square];
+      acc.centroid = v[A.centroid];
+      acc.bass = v[A.bass];
+      acc.flux = v[A.flux];
+      acc.bands.low = v[A.low];
+      acc.bands.balanced = v[A.balanced];
+      acc.bands.high = v[A.high];
+      acc.bands.silent = v[A.silent];
       return acc;
     },
 

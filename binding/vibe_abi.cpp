@@ -1,14 +1,13 @@
 // The vibe subsystem's flat C ABI, as exported from core.wasm.
 //
-// Layouts crossing this boundary:
-// - a feature record is 16 float64 (see Head) followed, for the measured
-//   form, by its power array (a separate buffer of `powerLength` doubles);
-// - a track accumulator is 14 float64 (see Acc);
-// - a peak list is interleaved float64 [f0, a0, f1, a1, ...];
-// - interpretation and summary records cross as JSON in one module-owned
-//   buffer: a call returns its byte length and vf_text_ptr() its address,
-//   valid until the next text-producing call. Non-finite numbers are the
-//   strings "NaN", "Infinity" and "-Infinity".
+// Layouts crossing this boundary (binding/records.hpp):
+// - a feature record is a FeaturesRec and, for the measured form, its power
+//   array (a separate buffer of `powerLength` doubles);
+// - a track accumulator is an AccumulatorRec;
+// - a peak list is a row of PeakRec;
+// - interpretation and summary records cross as JSON through
+//   binding/text_out.hpp. Non-finite numbers are the strings "NaN",
+//   "Infinity" and "-Infinity".
 
 #include <cmath>
 #include <cstdint>
@@ -20,6 +19,8 @@
 #include <vector>
 
 #include "binding/export.hpp"
+#include "binding/records.hpp"
+#include "binding/text_out.hpp"
 #include "core/json_text.hpp"
 #include "vibe/features.hpp"
 #include "vibe/interpret.hpp"
@@ -33,88 +34,78 @@ using ondaleum::core::jsonString;
 using ondaleum::core::jsonStrings;
 
 using namespace ondaleum;
+using binding::AccumulatorRec;
+using binding::FeaturesRec;
+using binding::getRecord;
+using binding::putRecord;
+using binding::textOut;
 using vibe::AudioFeatures;
 
-std::string g_text;
-
-enum Head : int {
-  kRms, kHasRms, kRmsDb, kHasRmsDb, kCentroid, kBass, kFlux, kSilent, kAvailable, kLevelMeasured,
-  kSilenceBasis,  // 0 none, 1 "waveform", 2 "spectral-floor"
-  kSource,        // 0 "measured", 1 "analytic"
-  kBinHz, kHasBinHz, kHasPower, kPowerLength, kHeadSize
-};
-
-enum Acc : int {
-  kAnalyzed, kSounding, kUnavailable, kLevel, kBrightness, kChange, kSquare, kCentroidSum, kBassSum, kFluxSum,
-  kLow, kBalanced, kHigh, kSilentBand, kAccSize
-};
-
-void writeHead(const AudioFeatures& f, double* h) {
+void writeHead(const AudioFeatures& f, double* out) {
   const double nan = std::nan("");
-  h[kRms] = f.rms.value_or(nan);
-  h[kHasRms] = f.rms.has_value();
-  h[kRmsDb] = f.rmsDb.value_or(nan);
-  h[kHasRmsDb] = f.rmsDb.has_value();
-  h[kCentroid] = f.centroidHz;
-  h[kBass] = f.bassPercent;
-  h[kFlux] = f.flux;
-  h[kSilent] = f.silent;
-  h[kAvailable] = f.available;
-  h[kLevelMeasured] = f.levelMeasured;
-  h[kSilenceBasis] = f.silenceBasis == vibe::SilenceBasis::Waveform ? 1 : f.silenceBasis == vibe::SilenceBasis::SpectralFloor ? 2 : 0;
-  h[kSource] = f.source == vibe::FeatureSource::Analytic ? 1 : 0;
-  h[kBinHz] = f.binHz.value_or(nan);
-  h[kHasBinHz] = f.binHz.has_value();
-  h[kHasPower] = f.hasPower;
-  h[kPowerLength] = static_cast<double>(f.power.size());
+  FeaturesRec h{};
+  h.rms = f.rms.value_or(nan);
+  h.hasRms = f.rms.has_value();
+  h.rmsDb = f.rmsDb.value_or(nan);
+  h.hasRmsDb = f.rmsDb.has_value();
+  h.centroid = f.centroidHz;
+  h.bass = f.bassPercent;
+  h.flux = f.flux;
+  h.silent = f.silent;
+  h.available = f.available;
+  h.levelMeasured = f.levelMeasured;
+  h.silenceBasis = f.silenceBasis == vibe::SilenceBasis::Waveform ? 1 : f.silenceBasis == vibe::SilenceBasis::SpectralFloor ? 2 : 0;
+  h.source = f.source == vibe::FeatureSource::Analytic ? 1 : 0;
+  h.binHz = f.binHz.value_or(nan);
+  h.hasBinHz = f.binHz.has_value();
+  h.hasPower = f.hasPower;
+  h.powerLength = static_cast<double>(f.power.size());
+  putRecord(out, h);
 }
 
 // A record from its head and optional power array (copied).
-AudioFeatures readHead(const double* h, const double* power) {
+AudioFeatures readHead(const double* in, const double* power) {
+  const FeaturesRec h = getRecord<FeaturesRec>(in);
   AudioFeatures f;
-  if (h[kHasRms] != 0) f.rms = h[kRms];
-  if (h[kHasRmsDb] != 0) f.rmsDb = h[kRmsDb];
-  f.centroidHz = h[kCentroid];
-  f.bassPercent = h[kBass];
-  f.flux = h[kFlux];
-  f.silent = h[kSilent] != 0;
-  f.available = h[kAvailable] != 0;
-  f.levelMeasured = h[kLevelMeasured] != 0;
-  f.silenceBasis = h[kSilenceBasis] == 1   ? vibe::SilenceBasis::Waveform
-                   : h[kSilenceBasis] == 2 ? vibe::SilenceBasis::SpectralFloor
-                                           : vibe::SilenceBasis::None;
-  f.source = h[kSource] == 1 ? vibe::FeatureSource::Analytic : vibe::FeatureSource::Measured;
-  if (h[kHasBinHz] != 0) f.binHz = h[kBinHz];
-  f.hasPower = h[kHasPower] != 0 && power != nullptr;
+  if (h.hasRms != 0) f.rms = h.rms;
+  if (h.hasRmsDb != 0) f.rmsDb = h.rmsDb;
+  f.centroidHz = h.centroid;
+  f.bassPercent = h.bass;
+  f.flux = h.flux;
+  f.silent = h.silent != 0;
+  f.available = h.available != 0;
+  f.levelMeasured = h.levelMeasured != 0;
+  f.silenceBasis = h.silenceBasis == 1   ? vibe::SilenceBasis::Waveform
+                   : h.silenceBasis == 2 ? vibe::SilenceBasis::SpectralFloor
+                                         : vibe::SilenceBasis::None;
+  f.source = h.source == 1 ? vibe::FeatureSource::Analytic : vibe::FeatureSource::Measured;
+  if (h.hasBinHz != 0) f.binHz = h.binHz;
+  f.hasPower = h.hasPower != 0 && power != nullptr;
   if (f.hasPower) {
-    const double n = h[kPowerLength];
+    const double n = h.powerLength;
     const std::size_t count = std::isfinite(n) && n > 0 ? static_cast<std::size_t>(n) : 0;
     f.power.assign(power, power + count);
   }
   return f;
 }
 
-int textResult(std::string s) {
-  g_text = std::move(s);
-  return static_cast<int>(g_text.size());
-}
-
-vibe::TrackAccumulator readAccumulator(const double* acc) {
+vibe::TrackAccumulator readAccumulator(const double* in) {
+  const AccumulatorRec r = getRecord<AccumulatorRec>(in);
   vibe::TrackAccumulator a;
-  a.analyzedSeconds = acc[kAnalyzed];
-  a.soundingSeconds = acc[kSounding];
-  a.unavailableSeconds = acc[kUnavailable];
-  a.level = acc[kLevel];
-  a.brightness = acc[kBrightness];
-  a.change = acc[kChange];
-  a.square = acc[kSquare];
-  a.centroid = acc[kCentroidSum];
-  a.bass = acc[kBassSum];
-  a.flux = acc[kFluxSum];
-  a.bands.low = acc[kLow];
-  a.bands.balanced = acc[kBalanced];
-  a.bands.high = acc[kHigh];
-  a.bands.silent = acc[kSilentBand];
+  a.analyzedSeconds = r.analyzedSeconds;
+  a.soundingSeconds = r.soundingSeconds;
+  a.unavailableSeconds = r.unavailableSeconds;
+  a.level = r.level;
+  a.brightness = r.brightness;
+  a.change = r.change;
+  a.square = r.square;
+  a.centroid = r.centroid;
+  a.bass = r.bass;
+  a.flux = r.flux;
+  a.bands.low = r.low;
+  a.bands.balanced = r.balanced;
+  a.bands.high = r.high;
+  a.bands.silent = r.silent;
   return a;
 }
 
@@ -127,8 +118,6 @@ vibe::Harmony harmonyOf(double score, double roughness, double coverage) {
 }
 
 }  // namespace
-
-ONDALEUM_EXPORT const char* vf_text_ptr() { return g_text.c_str(); }
 
 ONDALEUM_EXPORT int vf_number(double v) { return vibe::vfNumber(v) ? 1 : 0; }
 ONDALEUM_EXPORT double vf_clamp(double v, double low, double high) { return vibe::vfClamp(v, low, high); }
@@ -148,7 +137,7 @@ ONDALEUM_EXPORT int vf_calibration_json() {
   jsonKey(o, "note");
   jsonString(o, vibe::VF_CALIBRATION_NOTE);
   o += '}';
-  return textResult(std::move(o));
+  return textOut(std::move(o));
 }
 
 // outPower must hold n doubles. wave: null for none. prevHead: null for none.
@@ -200,7 +189,7 @@ ONDALEUM_EXPORT int vf_interpret(const double* head, int hasHarmony, double scor
   jsonKey(o, "change");
   jsonNumber(o, v.change);
   o += '}';
-  return textResult(std::move(o));
+  return textOut(std::move(o));
 }
 
 ONDALEUM_EXPORT void vf_track_accumulate(double* acc, const double* head, double seconds) {
@@ -208,10 +197,9 @@ ONDALEUM_EXPORT void vf_track_accumulate(double* acc, const double* head, double
   std::optional<AudioFeatures> f;
   if (head != nullptr) f = readHead(head, nullptr);
   vibe::vfTrackAccumulate(&a, f ? &*f : nullptr, seconds);
-  const double out[kAccSize] = {a.analyzedSeconds, a.soundingSeconds, a.unavailableSeconds, a.level, a.brightness,
+  putRecord(acc, AccumulatorRec{a.analyzedSeconds, a.soundingSeconds, a.unavailableSeconds, a.level, a.brightness,
                                 a.change, a.square, a.centroid, a.bass, a.flux, a.bands.low, a.bands.balanced,
-                                a.bands.high, a.bands.silent};
-  for (int i = 0; i < kAccSize; ++i) acc[i] = out[i];
+                                a.bands.high, a.bands.silent});
 }
 
 ONDALEUM_EXPORT int vf_track_summary(const double* acc, int hasHarmony, double score, double roughness,
@@ -224,5 +212,5 @@ ONDALEUM_EXPORT int vf_track_summary(const double* acc, int hasHarmony, double s
   const vibe::TrackSummary s = vibe::vfTrackSummary(acc != nullptr ? &a : nullptr, hasHarmony != 0 ? &h : nullptr, opt);
   std::string o;
   vibe::trackSummaryJson(o, s);
-  return textResult(std::move(o));
+  return textOut(std::move(o));
 }

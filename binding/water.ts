@@ -25,6 +25,8 @@ const num = (v: unknown, fallback: number) => (typeof v === 'number' ? v : fallb
 
 export function bindWater(w: WasmCore) {
   const abi = w.exports as unknown as WaterAbi;
+  const SUMMARY = w.layout('Water', ['active', 'dominantF', 'dominantK', 'crest', 'crawl']);
+  const PARTIAL = w.layout('WaterPartial', ['nu', 'weight']);
   let pushedPeaks: unknown = null;
   let pushedVersion = NaN;
   let pushedTier = NaN;
@@ -65,20 +67,25 @@ export function bindWater(w: WasmCore) {
     },
 
     summary(): WaterSummary {
-      const out = w.scratch('water-summary', 5 * 8);
+      const out = w.scratch('water-summary', SUMMARY.size * 8);
       abi.water_summary(out);
       const f = w.f64;
       const b = out >> 3;
-      return { active: f[b], dominantF: f[b + 1], dominantK: f[b + 2], crest: f[b + 3], crawl: f[b + 4] !== 0 };
+      const at = SUMMARY.at;
+      return {
+        active: f[b + at.active], dominantF: f[b + at.dominantF], dominantK: f[b + at.dominantK], crest: f[b + at.crest],
+        crawl: f[b + at.crawl] !== 0,
+      };
     },
 
     /** Per drawn partial: its oscillation frequency ν (Hz) and height weight. */
     partials(): { nu: number; weight: number }[] {
-      const out = w.scratch('water-partials', 8 * 2 * 8);
+      const out = w.scratch('water-partials', 8 * PARTIAL.size * 8);
       const n = abi.water_partials(out);
       const f = w.f64;
       const b = out >> 3;
-      return Array.from({ length: n }, (_, p) => ({ nu: f[b + 2 * p], weight: f[b + 2 * p + 1] }));
+      const { nu, weight } = PARTIAL.at;
+      return Array.from({ length: n }, (_, p) => ({ nu: f[b + PARTIAL.size * p + nu], weight: f[b + PARTIAL.size * p + weight] }));
     },
 
     copySymmetryGrid(into: Float32Array): void {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "binding/export.hpp"
+#include "binding/records.hpp"
 #include "binding/wave_plate.hpp"
 #include "views/wave/d1_grid.hpp"
 #include "views/wave/water.hpp"
@@ -42,23 +43,20 @@ ONDALEUM_EXPORT const float* water_heights() { return view().heights().data(); }
 ONDALEUM_EXPORT double water_wave_k(double f) { return waterWaveK(f); }
 ONDALEUM_EXPORT double water_geometry_scale() { return view().geometryScale(); }
 
-// [active partials, dominant f (Hz), dominant k (rad/m), crest spacing (m), crawl (0/1)]
+// A WaterRec: active partials, dominant f (Hz) and k (rad/m), crest spacing (m), crawl (0/1).
 ONDALEUM_EXPORT void water_summary(double* out) {
   const WaterSummary& s = view().summary();
-  out[0] = s.active;
-  out[1] = s.dominantF;
-  out[2] = s.dominantK;
-  out[3] = s.crest;
-  out[4] = s.crawl ? 1 : 0;
+  ondaleum::binding::putRecord(out, ondaleum::binding::WaterRec{static_cast<double>(s.active), s.dominantF, s.dominantK,
+                                                                s.crest, s.crawl ? 1.0 : 0.0});
 }
 
-// Per active partial [ν (Hz), height weight]; returns the count.
+// A WaterPartialRec per active partial (ν in Hz, height weight); returns the count.
 ONDALEUM_EXPORT int water_partials(double* out) {
+  using ondaleum::binding::WaterPartialRec;
   const auto nu = view().nu();
   const auto w = view().weight();
   for (std::size_t p = 0; p < nu.size(); ++p) {
-    out[2 * p] = nu[p];
-    out[2 * p + 1] = w[p];
+    ondaleum::binding::putRecord(out + p * (sizeof(WaterPartialRec) / sizeof(double)), WaterPartialRec{nu[p], w[p]});
   }
   return static_cast<int>(nu.size());
 }

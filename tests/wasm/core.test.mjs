@@ -186,6 +186,20 @@ test('the loader refuses a module of another build, saying so plainly', async ()
   }
 });
 
+test('a record or field the module lacks stops the facade, saying so plainly', async () => {
+  const { LayoutMismatch } = await import(join(build, 'node/core.mjs'));
+  const w = await loadCore(await readFile(join(build, 'page/core.wasm')));
+  const live = w.layout('LiveFrame', ['flags', 'peaks']);
+  assert.equal(live.at.flags, 0);
+  for (const [record, fields, what] of [['LiveFrame', ['flags', 'loudness'], 'field LiveFrame.loudness'], ['Loudness', [], 'record Loudness']]) {
+    assert.throws(() => w.layout(record, fields), (err) => {
+      assert.ok(err instanceof LayoutMismatch);
+      assert.match(err.message, new RegExp(`has no ${what}\\. Rebuild the lab`));
+      return true;
+    });
+  }
+});
+
 test('the symmetry classifier through its facade', async () => {
   const { bindOverlays } = await import(join(build, 'node/core.mjs'));
   const w = await loadCore(await readFile(join(build, 'page/core.wasm')));
