@@ -55,7 +55,9 @@ std::optional<NrRatio> nrRatio(double r) noexcept {
   if (!std::isfinite(r) || r < 1) return std::nullopt;
   const std::optional<core::Ratio> best = core::simplestRatioUpTo(r, 24, 12);
   if (!best) return std::nullopt;
-  return NrRatio{best->p, best->q, std::fabs(best->c)};
+  // The distance as the Garden's records have always given it, to the bit
+  // (the core divides in the other order).
+  return NrRatio{best->p, best->q, std::fabs(1200.0 * std::log2(r * best->q / best->p))};
 }
 
 double nrCoherence(double harmony) noexcept {
