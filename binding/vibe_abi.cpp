@@ -119,11 +119,11 @@ vibe::Harmony harmonyOf(double score, double roughness, double coverage) {
 
 }  // namespace
 
-ONDALEUM_EXPORT int vf_number(double v) { return vibe::vfNumber(v) ? 1 : 0; }
-ONDALEUM_EXPORT double vf_clamp(double v, double low, double high) { return vibe::vfClamp(v, low, high); }
+ONDALEUM_EXPORT int vf_number(double v) { return vibe::isNumber(v) ? 1 : 0; }
+ONDALEUM_EXPORT double vf_clamp(double v, double low, double high) { return vibe::clampNumber(v, low, high); }
 
 ONDALEUM_EXPORT int vf_calibration_json() {
-  const vibe::Calibration& c = vibe::VF_CALIBRATION;
+  const vibe::Calibration& c = vibe::CALIBRATION;
   std::string o = "{";
   const std::pair<const char*, double> keys[] = {
       {"silenceDb", c.silenceDb}, {"bassHz", c.bassHz},       {"quietDb", c.quietDb},
@@ -135,7 +135,7 @@ ONDALEUM_EXPORT int vf_calibration_json() {
     jsonNumber(o, v);
   }
   jsonKey(o, "note");
-  jsonString(o, vibe::VF_CALIBRATION_NOTE);
+  jsonString(o, vibe::CALIBRATION_NOTE);
   o += '}';
   return textOut(std::move(o));
 }
@@ -149,7 +149,7 @@ ONDALEUM_EXPORT void vf_spectrum(const float* db, int n, double binHz, const flo
   if (wave != nullptr && waveN >= 0) w = std::span<const float>(wave, static_cast<std::size_t>(waveN));
   std::optional<AudioFeatures> previous;
   if (prevHead != nullptr) previous = readHead(prevHead, prevPower);
-  const AudioFeatures f = vibe::vfSpectrum(spectrum, binHz, w, previous ? &*previous : nullptr);
+  const AudioFeatures f = vibe::measuredFeatures(spectrum, binHz, w, previous ? &*previous : nullptr);
   writeHead(f, outHead);
   for (std::size_t k = 0; k < f.power.size(); ++k) outPower[k] = f.power[k];
 }
@@ -157,7 +157,7 @@ ONDALEUM_EXPORT void vf_spectrum(const float* db, int n, double binHz, const flo
 ONDALEUM_EXPORT void vf_from_peaks(const double* peaks, int n, double gain, int hasGain, double* outHead) {
   std::vector<core::Peak> list;
   for (int i = 0; i < n; ++i) list.push_back({peaks[2 * i], peaks[2 * i + 1]});
-  const AudioFeatures f = vibe::vfFromPeaks(list, hasGain != 0 ? std::optional<double>(gain) : std::nullopt);
+  const AudioFeatures f = vibe::analyticFeatures(list, hasGain != 0 ? std::optional<double>(gain) : std::nullopt);
   writeHead(f, outHead);
 }
 
@@ -166,7 +166,7 @@ ONDALEUM_EXPORT int vf_interpret(const double* head, int hasHarmony, double scor
   std::optional<AudioFeatures> f;
   if (head != nullptr) f = readHead(head, nullptr);
   const vibe::Harmony h = harmonyOf(score, roughness, std::nan(""));
-  const vibe::Interpretation v = vibe::vfInterpret(f ? &*f : nullptr, hasHarmony != 0 ? &h : nullptr);
+  const vibe::Interpretation v = vibe::interpret(f ? &*f : nullptr, hasHarmony != 0 ? &h : nullptr);
   std::string o = "{";
   jsonKey(o, "score");
   jsonNumber(o, v.score);
@@ -196,7 +196,7 @@ ONDALEUM_EXPORT void vf_track_accumulate(double* acc, const double* head, double
   vibe::TrackAccumulator a = readAccumulator(acc);
   std::optional<AudioFeatures> f;
   if (head != nullptr) f = readHead(head, nullptr);
-  vibe::vfTrackAccumulate(&a, f ? &*f : nullptr, seconds);
+  vibe::accumulateTrack(&a, f ? &*f : nullptr, seconds);
   putRecord(acc, AccumulatorRec{a.analyzedSeconds, a.soundingSeconds, a.unavailableSeconds, a.level, a.brightness,
                                 a.change, a.square, a.centroid, a.bass, a.flux, a.bands.low, a.bands.balanced,
                                 a.bands.high, a.bands.silent});
@@ -209,7 +209,7 @@ ONDALEUM_EXPORT int vf_track_summary(const double* acc, int hasHarmony, double s
   vibe::TrackSummaryOptions opt;
   if (hasDuration != 0) opt.duration = duration;
   if (hasRmsDb != 0) opt.rmsDb = rmsDb;
-  const vibe::TrackSummary s = vibe::vfTrackSummary(acc != nullptr ? &a : nullptr, hasHarmony != 0 ? &h : nullptr, opt);
+  const vibe::TrackSummary s = vibe::trackSummary(acc != nullptr ? &a : nullptr, hasHarmony != 0 ? &h : nullptr, opt);
   std::string o;
   vibe::trackSummaryJson(o, s);
   return textOut(std::move(o));

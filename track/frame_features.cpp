@@ -33,7 +33,7 @@ vibe::AudioFeatures acousticFrame(std::span<const double> power, double binHz, s
                                     PriorSpectrum& prior) {
   const std::size_t half = power.empty() ? 0 : power.size() - 1;  // N/2
   const bool available = level.has_value() && (std::isfinite(*level) || *level == -kInf);
-  const bool silent = available && *level <= vibe::VF_CALIBRATION.silenceDb;
+  const bool silent = available && *level <= vibe::CALIBRATION.silenceDb;
 
   // DC and Nyquist are left out, as the live analyser's features do. Both
   // passes run two bins at a time (even and odd k in separate lanes, added
@@ -43,7 +43,7 @@ vibe::AudioFeatures acousticFrame(std::span<const double> power, double binHz, s
   const bool sounding = available && !silent;
   // Bass bins form a prefix: k·binHz ≤ 250 Hz.
   std::size_t kBass = 1;
-  while (kBass < half && static_cast<double>(kBass) * binHz <= vibe::VF_CALIBRATION.bassHz) ++kBass;
+  while (kBass < half && static_cast<double>(kBass) * binHz <= vibe::CALIBRATION.bassHz) ++kBass;
   // A frame whose sums come out finite has only finite, non-negative bins,
   // which usable() leaves as they are: such a frame skips the checks.
   bool clean = false;
@@ -140,7 +140,7 @@ vibe::AudioFeatures acousticFrame(std::span<const double> power, double binHz, s
   }
   r.centroidHz = total > 0 ? weighted / total : 0;
   r.bassPercent = total > 0 ? 100 * bass / total : 0;
-  r.flux = vibe::vfClamp(flux);
+  r.flux = vibe::clampNumber(flux);
   return r;
 }
 

@@ -90,7 +90,7 @@ FrameAnalysis::FrameAnalysis(const float* x, std::size_t base, std::size_t L, do
                                            std::floor(std::max(9000.0, k.fmax) / (rate / k.N)) + 3)),
          ownSums ? T : 0, loud, specRows),
       u8_(ownSums ? static_cast<std::size_t>(std::max(0, k.rows)) * sched_.cols : 0, 0),
-      acc_(vibe::vfTrackAccumulator()) {
+      acc_(vibe::trackAccumulator()) {
   std::size_t lo = 0, hi = 0;  // narrow rows' bins k0 .. k0 + 1
   bool anyNarrow = false;
   for (std::size_t r = 0; r < rowMap_.k0.size(); ++r) {
@@ -200,7 +200,7 @@ __attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
   if (into_) {
     held_.push_back({std::move(cues), seconds});
   } else {
-    vibe::vfTrackAccumulate(&acc_, &cues, seconds);
+    vibe::accumulateTrack(&acc_, &cues, seconds);
   }
 
   // 4. The second's power sum of |X_k/N|².
@@ -283,7 +283,7 @@ void FrameAnalysis::join(FrameAnalysis&& later) {
     if (into_) {
       held_.push_back(share);
     } else {
-      vibe::vfTrackAccumulate(&acc_, &share.cues, share.seconds);
+      vibe::accumulateTrack(&acc_, &share.cues, share.seconds);
     }
   }
   later.held_.clear();

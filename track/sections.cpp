@@ -139,7 +139,7 @@ vibe::TrackSummary trackInsight(const vibe::TrackAccumulator& acc, const SecondR
     harmony.roughness = sr / sw;
   }
   harmony.coverage = duration > 0 ? scored / duration : 0;
-  return vibe::vfTrackSummary(&acc, &harmony, {.duration = duration, .rmsDb = rmsDb});
+  return vibe::trackSummary(&acc, &harmony, {.duration = duration, .rmsDb = rmsDb});
 }
 
 }  // namespace ondaleum::track

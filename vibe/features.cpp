@@ -6,15 +6,15 @@
 
 namespace ondaleum::vibe {
 
-bool vfNumber(double v) { return std::isfinite(v); }
+bool isNumber(double v) { return std::isfinite(v); }
 
-double vfClamp(double v, double low, double high) {
+double clampNumber(double v, double low, double high) {
   if (!std::isfinite(v)) return low;
   return std::min(high, std::max(low, v));
 }
 
-AudioFeatures vfSpectrum(std::span<const float> db, double binHz, std::optional<std::span<const float>> wave,
-                         const AudioFeatures* previous) {
+AudioFeatures measuredFeatures(std::span<const float> db, double binHz, std::optional<std::span<const float>> wave,
+                               const AudioFeatures* previous) {
   const std::size_t n = db.size();
   AudioFeatures r;
   r.source = FeatureSource::Measured;
@@ -36,7 +36,7 @@ AudioFeatures vfSpectrum(std::span<const float> db, double binHz, std::optional<
       r.power[k] = p;
       total += p;
       weighted += p * f;
-      if (f <= VF_CALIBRATION.bassHz) bass += p;
+      if (f <= CALIBRATION.bassHz) bass += p;
       maxDb = std::max(maxDb, d);
       ++valid;
     }
@@ -60,7 +60,7 @@ AudioFeatures vfSpectrum(std::span<const float> db, double binHz, std::optional<
     r.rmsDb = rms > 0 ? 20.0 * std::log10(rms) : -std::numeric_limits<double>::infinity();
   }
   r.available = r.levelMeasured || valid > 0;
-  r.silent = r.available && (r.levelMeasured ? *r.rmsDb <= VF_CALIBRATION.silenceDb : maxDb <= SPECTRAL_FLOOR_DB);
+  r.silent = r.available && (r.levelMeasured ? *r.rmsDb <= CALIBRATION.silenceDb : maxDb <= SPECTRAL_FLOOR_DB);
 
   r.centroidHz = total > 0 ? weighted / total : 0;
   r.bassPercent = total > 0 ? 100.0 * bass / total : 0;
@@ -79,7 +79,7 @@ AudioFeatures vfSpectrum(std::span<const float> db, double binHz, std::optional<
       flux += std::max(0.0, r.power[k] - prior);
     }
   }
-  r.flux = vfClamp(flux, 0, 1);
+  r.flux = clampNumber(flux, 0, 1);
 
   if (r.silent) {
     r.centroidHz = 0;
@@ -92,7 +92,7 @@ AudioFeatures vfSpectrum(std::span<const float> db, double binHz, std::optional<
   return r;
 }
 
-AudioFeatures vfFromPeaks(std::span<const core::Peak> peaks, std::optional<double> gain) {
+AudioFeatures analyticFeatures(std::span<const core::Peak> peaks, std::optional<double> gain) {
   double g = 0.12;
   if (gain && std::isfinite(*gain) && *gain >= 0) g = std::min(16.0, *gain);
 
@@ -119,7 +119,7 @@ AudioFeatures vfFromPeaks(std::span<const core::Peak> peaks, std::optional<doubl
     const double e = p.a * p.a;
     total += e;
     weighted += p.f * e;
-    if (p.f <= VF_CALIBRATION.bassHz) bass += e;
+    if (p.f <= CALIBRATION.bassHz) bass += e;
   }
 
   AudioFeatures r;
@@ -129,7 +129,7 @@ AudioFeatures vfFromPeaks(std::span<const core::Peak> peaks, std::optional<doubl
   const double rms = g * std::sqrt(total / 2.0);
   r.rms = rms;
   r.rmsDb = rms > 0 ? 20.0 * std::log10(rms) : -std::numeric_limits<double>::infinity();
-  r.silent = *r.rmsDb <= VF_CALIBRATION.silenceDb;
+  r.silent = *r.rmsDb <= CALIBRATION.silenceDb;
   const bool shaped = !r.silent && total > 0;
   r.centroidHz = shaped ? weighted / total : 0;
   r.bassPercent = shaped ? 100.0 * bass / total : 0;

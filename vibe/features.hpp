@@ -27,7 +27,7 @@ struct Calibration {
   double highThreshold;     // energy score at or above this is "high"
 };
 
-inline constexpr Calibration VF_CALIBRATION{-70, 250, -60, -12, 150, 6000, 0.70, 0.20, 0.10, 35, 65};
+inline constexpr Calibration CALIBRATION{-70, 250, -60, -12, 150, 6000, 0.70, 0.20, 0.10, 35, 65};
 
 // Without a waveform, a spectrum whose loudest valid bin is at or below this
 // is silence (dB).
@@ -59,20 +59,20 @@ struct AudioFeatures {
 };
 
 // True only for a finite number.
-bool vfNumber(double v);
+bool isNumber(double v);
 
 // v limited to [low, high]; a non-finite v gives low.
-double vfClamp(double v, double low = 0, double high = 1);
+double clampNumber(double v, double low = 0, double high = 1);
 
 // Measured features of one analyser block. db: decibel power per bin
 // (n = FFT size / 2; −∞ = no power); binHz: sample rate / FFT size; wave:
 // the time-domain block in −1..1, if the platform supplies one; previous:
 // the last record of the same stream, or nullptr after a discontinuity.
-AudioFeatures vfSpectrum(std::span<const float> db, double binHz, std::optional<std::span<const float>> wave,
-                         const AudioFeatures* previous);
+AudioFeatures measuredFeatures(std::span<const float> db, double binHz, std::optional<std::span<const float>> wave,
+                               const AudioFeatures* previous);
 
 // Analytic estimate from ideal partials {f, a} (amplitude before the output
 // gain). gain: finite ≥ 0, at most 16; otherwise 0.12.
-AudioFeatures vfFromPeaks(std::span<const core::Peak> peaks, std::optional<double> gain = std::nullopt);
+AudioFeatures analyticFeatures(std::span<const core::Peak> peaks, std::optional<double> gain = std::nullopt);
 
 }  // namespace ondaleum::vibe

@@ -8,7 +8,7 @@
 
 namespace ondaleum::vibe {
 
-const char* const VF_CALIBRATION_NOTE =
+const char* const CALIBRATION_NOTE =
     "Energy = 100 × (0.70 level + 0.20 brightness + 0.10 change). Level: −60 to −12 dBFS; brightness: 150 to "
     "6000 Hz on a log scale; change: normalized positive spectral flux. Low < 35; high ≥ 65. Silence ≤ −70 dBFS.";
 
@@ -30,14 +30,14 @@ struct Assessment {
 };
 
 Band bandOf(double score) {
-  if (score < VF_CALIBRATION.lowThreshold) return Band::Low;
-  if (score >= VF_CALIBRATION.highThreshold) return Band::High;
+  if (score < CALIBRATION.lowThreshold) return Band::Low;
+  if (score >= CALIBRATION.highThreshold) return Band::High;
   return Band::Balanced;
 }
 
 int energyScore(double level, double brightness, double change) {
-  const double e = VF_CALIBRATION.levelWeight * level + VF_CALIBRATION.brightnessWeight * brightness +
-                   VF_CALIBRATION.fluxWeight * change;
+  const double e = CALIBRATION.levelWeight * level + CALIBRATION.brightnessWeight * brightness +
+                   CALIBRATION.fluxWeight * change;
   return static_cast<int>(roundHalfUp(100.0 * e));
 }
 
@@ -46,7 +46,7 @@ Assessment assess(const AudioFeatures* f) {
   if (f == nullptr || !f->available) return a;
   const bool hasDb = f->rmsDb.has_value();
   const double db = hasDb ? *f->rmsDb : std::numeric_limits<double>::quiet_NaN();
-  if (f->silent || (hasDb && db == -kInf) || (std::isfinite(db) && db <= VF_CALIBRATION.silenceDb)) {
+  if (f->silent || (hasDb && db == -kInf) || (std::isfinite(db) && db <= CALIBRATION.silenceDb)) {
     a.state = State::Silent;
     return a;
   }
@@ -55,12 +55,12 @@ Assessment assess(const AudioFeatures* f) {
     return a;
   }
   a.state = State::Scored;
-  a.level = vfClamp((db - VF_CALIBRATION.quietDb) / (VF_CALIBRATION.loudDb - VF_CALIBRATION.quietDb));
+  a.level = clampNumber((db - CALIBRATION.quietDb) / (CALIBRATION.loudDb - CALIBRATION.quietDb));
   a.brightness = std::isfinite(f->centroidHz) && f->centroidHz > 0
-                     ? vfClamp(std::log2(f->centroidHz / VF_CALIBRATION.darkHz) /
-                               std::log2(VF_CALIBRATION.brightHz / VF_CALIBRATION.darkHz))
+                     ? clampNumber(std::log2(f->centroidHz / CALIBRATION.darkHz) /
+                               std::log2(CALIBRATION.brightHz / CALIBRATION.darkHz))
                      : 0.0;
-  a.change = vfClamp(f->flux);
+  a.change = clampNumber(f->flux);
   a.score = energyScore(a.level, a.brightness, a.change);
   a.band = bandOf(a.score);
   return a;
@@ -80,7 +80,7 @@ Qualifier qualify(const Harmony* h) {
   Qualifier q;
   if (h == nullptr) return q;
   if (std::isfinite(h->roughness)) {
-    const double r = vfClamp(h->roughness);
+    const double r = clampNumber(h->roughness);
     q.kind = HarmonyKind::Roughness;
     q.mood = r >= 0.45 ? Mood::Tense : (r < 0.20 ? Mood::Settled : Mood::Neither);
   } else if (std::isfinite(h->score)) {
@@ -135,13 +135,13 @@ Interpretation base() {
   Interpretation v;
   v.label = "Awaiting audio";
   v.reason = "Play audio to measure acoustic energy.";
-  v.calibration = VF_CALIBRATION_NOTE;
+  v.calibration = CALIBRATION_NOTE;
   return v;
 }
 
 }  // namespace
 
-Interpretation vfInterpret(const AudioFeatures* features, const Harmony* harmony) {
+Interpretation interpret(const AudioFeatures* features, const Harmony* harmony) {
   Interpretation v = base();
   const Assessment a = assess(features);
   switch (a.state) {
@@ -179,9 +179,9 @@ Interpretation vfInterpret(const AudioFeatures* features, const Harmony* harmony
   return v;
 }
 
-TrackAccumulator vfTrackAccumulator() { return {}; }
+TrackAccumulator trackAccumulator() { return {}; }
 
-TrackAccumulator* vfTrackAccumulate(TrackAccumulator* acc, const AudioFeatures* features, double seconds) {
+TrackAccumulator* accumulateTrack(TrackAccumulator* acc, const AudioFeatures* features, double seconds) {
   if (acc == nullptr || !std::isfinite(seconds) || seconds <= 0) return acc;
   const Assessment a = assess(features);
   if (a.state == State::Unavailable || a.state == State::NoLevel) {
@@ -214,12 +214,12 @@ TrackAccumulator* vfTrackAccumulate(TrackAccumulator* acc, const AudioFeatures* 
   acc->square += seconds * square;
   const double c = features->centroidHz;
   acc->centroid += seconds * (std::isfinite(c) ? std::max(0.0, c) : 0.0);
-  acc->bass += seconds * vfClamp(features->bassPercent, 0, 100);
-  acc->flux += seconds * vfClamp(features->flux, 0, 1);
+  acc->bass += seconds * clampNumber(features->bassPercent, 0, 100);
+  acc->flux += seconds * clampNumber(features->flux, 0, 1);
   return acc;
 }
 
-TrackSummary vfTrackSummary(const TrackAccumulator* accIn, const Harmony* harmony, const TrackSummaryOptions& options) {
+TrackSummary trackSummary(const TrackAccumulator* accIn, const Harmony* harmony, const TrackSummaryOptions& options) {
   const TrackAccumulator acc = accIn != nullptr ? *accIn : TrackAccumulator{};
   const double analyzed = std::max(0.0, acc.analyzedSeconds);
   const double sounding = std::max(0.0, acc.soundingSeconds);
@@ -234,9 +234,9 @@ TrackSummary vfTrackSummary(const TrackAccumulator* accIn, const Harmony* harmon
   double level = 0, brightness = 0, change = 0;
   if (available) {
     // Silent frames stay in the denominator, so silence lowers the energy.
-    level = vfClamp(acc.level / analyzed);
-    brightness = vfClamp(acc.brightness / analyzed);
-    change = vfClamp(acc.change / analyzed);
+    level = clampNumber(acc.level / analyzed);
+    brightness = clampNumber(acc.brightness / analyzed);
+    change = clampNumber(acc.change / analyzed);
   }
 
   TrackSummary s;
@@ -256,31 +256,31 @@ TrackSummary vfTrackSummary(const TrackAccumulator* accIn, const Harmony* harmon
   // are not presented as measurements.
   Interpretation words;
   if (!available) {
-    words = vfInterpret(nullptr, harmony);
+    words = interpret(nullptr, harmony);
   } else if (silent) {
     AudioFeatures quiet;
     quiet.available = true;
     quiet.silent = true;
     quiet.silenceBasis = SilenceBasis::Waveform;
-    words = vfInterpret(&quiet, harmony);
+    words = interpret(&quiet, harmony);
   } else {
     AudioFeatures mean;
     mean.available = true;
     mean.levelMeasured = true;
     mean.silenceBasis = SilenceBasis::Waveform;
-    mean.rmsDb = VF_CALIBRATION.quietDb + (VF_CALIBRATION.loudDb - VF_CALIBRATION.quietDb) * level;
-    mean.centroidHz = VF_CALIBRATION.darkHz * std::pow(VF_CALIBRATION.brightHz / VF_CALIBRATION.darkHz, brightness);
+    mean.rmsDb = CALIBRATION.quietDb + (CALIBRATION.loudDb - CALIBRATION.quietDb) * level;
+    mean.centroidHz = CALIBRATION.darkHz * std::pow(CALIBRATION.brightHz / CALIBRATION.darkHz, brightness);
     mean.flux = change;
-    words = vfInterpret(&mean, harmony);
+    words = interpret(&mean, harmony);
   }
 
   const double unavailable = std::max(0.0, duration - analyzed);
   if (duration > 0) {
-    s.timeShares.low = vfClamp(acc.bands.low / duration);
-    s.timeShares.balanced = vfClamp(acc.bands.balanced / duration);
-    s.timeShares.high = vfClamp(acc.bands.high / duration);
-    s.timeShares.silent = vfClamp(acc.bands.silent / duration);
-    s.timeShares.unavailable = vfClamp(unavailable / duration);
+    s.timeShares.low = clampNumber(acc.bands.low / duration);
+    s.timeShares.balanced = clampNumber(acc.bands.balanced / duration);
+    s.timeShares.high = clampNumber(acc.bands.high / duration);
+    s.timeShares.silent = clampNumber(acc.bands.silent / duration);
+    s.timeShares.unavailable = clampNumber(unavailable / duration);
   }
 
   if (options.rmsDb && (std::isfinite(*options.rmsDb) || *options.rmsDb == -kInf)) {
@@ -317,11 +317,11 @@ TrackSummary vfTrackSummary(const TrackAccumulator* accIn, const Harmony* harmon
   }
   s.silent = silent;
   s.soundingSeconds = sounding;
-  if (harmony != nullptr && std::isfinite(harmony->coverage)) s.harmonyCoverage = vfClamp(harmony->coverage);
+  if (harmony != nullptr && std::isfinite(harmony->coverage)) s.harmonyCoverage = clampNumber(harmony->coverage);
   if (sounding > 0) {
     s.features.centroidHz = acc.centroid / sounding;
-    s.features.bassPercent = vfClamp(acc.bass / sounding, 0, 100);
-    s.features.flux = vfClamp(acc.flux / sounding, 0, 1);
+    s.features.bassPercent = clampNumber(acc.bass / sounding, 0, 100);
+    s.features.flux = clampNumber(acc.flux / sounding, 0, 1);
   }
   return s;
 }

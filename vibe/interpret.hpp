@@ -4,7 +4,7 @@
 // frames into one summary.
 //
 // Energy = 100·(0.70·level + 0.20·brightness + 0.10·change), each ingredient
-// calibrated to 0..1 by the fixed anchors of VF_CALIBRATION. Harmony and
+// calibrated to 0..1 by the fixed anchors of CALIBRATION. Harmony and
 // roughness never enter the score; they only choose between the words.
 
 #include <limits>
@@ -17,7 +17,7 @@
 namespace ondaleum::vibe {
 
 // The text shown beside every energy score.
-extern const char* const VF_CALIBRATION_NOTE;
+extern const char* const CALIBRATION_NOTE;
 
 // Optional harmony context. A bare harmony number is {score}; a record may
 // carry `score` (0..100), `roughness` (1.0 = the reference minor second) and,
@@ -41,7 +41,7 @@ struct Interpretation {
   double level = 0, brightness = 0, change = 0;  // 0..1
 };
 
-Interpretation vfInterpret(const AudioFeatures* features, const Harmony* harmony = nullptr);
+Interpretation interpret(const AudioFeatures* features, const Harmony* harmony = nullptr);
 
 // Σ duration × value over one file's frames; durations in seconds.
 struct TrackAccumulator {
@@ -56,11 +56,11 @@ struct TrackAccumulator {
   } bands;
 };
 
-TrackAccumulator vfTrackAccumulator();
+TrackAccumulator trackAccumulator();
 
 // Adds one frame; ignored without an accumulator or for a duration that is
 // not finite and positive. Costs one interpretation and allocates nothing.
-TrackAccumulator* vfTrackAccumulate(TrackAccumulator* acc, const AudioFeatures* features, double seconds);
+TrackAccumulator* accumulateTrack(TrackAccumulator* acc, const AudioFeatures* features, double seconds);
 
 struct TrackSummaryOptions {
   std::optional<double> duration;  // the file's duration, s
@@ -91,6 +91,6 @@ struct TrackSummary {
 };
 
 // acc: nullptr counts as a new accumulator.
-TrackSummary vfTrackSummary(const TrackAccumulator* acc, const Harmony* harmony, const TrackSummaryOptions& options);
+TrackSummary trackSummary(const TrackAccumulator* acc, const Harmony* harmony, const TrackSummaryOptions& options);
 
 }  // namespace ondaleum::vibe

@@ -16,24 +16,24 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 std::vector<float> spectrum(std::size_t n, float fill) { return std::vector<float>(n, fill); }
 
 TEST(VfHelpers, NumberAndClamp) {
-  EXPECT_TRUE(vfNumber(0));
-  EXPECT_TRUE(vfNumber(-1e300));
-  EXPECT_FALSE(vfNumber(kInf));
-  EXPECT_FALSE(vfNumber(-kInf));
-  EXPECT_FALSE(vfNumber(kNaN));
-  EXPECT_EQ(vfClamp(0.5), 0.5);
-  EXPECT_EQ(vfClamp(2), 1);
-  EXPECT_EQ(vfClamp(-2), 0);
-  EXPECT_EQ(vfClamp(kNaN, 3, 9), 3);
-  EXPECT_EQ(vfClamp(kInf, 3, 9), 3);  // non-finite always maps to the lower bound
-  EXPECT_EQ(vfClamp(-kInf, -5, 9), -5);
-  EXPECT_EQ(vfClamp(50, 0, 100), 50);
+  EXPECT_TRUE(isNumber(0));
+  EXPECT_TRUE(isNumber(-1e300));
+  EXPECT_FALSE(isNumber(kInf));
+  EXPECT_FALSE(isNumber(-kInf));
+  EXPECT_FALSE(isNumber(kNaN));
+  EXPECT_EQ(clampNumber(0.5), 0.5);
+  EXPECT_EQ(clampNumber(2), 1);
+  EXPECT_EQ(clampNumber(-2), 0);
+  EXPECT_EQ(clampNumber(kNaN, 3, 9), 3);
+  EXPECT_EQ(clampNumber(kInf, 3, 9), 3);  // non-finite always maps to the lower bound
+  EXPECT_EQ(clampNumber(-kInf, -5, 9), -5);
+  EXPECT_EQ(clampNumber(50, 0, 100), 50);
 }
 
 TEST(VfSpectrum, ZeroWaveformIsSilentOnTheWaveformBasis) {
   const std::vector<float> db = spectrum(16, -20.0f);
   const std::vector<float> wave(64, 0.0f);
-  const AudioFeatures r = vfSpectrum(db, 10, std::span<const float>(wave), nullptr);
+  const AudioFeatures r = measuredFeatures(db, 10, std::span<const float>(wave), nullptr);
   ASSERT_TRUE(r.rms.has_value());
   EXPECT_EQ(*r.rms, 0);
   EXPECT_EQ(*r.rmsDb, -kInf);
@@ -54,7 +54,7 @@ TEST(VfSpectrum, SpectralFloorDecidesSilenceWithoutAWaveform) {
   for (const Case c : {Case{-90.0f, true}, Case{-89.9f, false}, Case{-120.0f, true}}) {
     std::vector<float> db = spectrum(32, -200.0f);
     db[7] = c.loudest;
-    const AudioFeatures r = vfSpectrum(db, 10, std::nullopt, nullptr);
+    const AudioFeatures r = measuredFeatures(db, 10, std::nullopt, nullptr);
     EXPECT_TRUE(r.available);
     EXPECT_EQ(r.silent, c.silent) << c.loudest;
     EXPECT_FALSE(r.levelMeasured);
@@ -66,7 +66,7 @@ TEST(VfSpectrum, SpectralFloorDecidesSilenceWithoutAWaveform) {
 
 TEST(VfSpectrum, NothingUsableIsUnavailable) {
   const std::vector<float> db = spectrum(32, -std::numeric_limits<float>::infinity());
-  const AudioFeatures r = vfSpectrum(db, 10, std::nullopt, nullptr);
+  const AudioFeatures r = measuredFeatures(db, 10, std::nullopt, nullptr);
   EXPECT_FALSE(r.available);
   EXPECT_FALSE(r.silent);
   EXPECT_EQ(r.power.size(), 32u);
@@ -74,7 +74,7 @@ TEST(VfSpectrum, NothingUsableIsUnavailable) {
   // A bad bin width drops the spectral cues but keeps the waveform level.
   const std::vector<float> wave(8, 0.5f);
   for (double binHz : {0.0, -3.0, kNaN, kInf}) {
-    const AudioFeatures w = vfSpectrum(spectrum(32, -10.0f), binHz, std::span<const float>(wave), nullptr);
+    const AudioFeatures w = measuredFeatures(spectrum(32, -10.0f), binHz, std::span<const float>(wave), nullptr);
     EXPECT_TRUE(w.available);
     EXPECT_EQ(*w.binHz, 0);
     EXPECT_EQ(w.centroidHz, 0);
@@ -89,7 +89,7 @@ TEST(VfSpectrum, ZeroFrequencyBinAndWildValues) {
   db[2] = 60.0f;
   db[4] = 100.0f;
   db[5] = std::numeric_limits<float>::quiet_NaN();
-  const AudioFeatures r = vfSpectrum(db, 100, std::nullopt, nullptr);
+  const AudioFeatures r = measuredFeatures(db, 100, std::nullopt, nullptr);
   EXPECT_EQ(r.power[0], 0);
   EXPECT_DOUBLE_EQ(r.power[2], 0.5);
   EXPECT_DOUBLE_EQ(r.power[4], 0.5);
@@ -101,7 +101,7 @@ TEST(VfSpectrum, ZeroFrequencyBinAndWildValues) {
 TEST(VfSpectrum, LevelSkipsUnusableSamples) {
   const std::vector<float> wave{0.5f, -0.5f, std::numeric_limits<float>::quiet_NaN(), 2e6f,
                                 std::numeric_limits<float>::infinity()};
-  const AudioFeatures r = vfSpectrum(spectrum(4, -10.0f), 10, std::span<const float>(wave), nullptr);
+  const AudioFeatures r = measuredFeatures(spectrum(4, -10.0f), 10, std::span<const float>(wave), nullptr);
   EXPECT_DOUBLE_EQ(*r.rms, 0.5);
   EXPECT_TRUE(r.levelMeasured);
   EXPECT_EQ(r.silenceBasis, SilenceBasis::Waveform);
@@ -114,26 +114,26 @@ TEST(VfSpectrum, FluxComparesOnlyLikeWithLike) {
   a[3] = -10.0f;
   std::vector<float> b = spectrum(16, -std::numeric_limits<float>::infinity());
   b[9] = -10.0f;
-  const AudioFeatures first = vfSpectrum(a, 10, w, nullptr);
+  const AudioFeatures first = measuredFeatures(a, 10, w, nullptr);
   EXPECT_EQ(first.flux, 0);
-  EXPECT_EQ(vfSpectrum(a, 10, w, &first).flux, 0);     // identical spectra
-  EXPECT_DOUBLE_EQ(vfSpectrum(b, 10, w, &first).flux, 1);  // all power moved to an empty bin
-  EXPECT_EQ(vfSpectrum(b, 11, w, &first).flux, 0);     // other bin width
+  EXPECT_EQ(measuredFeatures(a, 10, w, &first).flux, 0);     // identical spectra
+  EXPECT_DOUBLE_EQ(measuredFeatures(b, 10, w, &first).flux, 1);  // all power moved to an empty bin
+  EXPECT_EQ(measuredFeatures(b, 11, w, &first).flux, 0);     // other bin width
   std::vector<float> longer = b;
   longer.push_back(-10.0f);
-  EXPECT_EQ(vfSpectrum(longer, 10, w, &first).flux, 0);  // other bin count
+  EXPECT_EQ(measuredFeatures(longer, 10, w, &first).flux, 0);  // other bin count
 
   const std::vector<float> zeros(16, 0.0f);
-  const AudioFeatures quiet = vfSpectrum(a, 10, std::span<const float>(zeros), nullptr);
+  const AudioFeatures quiet = measuredFeatures(a, 10, std::span<const float>(zeros), nullptr);
   ASSERT_TRUE(quiet.silent);
-  EXPECT_EQ(vfSpectrum(b, 10, w, &quiet).flux, 0);  // previous was silent
+  EXPECT_EQ(measuredFeatures(b, 10, w, &quiet).flux, 0);  // previous was silent
 }
 
 TEST(VfFromPeaks, WorkedValuesOfTheDefaultInterval) {
   const double c4 = 440 * std::pow(2, (60 - 69) / 12.0);
   const double g4 = c4 * std::pow(2, 7 / 12.0);
   const std::vector<core::Peak> sines{{c4, 1}, {g4, 1}};
-  const AudioFeatures s = vfFromPeaks(sines);
+  const AudioFeatures s = analyticFeatures(sines);
   EXPECT_NEAR(*s.rms, 0.12, 1e-12);
   EXPECT_NEAR(*s.rmsDb, -18.42, 0.01);
   EXPECT_NEAR(s.centroidHz, (c4 + g4) / 2, 1e-9);
@@ -154,7 +154,7 @@ TEST(VfFromPeaks, WorkedValuesOfTheDefaultInterval) {
   for (double f : {c4, g4}) {
     for (int k = 1; k <= 6; ++k) harm.push_back({k * f, 1.0 / k});
   }
-  const AudioFeatures h = vfFromPeaks(harm, 0.12 / peak);
+  const AudioFeatures h = analyticFeatures(harm, 0.12 / peak);
   EXPECT_NEAR(0.12 / peak, 0.0740, 5e-5);
   EXPECT_NEAR(*h.rmsDb, -20.9, 0.05);
   EXPECT_NEAR(h.centroidHz, 537, 0.5);
@@ -164,8 +164,8 @@ TEST(VfFromPeaks, WorkedValuesOfTheDefaultInterval) {
 TEST(VfFromPeaks, UnisonAddsAmplitudesCoherently) {
   const std::vector<core::Peak> one{{300, 0.5}};
   const std::vector<core::Peak> unison{{300.005, 0.5}, {300, 0.5}};
-  EXPECT_DOUBLE_EQ(*vfFromPeaks(unison).rms, 2 * *vfFromPeaks(one).rms);  // energy ×4
-  EXPECT_DOUBLE_EQ(vfFromPeaks(unison).centroidHz, 300);
+  EXPECT_DOUBLE_EQ(*analyticFeatures(unison).rms, 2 * *analyticFeatures(one).rms);  // energy ×4
+  EXPECT_DOUBLE_EQ(analyticFeatures(unison).centroidHz, 300);
 }
 
 TEST(VfFromPeaks, GainAndInvalidInput) {
@@ -176,19 +176,19 @@ TEST(VfFromPeaks, GainAndInvalidInput) {
     double expected;
   };
   for (const Case c : {Case{100.0, 16}, Case{-1.0, 0.12}, Case{std::nullopt, 0.12}, Case{kNaN, 0.12}, Case{0.5, 0.5}}) {
-    EXPECT_DOUBLE_EQ(*vfFromPeaks(one, c.gain).rms, c.expected * unit);
+    EXPECT_DOUBLE_EQ(*analyticFeatures(one, c.gain).rms, c.expected * unit);
   }
-  const AudioFeatures zero = vfFromPeaks(one, 0.0);
+  const AudioFeatures zero = analyticFeatures(one, 0.0);
   EXPECT_TRUE(zero.silent);
   EXPECT_EQ(*zero.rmsDb, -kInf);
 
   const std::vector<core::Peak> junk{{-5, 1}, {kNaN, 1}, {100, 0}, {100, 2e6}, {100, kInf}};
-  const AudioFeatures none = vfFromPeaks(junk);
+  const AudioFeatures none = analyticFeatures(junk);
   EXPECT_EQ(*none.rms, 0);
   EXPECT_EQ(*none.rmsDb, -kInf);
   EXPECT_TRUE(none.silent);
   EXPECT_EQ(none.centroidHz, 0);
-  EXPECT_DOUBLE_EQ(vfFromPeaks(std::vector<core::Peak>{{200, 1}, {400, 1}}).bassPercent, 50);
+  EXPECT_DOUBLE_EQ(analyticFeatures(std::vector<core::Peak>{{200, 1}, {400, 1}}).bassPercent, 50);
 }
 
 }  // namespace

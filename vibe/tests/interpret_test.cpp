@@ -51,8 +51,8 @@ TEST(VfInterpret, DefaultIntervalPreview) {
     peak = std::max(peak, std::fabs(v));
   }
   const Harmony settled{.score = 86, .roughness = 0.14};
-  const AudioFeatures harm = vfFromPeaks(defaultInterval(true), 0.12 / peak);
-  const Interpretation h = vfInterpret(&harm, &settled);
+  const AudioFeatures harm = analyticFeatures(defaultInterval(true), 0.12 / peak);
+  const Interpretation h = interpret(&harm, &settled);
   EXPECT_NEAR(h.level, 0.815, 0.001);
   EXPECT_NEAR(h.brightness, 0.346, 0.001);
   EXPECT_EQ(h.change, 0);
@@ -63,10 +63,10 @@ TEST(VfInterpret, DefaultIntervalPreview) {
             "Louder level, moderate spectral brightness, and little spectral change suggest moderate arousal. "
             "Lower spectral roughness may suggest a settled feeling.");
   EXPECT_TRUE(h.available);
-  EXPECT_EQ(h.calibration, VF_CALIBRATION_NOTE);
+  EXPECT_EQ(h.calibration, CALIBRATION_NOTE);
 
-  const AudioFeatures sine = vfFromPeaks(defaultInterval(false));
-  const Interpretation s = vfInterpret(&sine, &settled);
+  const AudioFeatures sine = analyticFeatures(defaultInterval(false));
+  const Interpretation s = interpret(&sine, &settled);
   EXPECT_NEAR(s.brightness, 0.211, 0.001);
   EXPECT_EQ(s.score, 65);  // exactly at the high threshold
   EXPECT_EQ(s.label, "High vibe");
@@ -95,12 +95,12 @@ TEST(VfInterpret, HarmonyQualifiers) {
       {{}, {"Engaged", "Reflective"}, "Harmonic agreement is unavailable; mood associations are less specific."},
   };
   for (const Case& c : cases) {
-    const Interpretation v = vfInterpret(&f, &c.harmony);
+    const Interpretation v = interpret(&f, &c.harmony);
     EXPECT_EQ(v.score, 47);
     EXPECT_EQ(v.emotions, c.emotions) << c.sentence;
     EXPECT_EQ(v.reason.substr(v.reason.find("arousal. ") + 9), c.sentence);
   }
-  EXPECT_EQ(vfInterpret(&f).reason,
+  EXPECT_EQ(interpret(&f).reason,
             "Moderate level, moderate spectral brightness, and changing spectral power suggest moderate arousal. "
             "Harmonic agreement is unavailable; mood associations are less specific.");
 }
@@ -118,25 +118,25 @@ TEST(VfInterpret, BandsAndWordsAtTheirEdges) {
                         Case{0.75, 0.7, 0.25, 69, "High vibe", {"Intense", "Urgent"}}}) {
     const AudioFeatures f = ingredients(c.L, c.B, c.C);
     const Harmony tense{.score = 10};
-    const Interpretation v = vfInterpret(&f, &tense);
+    const Interpretation v = interpret(&f, &tense);
     EXPECT_EQ(v.score, c.score);
     EXPECT_EQ(v.label, c.label);
     EXPECT_EQ(v.emotions, c.emotions);
   }
   const AudioFeatures loud = ingredients(0.75, 0.7, 0.25);
   const std::string high = "Louder level, a bright spectrum, and changing spectral power suggest higher arousal. ";
-  EXPECT_EQ(vfInterpret(&loud).reason.substr(0, high.size()), high);
+  EXPECT_EQ(interpret(&loud).reason.substr(0, high.size()), high);
   const AudioFeatures quiet = ingredients(0.25, 0.5, 0.1);
   const std::string low = "Quiet level, moderate spectral brightness, and little spectral change suggest lower arousal. ";
-  EXPECT_EQ(vfInterpret(&quiet).reason.substr(0, low.size()), low);
+  EXPECT_EQ(interpret(&quiet).reason.substr(0, low.size()), low);
 }
 
 TEST(VfInterpret, SilenceAndMissingLevel) {
-  EXPECT_EQ(vfInterpret(nullptr).label, "Awaiting audio");
-  EXPECT_EQ(vfInterpret(nullptr).reason, "Play audio to measure acoustic energy.");
+  EXPECT_EQ(interpret(nullptr).label, "Awaiting audio");
+  EXPECT_EQ(interpret(nullptr).reason, "Play audio to measure acoustic energy.");
 
   const AudioFeatures at70 = measured(-70.0, 500, 0);
-  const Interpretation s = vfInterpret(&at70);
+  const Interpretation s = interpret(&at70);
   EXPECT_EQ(s.label, "Silence");
   EXPECT_TRUE(s.silent);
   EXPECT_TRUE(s.available);
@@ -145,7 +145,7 @@ TEST(VfInterpret, SilenceAndMissingLevel) {
 
   AudioFeatures above = measured(-69.9, 500, 0);
   above.silent = false;
-  const Interpretation a = vfInterpret(&above);
+  const Interpretation a = interpret(&above);
   EXPECT_EQ(a.label, "Low vibe");
   EXPECT_EQ(a.level, 0);
   EXPECT_EQ(a.score, static_cast<int>(std::floor(20 * std::log2(500.0 / 150) / std::log2(40.0) + 0.5)));
@@ -153,38 +153,38 @@ TEST(VfInterpret, SilenceAndMissingLevel) {
   // An −∞ level is silence even when the record does not say so.
   AudioFeatures minusInf = measured(-20, 500, 0);
   minusInf.rmsDb = -kInf;
-  EXPECT_EQ(vfInterpret(&minusInf).label, "Silence");
+  EXPECT_EQ(interpret(&minusInf).label, "Silence");
 
   std::vector<float> db(64, -40.0f);
-  const AudioFeatures spectral = vfSpectrum(db, 10, std::nullopt, nullptr);
-  const Interpretation level = vfInterpret(&spectral);
+  const AudioFeatures spectral = measuredFeatures(db, 10, std::nullopt, nullptr);
+  const Interpretation level = interpret(&spectral);
   EXPECT_EQ(level.label, "Awaiting level");
   EXPECT_FALSE(level.available);
   EXPECT_EQ(level.reason, "Waveform level is unavailable. Spectral shape alone cannot establish acoustic energy.");
 
   std::vector<float> floor(64, -95.0f);
-  const AudioFeatures quiet = vfSpectrum(floor, 10, std::nullopt, nullptr);
-  EXPECT_EQ(vfInterpret(&quiet).reason,
+  const AudioFeatures quiet = measuredFeatures(floor, 10, std::nullopt, nullptr);
+  EXPECT_EQ(interpret(&quiet).reason,
             "Spectrum is below the −90 dB fallback floor; waveform level is unavailable. Emotional associations "
             "are withheld.");
 }
 
 TEST(VfTrack, SoundAndSilenceAverageByDuration) {
-  TrackAccumulator acc = vfTrackAccumulator();
+  TrackAccumulator acc = trackAccumulator();
   const AudioFeatures loud = measured(-12, 150, 0);  // L = 1, B = 0, C = 0 → 70, high
   const AudioFeatures quiet = measured(-80, 0, 0);
-  for (int i = 0; i < 6; ++i) vfTrackAccumulate(&acc, &loud, 1.0);
-  for (int i = 0; i < 8; ++i) vfTrackAccumulate(&acc, &quiet, 0.5);
+  for (int i = 0; i < 6; ++i) accumulateTrack(&acc, &loud, 1.0);
+  for (int i = 0; i < 8; ++i) accumulateTrack(&acc, &quiet, 0.5);
   // Ignored: no accumulator, bad durations.
-  EXPECT_EQ(vfTrackAccumulate(nullptr, &loud, 1.0), nullptr);
-  for (double bad : {0.0, -1.0, kInf, std::numeric_limits<double>::quiet_NaN()}) vfTrackAccumulate(&acc, &loud, bad);
+  EXPECT_EQ(accumulateTrack(nullptr, &loud, 1.0), nullptr);
+  for (double bad : {0.0, -1.0, kInf, std::numeric_limits<double>::quiet_NaN()}) accumulateTrack(&acc, &loud, bad);
 
   EXPECT_DOUBLE_EQ(acc.analyzedSeconds, 10);
   EXPECT_DOUBLE_EQ(acc.soundingSeconds, 6);
   EXPECT_DOUBLE_EQ(acc.bands.high, 6);
   EXPECT_DOUBLE_EQ(acc.bands.silent, 4);
 
-  const TrackSummary s = vfTrackSummary(&acc, nullptr, {});
+  const TrackSummary s = trackSummary(&acc, nullptr, {});
   ASSERT_TRUE(s.score.has_value());
   EXPECT_EQ(*s.score, 42);
   EXPECT_EQ(s.label, "Moderate energy");
@@ -206,9 +206,9 @@ TEST(VfTrack, SoundAndSilenceAverageByDuration) {
 TEST(VfTrack, UnavailableTimeAndHarmony) {
   TrackAccumulator acc{};
   const AudioFeatures f = ingredients(0.5, 0.5, 0.2);
-  vfTrackAccumulate(&acc, &f, 10);
+  accumulateTrack(&acc, &f, 10);
   const Harmony h{.score = 120, .roughness = 0.1, .coverage = 0.75};
-  const TrackSummary s = vfTrackSummary(&acc, &h, {.duration = 12.0, .rmsDb = -kInf});
+  const TrackSummary s = trackSummary(&acc, &h, {.duration = 12.0, .rmsDb = -kInf});
   EXPECT_NEAR(s.timeShares.unavailable, 1.0 / 6, 1e-12);
   EXPECT_EQ(*s.harmonyScore, 100);
   EXPECT_EQ(s.harmonyCoverage, 0.75);
@@ -221,13 +221,13 @@ TEST(VfTrack, UnavailableTimeAndHarmony) {
   // A frame without a level is unavailable time, never energy.
   AudioFeatures noLevel = f;
   noLevel.rmsDb.reset();
-  vfTrackAccumulate(&acc, &noLevel, 2);
+  accumulateTrack(&acc, &noLevel, 2);
   EXPECT_EQ(acc.unavailableSeconds, 2);
   EXPECT_EQ(acc.analyzedSeconds, 10);
 }
 
 TEST(VfTrack, EmptyAndSilentSummaries) {
-  const TrackSummary e = vfTrackSummary(nullptr, nullptr, {});
+  const TrackSummary e = trackSummary(nullptr, nullptr, {});
   EXPECT_EQ(e.label, "Unavailable");
   EXPECT_FALSE(e.score.has_value());
   EXPECT_TRUE(e.emotions.empty());
@@ -237,9 +237,9 @@ TEST(VfTrack, EmptyAndSilentSummaries) {
 
   TrackAccumulator acc{};
   const AudioFeatures quiet = measured(-90, 0, 0);
-  vfTrackAccumulate(&acc, &quiet, 3);
+  accumulateTrack(&acc, &quiet, 3);
   const Harmony h{.score = 80};
-  const TrackSummary s = vfTrackSummary(&acc, &h, {.duration = 3.0});
+  const TrackSummary s = trackSummary(&acc, &h, {.duration = 3.0});
   EXPECT_EQ(s.label, "Silence");
   EXPECT_TRUE(s.silent);
   EXPECT_EQ(*s.score, 0);
