@@ -1,18 +1,19 @@
-// Injected by the shell before the page's own scripts. A web link that asks
-// for a new window (target _blank) is opened by the user's default
-// application instead. Registered on the window, so the page's
-// document-level link script (app/links.ts) has already had its say: it
-// turns every other outside link into a navigation the shell's guard hands
-// on, and leaves the lab's own pages to the web view.
+// Injected by the shell before the page's own scripts. A link that asks for
+// a new window (target _blank, or Ctrl/Shift held) is opened by the user's
+// default application instead. Registered on the window, so the page's
+// document-level link script has already had its say.
 (() => {
+  const OPENABLE = new Set(['http:', 'https:', 'mailto:', 'tel:']);
   window.addEventListener('click', (event) => {
     if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
     const link = event.composedPath().find((node) => node instanceof HTMLAnchorElement);
-    if (!link || !link.hasAttribute('href') || link.target !== '_blank') return;
+    if (!link || !link.hasAttribute('href')) return;
+    if (link.target !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
     let url;
     try { url = new URL(link.href, location.href); } catch { return; }
-    if (url.protocol !== 'http:' && url.protocol !== 'https:') return;
+    if (!OPENABLE.has(url.protocol)) return;
     event.preventDefault();
+    // The shell registers its handler together with this script.
     window.webkit.messageHandlers.opener.postMessage(JSON.stringify({ cmd: 'open_url', url: url.href }));
   });
 })();
