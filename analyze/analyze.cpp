@@ -12,6 +12,24 @@
 
 namespace ondaleum::analyze {
 
+namespace {
+
+// A finished scan's result, timed from `start`, or why it stopped. The whole
+// and the streaming scans answer the same way.
+template <class AnyScan>
+ScanOutcome outcomeOf(AnyScan& scan, std::chrono::steady_clock::time_point start) {
+  ScanOutcome out;
+  if (!scan.error().empty()) {
+    out.error = scan.error();
+    return out;
+  }
+  out.result = std::move(scan.result());
+  out.result->ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return out;
+}
+
+}  // namespace
+
 ScanOutcome scanAudio(Decoded& audio, double a4, ThreadBudget* budget) {
   const auto start = std::chrono::steady_clock::now();
   track::ScanRequest req;
@@ -35,14 +53,7 @@ ScanOutcome scanAudio(Decoded& audio, double a4, ThreadBudget* budget) {
   while (const auto point = scan.advance()) {
     if (point->forced) shareStage();
   }
-  ScanOutcome out;
-  if (!scan.error().empty()) {
-    out.error = scan.error();
-    return out;
-  }
-  out.result = std::move(scan.result());
-  out.result->ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  return out;
+  return outcomeOf(scan, start);
 }
 
 namespace {
@@ -148,16 +159,8 @@ ScanOutcome streamAndScan(const std::string& path, double a4, ThreadBudget* budg
     sink = std::make_unique<StreamingSink>(facts, a4, budget, progress);
     return sink.get();
   });
-  ScanOutcome out;
-  if (decoded.status != DecodeResult::Status::Ok) return out;
-  track::StreamScan& scan = sink->scan();
-  if (!scan.error().empty()) {
-    out.error = scan.error();
-    return out;
-  }
-  out.result = std::move(scan.result());
-  out.result->ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  return out;
+  if (decoded.status != DecodeResult::Status::Ok) return {};
+  return outcomeOf(sink->scan(), start);
 }
 
 FileReport analyzeFile(const std::string& path, double a4, bool csv, ThreadBudget* budget, const Progress& progress) {
