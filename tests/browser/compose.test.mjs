@@ -6,12 +6,9 @@
 // pixels clearly apart (edges of grains, seeds and ridges).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { build } from 'esbuild';
-import { chromium } from 'playwright-core';
-import { CHROMIUM_ARGS } from './harness.mjs';
+import { openBundle } from './harness.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '../..');
 
@@ -26,16 +23,8 @@ const CASES = [
 ];
 
 test('module-composed pictures match the canvas-drawn ones', async () => {
-  const bundle = await build({
-    entryPoints: [join(root, 'tests/browser/compose_page.ts')], bundle: true, write: false, format: 'iife',
-    target: ['es2022'], absWorkingDir: root, logLevel: 'warning',
-  });
-  const wasm = (await readFile(join(process.env.ONDALEUM_BUILD, 'page/core.wasm'))).toString('base64');
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS, headless: true });
+  const { browser, page, wasm } = await openBundle(root, 'tests/browser/compose_page.ts');
   try {
-    const page = await browser.newPage();
-    await page.setContent('<!doctype html><body></body>');
-    await page.addScriptTag({ content: bundle.outputFiles[0].text });
     for (const [view, W, H, mean, far] of CASES) {
       const d = await page.evaluate(([b64, v, w, h]) =>
         window.compose(Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)), v, w, h), [wasm, view, W, H]);

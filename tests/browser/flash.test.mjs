@@ -4,26 +4,15 @@
 // the switch in the page.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { build } from 'esbuild';
-import { chromium } from 'playwright-core';
-import { CHROMIUM_ARGS, openLab } from './harness.mjs';
+import { openBundle, openLab } from './harness.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '../..');
 
 test('the guard leaves calm pictures alone and limits flashing ones', async () => {
-  const bundle = await build({
-    entryPoints: [join(root, 'tests/browser/flash_page.ts')], bundle: true, write: false, format: 'iife',
-    target: ['es2022'], absWorkingDir: root, logLevel: 'warning',
-  });
-  const wasm = (await readFile(join(process.env.ONDALEUM_BUILD, 'page/core.wasm'))).toString('base64');
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS, headless: true });
+  const { browser, page, wasm } = await openBundle(root, 'tests/browser/flash_page.ts');
   try {
-    const page = await browser.newPage();
-    await page.setContent('<!doctype html><body></body>');
-    await page.addScriptTag({ content: bundle.outputFiles[0].text });
     const run = (scene, enabled) => page.evaluate(
       ([b64, s, on]) => window.flashCheck(Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)), s, on), [wasm, scene, enabled]);
 

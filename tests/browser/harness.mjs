@@ -1,5 +1,8 @@
 // Starts `ondaleum --serve 0` and a headless Debian Chromium for one test file.
 import { spawn } from 'node:child_process';
+import { readFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { build } from 'esbuild';
 import { chromium } from 'playwright-core';
 
 export const CHROMIUM_ARGS = [
@@ -24,6 +27,22 @@ export function startServer() {
     });
     child.on('exit', (code) => reject(new Error(`server exited with ${code}: ${out}`)));
   });
+}
+
+// A blank page in its own browser with a test page's script bundled in, and
+// the build's core.wasm as base64 for the script to instantiate: for tests
+// that drive the module directly rather than through the lab.
+export async function openBundle(root, entry) {
+  const bundle = await build({
+    entryPoints: [join(root, entry)], bundle: true, write: false, format: 'iife',
+    target: ['es2022'], absWorkingDir: root, logLevel: 'warning',
+  });
+  const wasm = (await readFile(join(process.env.ONDALEUM_BUILD, 'page/core.wasm'))).toString('base64');
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS, headless: true });
+  const page = await browser.newPage();
+  await page.setContent('<!doctype html><body></body>');
+  await page.addScriptTag({ content: bundle.outputFiles[0].text });
+  return { browser, page, wasm };
 }
 
 // One server, one browser, one context per test file. `args` are extra
