@@ -57,7 +57,11 @@ test('a 440 Hz input names A at about 440 Hz, unheard at the speakers, and leavi
   assert.equal(await text(lab, 'insightStatus'), 'Live');
   // The track panel has nothing to scan and says so.
   assert.ok(await lab.page.locator('#trLiveNote').isVisible());
-  assert.match(await text(lab, 'kvHz'), /^4(39|40|41)\.\d\d · 4(39|40|41)\.\d\d Hz$/);
+  // The readout shows the same estimate as S.f1, taken a few frames later,
+  // so it is held to the same 3 Hz.
+  const hz = await text(lab, 'kvHz');
+  const m = hz.match(/^(\d+\.\d\d) · (\d+\.\d\d) Hz$/);
+  assert.ok(m && Math.abs(m[1] - 440) < 3 && Math.abs(m[2] - 440) < 3, `kvHz ${hz}`);
   assert.equal(await text(lab, 'kvBeat'), '≈ 0 Hz');
   await lab.page.screenshot({ path: process.env.ONDALEUM_LIVE_SHOT || '/tmp/ondaleum-live-input.png' });
 
