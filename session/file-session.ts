@@ -295,13 +295,10 @@ export function createFileSession(env: SessionEnv) {
    */
   function install(load: number, buf: AudioBuffer, inf: RecordingInfo): boolean {
     if (load !== id) return false;
-    stopScan();
+    unload();
     buffer = buf;
     info = inf;
-    integrity = null;
     integrityPending = true;
-    checking = null;
-    result = null;
     why = '';
     trace.push({ id: load, type: 'decoded', t: env.now() });
     tell({ type: 'decoded', id: load, buffer: buf, info: inf });
