@@ -50,8 +50,8 @@ ChladniView& view() {
   return v;
 }
 
-std::array<float, D1_SYM_CELLS>& symmetry() {
-  static std::array<float, D1_SYM_CELLS> s{};
+std::array<float, SYM_CELLS>& symmetry() {
+  static std::array<float, SYM_CELLS> s{};
   return s;
 }
 
@@ -98,7 +98,7 @@ ONDALEUM_EXPORT const float* chladni_symmetry_grid(int tier) {
 // The caption's numbers for the record of this tier's grid, as a CaptionRec.
 ONDALEUM_EXPORT void chladni_caption_info(int tier, double* out) {
   ChladniPlate& plate = livePlate();
-  const ChField& F = plate.field(chladniGridSide(tier));
+  const PlateField& F = plate.field(chladniGridSide(tier));
   const auto strong = chladniStrong(plate.top(), 2);
   ondaleum::binding::CaptionRec rec{};
   rec.usable = static_cast<double>(plate.top().size());
@@ -106,7 +106,7 @@ ONDALEUM_EXPORT void chladni_caption_info(int tier, double* out) {
   for (std::size_t k = 0; k < rec.modes.size() && k < strong.size(); ++k) {
     rec.modes[k] = {static_cast<double>(strong[k].m), static_cast<double>(strong[k].n), strong[k].f};
   }
-  const ChPair* p = F.deepest();
+  const PartialPair* p = F.deepest();
   rec.hasBeat = p ? 1 : 0;
   rec.df = p ? p->df : 0;
   rec.depth = p ? p->depth : 0;

@@ -23,16 +23,16 @@ std::span<const float> squareAt(const float* p, int G) {
 
 }  // namespace
 
-ONDALEUM_EXPORT double d1_rng_next(std::uint32_t* state) { return D1Rng::step(*state); }
+ONDALEUM_EXPORT double d1_rng_next(std::uint32_t* state) { return Rng::step(*state); }
 
 // Both return 1 on success, 0 (with `out` zeroed) when G < 2.
 ONDALEUM_EXPORT int d1_resample(const float* src, int G, float* out) {
-  return d1Resample(squareAt(src, G), G, std::span<float, D1_SYM_CELLS>(out, D1_SYM_CELLS)) ? 1 : 0;
+  return resampleSym(squareAt(src, G), G, std::span<float, SYM_CELLS>(out, SYM_CELLS)) ? 1 : 0;
 }
 
 ONDALEUM_EXPORT int d1_chladni_symmetry_grid(const float* E, int G, float* out) {
-  return chladniSymmetryGrid(squareAt(E, G), G, std::span<float, D1_SYM_CELLS>(out, D1_SYM_CELLS)) ? 1 : 0;
+  return chladniSymmetryGrid(squareAt(E, G), G, std::span<float, SYM_CELLS>(out, SYM_CELLS)) ? 1 : 0;
 }
 
-ONDALEUM_EXPORT const std::uint8_t* d1_ring_idx() { return d1Ring().idx.data(); }
-ONDALEUM_EXPORT const std::int32_t* d1_ring_n() { return d1Ring().n.data(); }
+ONDALEUM_EXPORT const std::uint8_t* d1_ring_idx() { return symRings().idx.data(); }
+ONDALEUM_EXPORT const std::int32_t* d1_ring_n() { return symRings().n.data(); }

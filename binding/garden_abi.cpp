@@ -19,21 +19,21 @@
 
 namespace {
 
-using namespace ondaleum::views;
+using namespace ondaleum::views::garden;
 
-NrGarden& garden() {
-  static NrGarden g;
+Path2D& garden() {
+  static Path2D g;
   return g;
 }
 
 // The model behind the reference evaluations (nr_field_at, nr_field_grid).
-NrModel& reference() {
-  static NrModel m;
+Model& reference() {
+  static Model m;
   return m;
 }
 
-std::vector<NrPeak> peaksAt(const double* p, int n) {
-  std::vector<NrPeak> out;
+std::vector<Peak> peaksAt(const double* p, int n) {
+  std::vector<Peak> out;
   if (!p || n <= 0) return out;
   out.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) out.push_back({p[2 * i], p[2 * i + 1]});
@@ -66,7 +66,7 @@ ONDALEUM_EXPORT int garden_wave_count() { return static_cast<int>(garden().model
 ONDALEUM_EXPORT const float* garden_symmetry_grid() { return garden().symmetryGrid().data(); }
 
 ONDALEUM_EXPORT int nr_ratio(double r, double* out) {
-  const auto q = nrRatio(r);
+  const auto q = smallRatio(r);
   if (!q) return 0;
   ondaleum::binding::putRecord(out, ondaleum::binding::GardenRatioRec{static_cast<double>(q->p),
                                                                       static_cast<double>(q->q), q->cents});
@@ -74,23 +74,23 @@ ONDALEUM_EXPORT int nr_ratio(double r, double* out) {
 }
 
 ONDALEUM_EXPORT void nr_bessel_into(double x, int m, double* out) {
-  nrBesselInto(x, m, std::span<double, 4>(out, 4));
+  besselInto(x, m, std::span<double, 4>(out, 4));
 }
 
 // Prepares the reference model; returns its wave count. maxHz not finite: no cutoff.
 ONDALEUM_EXPORT int nr_prepare(const double* peaks, int n, double harmony, double rms, double maxHz) {
   const auto list = peaksAt(peaks, n);
-  reference() = nrPrepare(list, harmony, rms, maxHz);
+  reference() = prepare(list, harmony, rms, maxHz);
   return static_cast<int>(reference().waves.size());
 }
 
 ONDALEUM_EXPORT void nr_model(double* out) {
   using ondaleum::binding::GardenModelRec;
   using ondaleum::binding::GardenWaveRec;
-  const NrModel& m = reference();
+  const Model& m = reference();
   ondaleum::binding::putRecord(out, GardenModelRec{m.f0, m.power, m.rms, m.gain, m.coherence});
   double* w = out + sizeof(GardenModelRec) / sizeof(double);
-  for (const NrWave& v : m.waves) {
+  for (const Wave& v : m.waves) {
     ondaleum::binding::putRecord(
         w, GardenWaveRec{v.f, v.a, v.k, static_cast<double>(v.m), v.phi, v.ratio ? static_cast<double>(v.ratio->p) : 0,
                          v.ratio ? static_cast<double>(v.ratio->q) : 0, v.ratio ? v.ratio->cents : 0});
@@ -100,12 +100,12 @@ ONDALEUM_EXPORT void nr_model(double* out) {
 
 // The GardenSampleRec of the reference model at (x, y) metres.
 ONDALEUM_EXPORT void nr_field_at(double x, double y, double audioTime, double* out) {
-  const NrSample s = nrFieldAt(reference(), x, y, audioTime);
+  const Sample s = fieldAt(reference(), x, y, audioTime);
   ondaleum::binding::putRecord(out, ondaleum::binding::GardenSampleRec{s.re, s.im, s.energy, s.incoherent});
 }
 
 ONDALEUM_EXPORT void nr_field_grid(int n, double audioTime, double* out) {
-  const auto g = nrFieldGrid(reference(), n, audioTime);
+  const auto g = fieldGrid(reference(), n, audioTime);
   for (std::size_t i = 0; i < g.size(); ++i) out[i] = g[i];
 }
 
@@ -119,7 +119,7 @@ ONDALEUM_EXPORT double garden_coherence() { return garden().model().coherence; }
 // A GardenGpuWaveRec per wave; returns the wave count.
 ONDALEUM_EXPORT int garden_wave_params(double* out) {
   using ondaleum::binding::GardenGpuWaveRec;
-  const NrGarden& g = garden();
+  const Path2D& g = garden();
   const auto& waves = g.model().waves;
   for (std::size_t j = 0; j < waves.size(); ++j) {
     const int i = static_cast<int>(j);

@@ -56,7 +56,7 @@ ONDALEUM_EXPORT int wi_field_side(const WiField* f) { return f->side(); }
 ONDALEUM_EXPORT const std::uint32_t* wi_field_pixels(const WiField* f) { return f->pixels(); }
 
 ONDALEUM_EXPORT void wi_gpu_waves(const WvModel* m, double audioTime, float* out) {
-  std::array<float, 4 * WV_COUNT> u{};
+  std::array<float, 4 * MAX_PARTIALS> u{};
   wiGpuWaves(*m, audioTime, u);
   for (std::size_t i = 0; i < u.size(); ++i) out[i] = u[i];
 }
@@ -67,7 +67,7 @@ ONDALEUM_EXPORT std::uint32_t wi_gpu_pixel(const WvModel* m, double audioTime, d
 }
 
 ONDALEUM_EXPORT void fo_point_at(const WvModel* m, double audioTime, double* out) {
-  const FoPoint z = foPointAt(*m, audioTime);
+  const OrbitPoint z = foPointAt(*m, audioTime);
   ondaleum::binding::putRecord(out, ondaleum::binding::PointRec{z.x, z.y});
 }
 

@@ -24,11 +24,11 @@ using namespace ondaleum::binding;
 ONDALEUM_EXPORT double m_fold(double f1, double f2) { return fold(f1, f2); }
 ONDALEUM_EXPORT double m_step_dt(double dt, int reduced) { return stepDt(dt, reduced != 0); }
 ONDALEUM_EXPORT double m_beat_rate(double beatHz) { return beatRate(beatHz); }
-ONDALEUM_EXPORT void m_splat(float* grid, double x, double y, double w) { splat(Grid(grid, GN_CELLS), x, y, w); }
+ONDALEUM_EXPORT void m_splat(float* grid, double x, double y, double w) { splat(Grid(grid, GRID_CELLS), x, y, w); }
 ONDALEUM_EXPORT void m_raster_line(float* grid, const float* pts, int n, double s, double o) {
-  rasterLine(Grid(grid, GN_CELLS), pts, n, s, o);
+  rasterLine(Grid(grid, GRID_CELLS), pts, n, s, o);
 }
-ONDALEUM_EXPORT void m_finish(float* grid) { finish(Grid(grid, GN_CELLS)); }
+ONDALEUM_EXPORT void m_finish(float* grid) { finish(Grid(grid, GRID_CELLS)); }
 
 // --- Harmonograph ---
 

@@ -24,8 +24,8 @@ TuringView& view() {
   return v;
 }
 
-std::array<float, D1_SYM_CELLS>& symmetry() {
-  static std::array<float, D1_SYM_CELLS> s{};
+std::array<float, SYM_CELLS>& symmetry() {
+  static std::array<float, SYM_CELLS> s{};
   return s;
 }
 
@@ -61,7 +61,7 @@ ONDALEUM_EXPORT const float* turing_symmetry_grid() {
   if (G < 2) {
     symmetry().fill(0.f);
   } else {
-    d1Resample(view().v(), G, symmetry());
+    resampleSym(view().v(), G, symmetry());
   }
   return symmetry().data();
 }

@@ -24,8 +24,8 @@ WaterView& view() {
   return v;
 }
 
-std::array<float, D1_SYM_CELLS>& symmetry() {
-  static std::array<float, D1_SYM_CELLS> s{};
+std::array<float, SYM_CELLS>& symmetry() {
+  static std::array<float, SYM_CELLS> s{};
   return s;
 }
 
@@ -66,7 +66,7 @@ ONDALEUM_EXPORT const float* water_symmetry_grid() {
   if (G < 2) {
     symmetry().fill(0.f);
   } else {
-    d1Resample(view().symmetryField(), G, symmetry());
+    resampleSym(view().symmetryField(), G, symmetry());
   }
   return symmetry().data();
 }

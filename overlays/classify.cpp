@@ -93,11 +93,11 @@ Symmetry Classifier::classify(std::span<const float> data, int n) {
 
   Symmetry out;
   double best = 0;
-  for (int k : CLS_K) {
+  for (int k : ROTATION_ORDERS) {
     const double th = 2 * std::numbers::pi / k;
     const double r = correlation(std::cos(th), -std::sin(th), std::sin(th), std::cos(th));
     best = std::max(best, r);
-    if (r >= CLS_MIN) {
+    if (r >= MIN_CORRELATION) {
       out.n = k;
       out.corr = r;
     }
@@ -122,7 +122,7 @@ Symmetry Classifier::classify(std::span<const float> data, int n) {
   for (double d : {-pi / 48, -pi / 96, pi / 96, pi / 48}) probe(phi0 + d);
   const double phi1 = bestPhi;
   for (double d : {-pi / 192, pi / 192}) probe(phi1 + d);
-  out.dihedral = bestM >= CLS_MIN;
+  out.dihedral = bestM >= MIN_CORRELATION;
   return out;
 }
 
@@ -157,9 +157,9 @@ std::string analoguesFor(const Symmetry& sym) {
            "it would have the symmetry of " + a.phrase + ".";
   }
   std::string orders;
-  for (std::size_t i = 0; i < CLS_K.size(); ++i) {
-    if (i > 0) orders += i + 1 == CLS_K.size() ? " or " : ", ";
-    orders += std::to_string(CLS_K[i]);
+  for (std::size_t i = 0; i < ROTATION_ORDERS.size(); ++i) {
+    if (i > 0) orders += i + 1 == ROTATION_ORDERS.size() ? " or " : ", ";
+    orders += std::to_string(ROTATION_ORDERS[i]);
   }
   std::string s = "No rotational symmetry of order " + orders +
                   " right now: the figure may have none, be mixed or still forming, or repeat a number of times not "

@@ -17,8 +17,8 @@
 
 namespace ondaleum::overlays {
 
-inline constexpr std::array<int, 7> CLS_K{2, 3, 4, 5, 6, 8, 12};
-inline constexpr double CLS_MIN = 0.78;
+inline constexpr std::array<int, 7> ROTATION_ORDERS{2, 3, 4, 5, 6, 8, 12};
+inline constexpr double MIN_CORRELATION = 0.78;
 
 struct Symmetry {
   int n = 1;              // rotation order found: 1, 2, 3, 4, 5, 6, 8 or 12

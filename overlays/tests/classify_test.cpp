@@ -107,7 +107,7 @@ TEST(ClassifySymmetry, FiguresAndTheirGroups) {
   for (const Case& c : cases) {
     const Symmetry s = cls.classify(c.grid, N);
     EXPECT_EQ(s.label(), c.label) << c.what << " (corr " << s.corr << ")";
-    if (s.n > 1) EXPECT_GE(s.corr, CLS_MIN) << c.what;
+    if (s.n > 1) EXPECT_GE(s.corr, MIN_CORRELATION) << c.what;
     EXPECT_GE(s.corr, 0) << c.what;
   }
 }

@@ -30,7 +30,7 @@ std::vector<double> directPower(const std::vector<double>& x, std::size_t stride
   return p;
 }
 
-TEST(TgRfft, MatchesTheDirectTransformOnRandomInput) {
+TEST(Rfft, MatchesTheDirectTransformOnRandomInput) {
   std::mt19937_64 gen(7);
   std::uniform_real_distribution<double> u(-1, 1);
   // Every stage plan: radix 2 alone, radix 4 alone, radix 2 then 4, the scan's size.
@@ -50,7 +50,7 @@ TEST(TgRfft, MatchesTheDirectTransformOnRandomInput) {
   }
 }
 
-TEST(TgRfft, SineOnABinImpulseAndConstant) {
+TEST(Rfft, SineOnABinImpulseAndConstant) {
   const int n = 8192;
   RealFft fft(n);
   std::vector<double> x(n), out(n / 2 + 1);
@@ -84,7 +84,7 @@ TEST(TgRfft, SineOnABinImpulseAndConstant) {
 
 // The scan feeds frames straight from float samples; that path must give
 // the very bits of transforming the windowed copy.
-TEST(TgRfft, WindowedFloatsMatchTheWindowedCopy) {
+TEST(Rfft, WindowedFloatsMatchTheWindowedCopy) {
   std::mt19937_64 gen(3);
   std::uniform_real_distribution<float> u(-1, 1);
   for (int n : {4, 8, 32, 8192}) {
@@ -109,7 +109,7 @@ TEST(TgRfft, WindowedFloatsMatchTheWindowedCopy) {
 
 // Natively the widest vectors the CPU has are used; core.wasm and the
 // golden files rely on them giving the two-lane build's bits exactly.
-TEST(TgRfft, WidestVectorsGiveThePortableBits) {
+TEST(Rfft, WidestVectorsGiveThePortableBits) {
   std::mt19937_64 gen(11);
   std::uniform_real_distribution<float> u(-1, 1);
   for (int n : {4, 8, 16, 64, 2048, 8192}) {
@@ -130,7 +130,7 @@ TEST(TgRfft, WidestVectorsGiveThePortableBits) {
   }
 }
 
-TEST(TgBlackman, PeriodicForm) {
+TEST(Blackman, PeriodicForm) {
   const int n = 8192;
   const std::vector<double> w = blackman(n);
   ASSERT_EQ(w.size(), static_cast<std::size_t>(n));

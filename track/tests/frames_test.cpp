@@ -12,7 +12,7 @@
 namespace ondaleum::track {
 namespace {
 
-TEST(TgRowMap, RowsAtBothEndsAndAboveTheLastBin) {
+TEST(RowMap, RowsAtBothEndsAndAboveTheLastBin) {
   const int n = 8192;
   const RowMap m = rowMapFor(n, 48000, 256, 40, 9000);
   const double binHz = 48000.0 / n;
@@ -40,7 +40,7 @@ TEST(TgRowMap, RowsAtBothEndsAndAboveTheLastBin) {
   EXPECT_GE(low.k0[255], 0);
 }
 
-TEST(TgFrameSchedule, CommonLengths) {
+TEST(FrameSchedule, CommonLengths) {
   struct Case {
     double seconds, rate;
     int hop;
@@ -71,7 +71,7 @@ TEST(TgFrameSchedule, CommonLengths) {
   EXPECT_EQ(frameSchedule(8193, 8192).frames, 17u);
 }
 
-TEST(TgPc, NearestEqualTemperedClass) {
+TEST(PitchClass, NearestEqualTemperedClass) {
   struct Case {
     double f, a4;
     int pc;
@@ -83,7 +83,7 @@ TEST(TgPc, NearestEqualTemperedClass) {
   }
 }
 
-TEST(TgTopPcs, FifteenPercentRule) {
+TEST(TopPitchClasses, FifteenPercentRule) {
   struct Case {
     std::vector<float> ch;
     std::vector<int> pcs;
@@ -109,7 +109,7 @@ TEST(TgTopPcs, FifteenPercentRule) {
   }
 }
 
-TEST(TgAcousticFrame, PriorIsResetBySilenceAndComparedOnlyWhenSounding) {
+TEST(AcousticFrame, PriorIsResetBySilenceAndComparedOnlyWhenSounding) {
   const int n = 16;
   PriorSpectrum prior = priorSpectrum(n, 100);
   std::vector<double> a(n / 2 + 1, 0.0), b(n / 2 + 1, 0.0);
@@ -142,7 +142,7 @@ TEST(TgAcousticFrame, PriorIsResetBySilenceAndComparedOnlyWhenSounding) {
   EXPECT_EQ(*zero.rms, 0);
 }
 
-TEST(TgDecibels, MatchesTheLibraryLogarithm) {
+TEST(Decibels, MatchesTheLibraryLogarithm) {
   std::vector<double> p;
   for (double v = 1e-29; v < 1e12; v *= 1.37) p.push_back(v);
   p.push_back(1e-30);
@@ -165,7 +165,7 @@ TEST(TgDecibels, MatchesTheLibraryLogarithm) {
 // decibels of the same powers, including ties that only the rounding to
 // float decibels creates, silent and NaN bins, and a loud bin whose
 // neighbour is silent.
-TEST(TgPeaksOfPower, SameAsPickPeaksOverTheDecibels) {
+TEST(PeaksOfPower, SameAsPickPeaksOverTheDecibels) {
   const std::size_t bins = 4096;
   const double binHz = 48000.0 / 8192;
   const double scale = 1.0 / (8192.0 * 8192.0);
@@ -227,7 +227,7 @@ TEST(TgPeaksOfPower, SameAsPickPeaksOverTheDecibels) {
   EXPECT_TRUE(peaksOfPower(std::span<const double>(cases[0].data(), 3), scale, binHz, 24, scratch).empty());
 }
 
-TEST(TgSecond, SyntheticSeconds) {
+TEST(SecondRecord, SyntheticSeconds) {
   const double rate = 48000;
   std::vector<float> x(static_cast<std::size_t>(2 * rate));
   for (std::size_t i = 0; i < x.size(); ++i) {
@@ -263,7 +263,7 @@ TEST(TgSecond, SyntheticSeconds) {
   EXPECT_EQ(e.unavailableSeconds, 0);
 }
 
-TEST(TgSecond, SilentFileScoresNothing) {
+TEST(SecondRecord, SilentFileScoresNothing) {
   const std::vector<float> x(48000 * 2, 0.0f);
   const std::vector<float> loud{-120, -120};
   FrameAnalysis fa(x, 48000, 440, kScan, 2, loud);

@@ -55,7 +55,7 @@ void expectSame(const std::string& golden, const std::string& now, const char* w
   }
 }
 
-TEST(TgScanGolden, SyntheticStereoMatchesCommittedValues) {
+TEST(ScanGolden, SyntheticStereoMatchesCommittedValues) {
   const testing::GoldenScan g = testing::goldenScan();
   const std::string dir = std::string(ONDALEUM_SOURCE_DIR) + "/track/tests/golden/";
   expectSame(readFile(dir + "scan_synthetic_seconds.csv"), testing::secondsCsv(g.result), "seconds");

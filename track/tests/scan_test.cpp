@@ -34,7 +34,7 @@ void flatTop(std::vector<float>& x, std::size_t start, std::size_t len, float le
   for (std::size_t i = start; i < start + len; ++i) x[i] = level;
 }
 
-TEST(TgScan, PointsInOrderThenACompleteResult) {
+TEST(Scan, PointsInOrderThenACompleteResult) {
   std::vector<std::vector<float>> ch{sine(48000, 20, 440, 0.3)};
   Scan scan({.id = 7, .rate = 48000}, spans(ch));
   const testing::Driven d = drive(scan);
@@ -66,7 +66,7 @@ TEST(TgScan, PointsInOrderThenACompleteResult) {
 // Ten minutes must not hold the page thread for the whole integrity pass:
 // it is read in slices, each a point where the scan may pause, none of
 // which reports progress before the integrity record is out.
-TEST(TgScan, IntegrityIsReadInQuietSlices) {
+TEST(Scan, IntegrityIsReadInQuietSlices) {
   std::vector<std::vector<float>> ch{sine(48000, 30, 440, 0.3), sine(48000, 30, 660, 0.3)};
   Scan scan({.rate = 48000}, spans(ch));
   std::vector<ScanPoint> before;
@@ -84,7 +84,7 @@ TEST(TgScan, IntegrityIsReadInQuietSlices) {
   EXPECT_FALSE(p->quiet);
 }
 
-TEST(TgScan, ForcedPointsAlwaysPause) {
+TEST(Scan, ForcedPointsAlwaysPause) {
   std::vector<std::vector<float>> ch{sine(8000, 3, 440, 0.3)};
   Scan scan({.rate = 8000}, spans(ch));
   std::vector<ScanPoint> forced;
@@ -99,7 +99,7 @@ TEST(TgScan, ForcedPointsAlwaysPause) {
   EXPECT_TRUE(scan.finished());
 }
 
-TEST(TgScan, ClippedPassagesMergeAcrossChannelsNotAcrossGaps) {
+TEST(Scan, ClippedPassagesMergeAcrossChannelsNotAcrossGaps) {
   const double rate = 1000;
   std::vector<std::vector<float>> ch{sine(rate, 20, 50, 0.5), sine(rate, 20, 50, 0.5)};
   flatTop(ch[0], 10000, 5, 0.9f);  // left at 10.0 s
@@ -130,7 +130,7 @@ TEST(TgScan, ClippedPassagesMergeAcrossChannelsNotAcrossGaps) {
   EXPECT_TRUE(r.lossless);
 }
 
-TEST(TgScan, LongRunIsCappedOnlyInTheRunArray) {
+TEST(Scan, LongRunIsCappedOnlyInTheRunArray) {
   const double rate = 48000;
   std::vector<std::vector<float>> ch{sine(rate, 3, 440, 0.5)};
   flatTop(ch[0], 48000, 70000, 0.8f);
@@ -145,7 +145,7 @@ TEST(TgScan, LongRunIsCappedOnlyInTheRunArray) {
   EXPECT_EQ(r.integ.level, core::Level::Distorted);
 }
 
-TEST(TgScan, OppositeStereoChannelsCancel) {
+TEST(Scan, OppositeStereoChannelsCancel) {
   const double rate = 16000;
   std::vector<std::vector<float>> ch{sine(rate, 3, 440, 0.5), {}};
   ch[1] = ch[0];
@@ -170,7 +170,7 @@ TEST(TgScan, OppositeStereoChannelsCancel) {
   EXPECT_NEAR(*std::min_element(r.env.lo.begin(), r.env.lo.end()), -0.5, 1e-3);
 }
 
-TEST(TgScan, MonoAndShortFiles) {
+TEST(Scan, MonoAndShortFiles) {
   const double rate = 44100;
   std::vector<std::vector<float>> ch{sine(rate, 0.05, 440, 0.5)};  // 2205 samples: one frame
   Scan scan({.rate = rate}, spans(ch));
@@ -191,7 +191,7 @@ TEST(TgScan, MonoAndShortFiles) {
 
 // The outline's extremes skip NaN samples, in the vectorised stereo loop
 // and its tail alike.
-TEST(TgScan, OutlineSkipsNaNSamples) {
+TEST(Scan, OutlineSkipsNaNSamples) {
   const double rate = 8000;
   const std::size_t n = 4096 * 8 + 3;  // eight samples a bin, and a tail
   std::vector<std::vector<float>> ch(2, std::vector<float>(n));
@@ -222,7 +222,7 @@ TEST(TgScan, OutlineSkipsNaNSamples) {
   }
 }
 
-TEST(TgScan, EmptyInput) {
+TEST(Scan, EmptyInput) {
   for (int channels : {0, 2}) {
     std::vector<std::vector<float>> ch(static_cast<std::size_t>(channels));
     Scan scan({.rate = 48000}, spans(ch));
@@ -248,7 +248,7 @@ TEST(TgScan, EmptyInput) {
   }
 }
 
-TEST(TgScan, BadRequestsBecomeErrors) {
+TEST(Scan, BadRequestsBecomeErrors) {
   struct Case {
     ScanRequest req;
     const char* message;
@@ -272,7 +272,7 @@ TEST(TgScan, BadRequestsBecomeErrors) {
   EXPECT_EQ(scan.result().T, 1u);
 }
 
-TEST(TgScan, ExampleTrack) {
+TEST(Scan, ExampleTrack) {
   const double rate = 48000;
   std::vector<std::vector<float>> ch{testing::exampleTrack(rate)};
   Scan scan({.rate = rate, .lossless = true}, spans(ch));
@@ -324,7 +324,7 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 // The mix and the frames in pieces, in any order or at once on threads,
 // give the very bits of one pass: the outline, every second, cell, section
 // and the track's insight.
-TEST(TgScan, StagesInPiecesGiveTheSameResult) {
+TEST(Scan, StagesInPiecesGiveTheSameResult) {
   const double rate = 48000;
   std::vector<std::vector<float>> stereo = testing::syntheticStereo(rate, 16);
   // Two silent seconds: a piece may open just after silence, whose frames

@@ -15,7 +15,7 @@ struct Track {
   void pc(std::size_t s, int c, float e = 1) { chroma[12 * s + static_cast<std::size_t>(c)] += e; }
 };
 
-TEST(TgSections, WithoutChangeTheTrackIsCutIntoAbout30Seconds) {
+TEST(Sections, WithoutChangeTheTrackIsCutIntoAbout30Seconds) {
   struct Case {
     std::size_t T;
     std::vector<int> bounds;
@@ -29,7 +29,7 @@ TEST(TgSections, WithoutChangeTheTrackIsCutIntoAbout30Seconds) {
   }
 }
 
-TEST(TgSections, TwentySecondsKeepsBoundariesAwayFromEndsAndEachOther) {
+TEST(Sections, TwentySecondsKeepsBoundariesAwayFromEndsAndEachOther) {
   // Changes at 2, 8, 10 and 18 s: 2 and 18 lie too close to the ends, and
   // 8 and 10 too close to each other for both to stand.
   Track t(20);
@@ -42,7 +42,7 @@ TEST(TgSections, TwentySecondsKeepsBoundariesAwayFromEndsAndEachOther) {
   EXPECT_TRUE(b[1] == 8 || b[1] == 10) << b[1];
 }
 
-TEST(TgSections, AtMostTwelveSections) {
+TEST(Sections, AtMostTwelveSections) {
   std::mt19937 gen(3);
   const std::size_t T = 600;
   Track t(T);
@@ -54,7 +54,7 @@ TEST(TgSections, AtMostTwelveSections) {
   for (std::size_t i = 1; i < b.size(); ++i) EXPECT_GE(b[i] - b[i - 1], gap);
 }
 
-TEST(TgSections, LoudnessAloneMakesABoundary) {
+TEST(Sections, LoudnessAloneMakesABoundary) {
   Track t(60);
   for (std::size_t s = 0; s < 60; ++s) {
     t.pc(s, 4);
@@ -70,7 +70,7 @@ TEST(TgSections, LoudnessAloneMakesABoundary) {
   EXPECT_EQ(sectionBounds(t.chroma, t.loud, 60), (std::vector<int>{0, 26, 60}));
 }
 
-TEST(TgSections, SoundStartingAfterSilence) {
+TEST(Sections, SoundStartingAfterSilence) {
   Track t(40);
   for (std::size_t s = 12; s < 40; ++s) t.pc(s, 7);
   const Novelty n = noveltyCurve(t.chroma, t.loud, 40);

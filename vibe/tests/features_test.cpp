@@ -15,7 +15,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::vector<float> spectrum(std::size_t n, float fill) { return std::vector<float>(n, fill); }
 
-TEST(VfHelpers, NumberAndClamp) {
+TEST(FeatureHelpers, NumberAndClamp) {
   EXPECT_TRUE(isNumber(0));
   EXPECT_TRUE(isNumber(-1e300));
   EXPECT_FALSE(isNumber(kInf));
@@ -30,7 +30,7 @@ TEST(VfHelpers, NumberAndClamp) {
   EXPECT_EQ(clampNumber(50, 0, 100), 50);
 }
 
-TEST(VfSpectrum, ZeroWaveformIsSilentOnTheWaveformBasis) {
+TEST(MeasuredFeatures, ZeroWaveformIsSilentOnTheWaveformBasis) {
   const std::vector<float> db = spectrum(16, -20.0f);
   const std::vector<float> wave(64, 0.0f);
   const AudioFeatures r = measuredFeatures(db, 10, std::span<const float>(wave), nullptr);
@@ -46,7 +46,7 @@ TEST(VfSpectrum, ZeroWaveformIsSilentOnTheWaveformBasis) {
   for (double p : r.power) EXPECT_EQ(p, 0);
 }
 
-TEST(VfSpectrum, SpectralFloorDecidesSilenceWithoutAWaveform) {
+TEST(MeasuredFeatures, SpectralFloorDecidesSilenceWithoutAWaveform) {
   struct Case {
     float loudest;
     bool silent;
@@ -64,7 +64,7 @@ TEST(VfSpectrum, SpectralFloorDecidesSilenceWithoutAWaveform) {
   }
 }
 
-TEST(VfSpectrum, NothingUsableIsUnavailable) {
+TEST(MeasuredFeatures, NothingUsableIsUnavailable) {
   const std::vector<float> db = spectrum(32, -std::numeric_limits<float>::infinity());
   const AudioFeatures r = measuredFeatures(db, 10, std::nullopt, nullptr);
   EXPECT_FALSE(r.available);
@@ -82,7 +82,7 @@ TEST(VfSpectrum, NothingUsableIsUnavailable) {
   }
 }
 
-TEST(VfSpectrum, ZeroFrequencyBinAndWildValues) {
+TEST(MeasuredFeatures, ZeroFrequencyBinAndWildValues) {
   // Bin 0 is ignored whatever it holds; bins above +60 dB count as +60.
   std::vector<float> db = spectrum(8, -std::numeric_limits<float>::infinity());
   db[0] = 100.0f;
@@ -98,7 +98,7 @@ TEST(VfSpectrum, ZeroFrequencyBinAndWildValues) {
   EXPECT_DOUBLE_EQ(r.bassPercent, 50);  // 200 Hz is bass, 400 Hz is not
 }
 
-TEST(VfSpectrum, LevelSkipsUnusableSamples) {
+TEST(MeasuredFeatures, LevelSkipsUnusableSamples) {
   const std::vector<float> wave{0.5f, -0.5f, std::numeric_limits<float>::quiet_NaN(), 2e6f,
                                 std::numeric_limits<float>::infinity()};
   const AudioFeatures r = measuredFeatures(spectrum(4, -10.0f), 10, std::span<const float>(wave), nullptr);
@@ -107,7 +107,7 @@ TEST(VfSpectrum, LevelSkipsUnusableSamples) {
   EXPECT_EQ(r.silenceBasis, SilenceBasis::Waveform);
 }
 
-TEST(VfSpectrum, FluxComparesOnlyLikeWithLike) {
+TEST(MeasuredFeatures, FluxComparesOnlyLikeWithLike) {
   const std::vector<float> wave(16, 0.25f);
   const std::span<const float> w(wave);
   std::vector<float> a = spectrum(16, -std::numeric_limits<float>::infinity());
@@ -129,7 +129,7 @@ TEST(VfSpectrum, FluxComparesOnlyLikeWithLike) {
   EXPECT_EQ(measuredFeatures(b, 10, w, &quiet).flux, 0);  // previous was silent
 }
 
-TEST(VfFromPeaks, WorkedValuesOfTheDefaultInterval) {
+TEST(AnalyticFeatures, WorkedValuesOfTheDefaultInterval) {
   const double c4 = 440 * std::pow(2, (60 - 69) / 12.0);
   const double g4 = c4 * std::pow(2, 7 / 12.0);
   const std::vector<core::Peak> sines{{c4, 1}, {g4, 1}};
@@ -161,14 +161,14 @@ TEST(VfFromPeaks, WorkedValuesOfTheDefaultInterval) {
   EXPECT_EQ(h.bassPercent, 0);
 }
 
-TEST(VfFromPeaks, UnisonAddsAmplitudesCoherently) {
+TEST(AnalyticFeatures, UnisonAddsAmplitudesCoherently) {
   const std::vector<core::Peak> one{{300, 0.5}};
   const std::vector<core::Peak> unison{{300.005, 0.5}, {300, 0.5}};
   EXPECT_DOUBLE_EQ(*analyticFeatures(unison).rms, 2 * *analyticFeatures(one).rms);  // energy ×4
   EXPECT_DOUBLE_EQ(analyticFeatures(unison).centroidHz, 300);
 }
 
-TEST(VfFromPeaks, GainAndInvalidInput) {
+TEST(AnalyticFeatures, GainAndInvalidInput) {
   const std::vector<core::Peak> one{{100, 1}};
   const double unit = std::sqrt(0.5);
   struct Case {

@@ -43,7 +43,7 @@ std::vector<core::Peak> defaultInterval(bool harmonics) {
   return peaks;
 }
 
-TEST(VfInterpret, DefaultIntervalPreview) {
+TEST(Interpret, DefaultIntervalPreview) {
   double peak = 0;
   for (int j = 0; j < 4096; ++j) {
     double v = 0;
@@ -76,7 +76,7 @@ TEST(VfInterpret, DefaultIntervalPreview) {
             "Lower spectral roughness may suggest a settled feeling.");
 }
 
-TEST(VfInterpret, HarmonyQualifiers) {
+TEST(Interpret, HarmonyQualifiers) {
   const AudioFeatures f = ingredients(0.5, 0.5, 0.2);  // balanced
   struct Case {
     Harmony harmony;
@@ -105,7 +105,7 @@ TEST(VfInterpret, HarmonyQualifiers) {
             "Harmonic agreement is unavailable; mood associations are less specific.");
 }
 
-TEST(VfInterpret, BandsAndWordsAtTheirEdges) {
+TEST(Interpret, BandsAndWordsAtTheirEdges) {
   struct Case {
     double L, B, C;
     int score;
@@ -131,7 +131,7 @@ TEST(VfInterpret, BandsAndWordsAtTheirEdges) {
   EXPECT_EQ(interpret(&quiet).reason.substr(0, low.size()), low);
 }
 
-TEST(VfInterpret, SilenceAndMissingLevel) {
+TEST(Interpret, SilenceAndMissingLevel) {
   EXPECT_EQ(interpret(nullptr).label, "Awaiting audio");
   EXPECT_EQ(interpret(nullptr).reason, "Play audio to measure acoustic energy.");
 
@@ -169,7 +169,7 @@ TEST(VfInterpret, SilenceAndMissingLevel) {
             "are withheld.");
 }
 
-TEST(VfTrack, SoundAndSilenceAverageByDuration) {
+TEST(TrackSummary, SoundAndSilenceAverageByDuration) {
   TrackAccumulator acc = trackAccumulator();
   const AudioFeatures loud = measured(-12, 150, 0);  // L = 1, B = 0, C = 0 → 70, high
   const AudioFeatures quiet = measured(-80, 0, 0);
@@ -203,7 +203,7 @@ TEST(VfTrack, SoundAndSilenceAverageByDuration) {
             "memory, and context can change the response; this does not measure the nervous system.");
 }
 
-TEST(VfTrack, UnavailableTimeAndHarmony) {
+TEST(TrackSummary, UnavailableTimeAndHarmony) {
   TrackAccumulator acc{};
   const AudioFeatures f = ingredients(0.5, 0.5, 0.2);
   accumulateTrack(&acc, &f, 10);
@@ -226,7 +226,7 @@ TEST(VfTrack, UnavailableTimeAndHarmony) {
   EXPECT_EQ(acc.analyzedSeconds, 10);
 }
 
-TEST(VfTrack, EmptyAndSilentSummaries) {
+TEST(TrackSummary, EmptyAndSilentSummaries) {
   const TrackSummary e = trackSummary(nullptr, nullptr, {});
   EXPECT_EQ(e.label, "Unavailable");
   EXPECT_FALSE(e.score.has_value());

@@ -39,8 +39,8 @@ void Harmonograph::build(int p, int q, double folded) noexcept {
   if (code != code_) delta_ = 0;
   code_ = code;
   const double d = std::log(4.0) / sEnd_;
-  for (int i = 0; i < HG_SAMPLES; ++i) {
-    const double s = sEnd_ * i / (HG_SAMPLES - 1);
+  for (int i = 0; i < HARMONOGRAPH_SAMPLES; ++i) {
+    const double s = sEnd_ * i / (HARMONOGRAPH_SAMPLES - 1);
     const double e = std::exp(-d * s);
     const double a = TAU * fx_ * s;
     es_[i] = static_cast<float>(e * std::sin(a));
@@ -67,21 +67,21 @@ void Harmonograph::step(double b, double h, bool reducedMotion) noexcept {
   if (reducedMotion || std::fabs(eps) < H_STEP / 2) {
     delta_ = r;
   } else {
-    delta_ = r + eps * std::exp(-h / HG_EASE);
+    delta_ = r + eps * std::exp(-h / HARMONOGRAPH_EASE);
   }
 }
 
 int Harmonograph::quantStep() const noexcept {
   const double s = core::roundHalfUp(delta_ / H_STEP);
-  const int k = static_cast<int>(std::fmod(s, HG_STEPS));
-  return k < 0 ? k + HG_STEPS : k;
+  const int k = static_cast<int>(std::fmod(s, HARMONOGRAPH_STEPS));
+  return k < 0 ? k + HARMONOGRAPH_STEPS : k;
 }
 
 void Harmonograph::points(double phase, double W, double H, float* out) const noexcept {
-  const double A = HG_AMPLITUDE * std::min(W, H);
+  const double A = HARMONOGRAPH_AMPLITUDE * std::min(W, H);
   const double cx = W / 2, cy = H / 2;
   const double c = std::cos(phase), s = std::sin(phase);
-  for (int i = 0; i < HG_SAMPLES; ++i) {
+  for (int i = 0; i < HARMONOGRAPH_SAMPLES; ++i) {
     out[2 * i] = static_cast<float>(cx + A * (es_[i] * c + ec_[i] * s));
     out[2 * i + 1] = static_cast<float>(cy - A * ey_[i]);
   }
@@ -94,7 +94,7 @@ Grid Harmonograph::symmetryGrid() noexcept {
   const double phase = delta0_ + (rolling_ ? delta_ : restCopy());
   points(phase, 1, 1, scratch_.data());
   std::fill(grid_.begin(), grid_.end(), 0.0f);
-  rasterLine(g, scratch_.data(), HG_SAMPLES, 1, 0);
+  rasterLine(g, scratch_.data(), HARMONOGRAPH_SAMPLES, 1, 0);
   finish(g);
   return g;
 }

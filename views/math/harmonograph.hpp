@@ -19,11 +19,11 @@
 
 namespace ondaleum::views::math {
 
-inline constexpr int HG_SAMPLES = 2400;
-inline constexpr int HG_STEPS = 2048;
-inline constexpr double H_STEP = TAU / HG_STEPS;
-inline constexpr double HG_AMPLITUDE = 0.42;
-inline constexpr double HG_EASE = 0.25;  // s
+inline constexpr int HARMONOGRAPH_SAMPLES = 2400;
+inline constexpr int HARMONOGRAPH_STEPS = 2048;
+inline constexpr double H_STEP = TAU / HARMONOGRAPH_STEPS;
+inline constexpr double HARMONOGRAPH_AMPLITUDE = 0.42;
+inline constexpr double HARMONOGRAPH_EASE = 0.25;  // s
 
 class Harmonograph {
  public:
@@ -43,13 +43,13 @@ class Harmonograph {
   double sEnd() const noexcept { return sEnd_; }
   // The quantised roll, 0..2047, and the key of the picture it gives.
   int quantStep() const noexcept;
-  double key() const noexcept { return static_cast<double>(builds_) * HG_STEPS + quantStep(); }
+  double key() const noexcept { return static_cast<double>(builds_) * HARMONOGRAPH_STEPS + quantStep(); }
   // The phase the cached layer is drawn at: δ₀ + step·H_STEP.
   double drawPhase() const noexcept { return delta0_ + quantStep() * H_STEP; }
   // The nearest copy of the rest pose to the current roll.
   double restCopy() const noexcept;
 
-  // The figure at phase δ on a W × H surface, into out[2·HG_SAMPLES].
+  // The figure at phase δ on a W × H surface, into out[2·HARMONOGRAPH_SAMPLES].
   void points(double phase, double W, double H, float* out) const noexcept;
 
   // The figure's ink in plate fractions, finished; rebuilt once per build.
@@ -65,9 +65,9 @@ class Harmonograph {
   double sEnd_ = 2;
   bool rolling_ = false;
   int gridBuild_ = -1;
-  std::array<float, HG_SAMPLES> es_{}, ec_{}, ey_{};
-  std::array<float, 2 * HG_SAMPLES> scratch_{};
-  std::array<float, GN_CELLS> grid_{};
+  std::array<float, HARMONOGRAPH_SAMPLES> es_{}, ec_{}, ey_{};
+  std::array<float, 2 * HARMONOGRAPH_SAMPLES> scratch_{};
+  std::array<float, GRID_CELLS> grid_{};
 };
 
 }  // namespace ondaleum::views::math

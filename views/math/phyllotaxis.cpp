@@ -53,7 +53,7 @@ void Phyllotaxis::layout(double version, int tier, double W, double folded, bool
   alpha_ = alpha;
   frac_ = x;
   n_ = n;
-  const double c = PH_HEAD * W / std::sqrt(static_cast<double>(n));
+  const double c = PHYLLOTAXIS_HEAD * W / std::sqrt(static_cast<double>(n));
   for (int i = 0; i < n; ++i) {
     const double rad = c * std::sqrt(static_cast<double>(i));
     const double th = TAU * math::frac(i * alpha / 360);
@@ -66,7 +66,7 @@ void Phyllotaxis::layout(double version, int tier, double W, double folded, bool
 
 void Phyllotaxis::advance(double h, bool reducedMotion) noexcept {
   rotation_ = std::fmod(rotation_ + h * TAU / 360 * 2, TAU);
-  g_ = reducedMotion ? 1.0 : std::min(1.0, g_ + h / PH_GROW);
+  g_ = reducedMotion ? 1.0 : std::min(1.0, g_ + h / PHYLLOTAXIS_GROW);
 }
 
 Grid Phyllotaxis::symmetryGrid() noexcept {
@@ -77,11 +77,11 @@ Grid Phyllotaxis::symmetryGrid() noexcept {
   std::fill(grid_.begin(), grid_.end(), 0.0f);
   if (laid_) {
     const int n = phSeedCount(tier_);
-    const double c = PH_HEAD * GN / std::sqrt(static_cast<double>(n));
+    const double c = PHYLLOTAXIS_HEAD * GRID_SIDE / std::sqrt(static_cast<double>(n));
     for (int i = 0; i < n; ++i) {
       const double rad = c * std::sqrt(static_cast<double>(i));
       const double th = TAU * frac(i * frac_);
-      splat(g, GN / 2.0 + rad * std::cos(th), GN / 2.0 + rad * std::sin(th), 1);
+      splat(g, GRID_SIDE / 2.0 + rad * std::cos(th), GRID_SIDE / 2.0 + rad * std::sin(th), 1);
     }
   }
   finish(g);

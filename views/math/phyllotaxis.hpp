@@ -13,10 +13,10 @@
 
 namespace ondaleum::views::math {
 
-inline constexpr int PH_MAX_SEEDS = 1300;
-inline constexpr double PH_HEAD = 0.46;     // head radius, fraction of W
-inline constexpr double PH_GROW = 3.0;      // s
-inline constexpr double PH_FRONT = 0.08;    // growth front, fraction of the seeds
+inline constexpr int PHYLLOTAXIS_MAX_SEEDS = 1300;
+inline constexpr double PHYLLOTAXIS_HEAD = 0.46;     // head radius, fraction of W
+inline constexpr double PHYLLOTAXIS_GROW = 3.0;      // s
+inline constexpr double PHYLLOTAXIS_FRONT = 0.08;    // growth front, fraction of the seeds
 
 // Seeds for a tier: 400 + 300·tier.
 int phSeedCount(int tier) noexcept;
@@ -68,8 +68,8 @@ class Phyllotaxis {
   bool laid_ = false;
   double gridVersion_ = -2;
   int gridTier_ = -1;
-  std::array<float, PH_MAX_SEEDS> x_{}, y_{}, r_{};
-  std::array<float, GN_CELLS> grid_{};
+  std::array<float, PHYLLOTAXIS_MAX_SEEDS> x_{}, y_{}, r_{};
+  std::array<float, GRID_CELLS> grid_{};
 };
 
 }  // namespace ondaleum::views::math

@@ -14,16 +14,16 @@ namespace {
 constexpr int kRings = 48;
 
 struct Scratch {
-  std::array<double, GN_CELLS> blur{};
-  std::array<double, GN_CELLS> dist{};
+  std::array<double, GRID_CELLS> blur{};
+  std::array<double, GRID_CELLS> dist{};
   std::array<double, kRings> sum{};
   std::array<double, kRings> weight{};
   Scratch() {
-    for (int j = 0; j < GN; ++j) {
-      for (int i = 0; i < GN; ++i) {
-        const double dx = i + 0.5 - GN / 2.0;
-        const double dy = j + 0.5 - GN / 2.0;
-        dist[static_cast<std::size_t>(j * GN + i)] = std::sqrt(dx * dx + dy * dy);
+    for (int j = 0; j < GRID_SIDE; ++j) {
+      for (int i = 0; i < GRID_SIDE; ++i) {
+        const double dx = i + 0.5 - GRID_SIDE / 2.0;
+        const double dy = j + 0.5 - GRID_SIDE / 2.0;
+        dist[static_cast<std::size_t>(j * GRID_SIDE + i)] = std::sqrt(dx * dx + dy * dy);
       }
     }
   }
@@ -63,22 +63,22 @@ void splat(Grid g, double x, double y, double w) noexcept {
   const double fi = std::floor(gx);
   const double fj = std::floor(gy);
   // Also refuses NaN positions: the comparisons fail.
-  if (!(fi >= 0 && fi <= GN - 2 && fj >= 0 && fj <= GN - 2)) return;
+  if (!(fi >= 0 && fi <= GRID_SIDE - 2 && fj >= 0 && fj <= GRID_SIDE - 2)) return;
   const int i = static_cast<int>(fi);
   const int j = static_cast<int>(fj);
   const double tx = gx - fi;
   const double ty = gy - fj;
-  const std::size_t at = static_cast<std::size_t>(j * GN + i);
+  const std::size_t at = static_cast<std::size_t>(j * GRID_SIDE + i);
   g[at] += static_cast<float>(w * (1 - tx) * (1 - ty));
   g[at + 1] += static_cast<float>(w * tx * (1 - ty));
-  g[at + GN] += static_cast<float>(w * (1 - tx) * ty);
-  g[at + GN + 1] += static_cast<float>(w * tx * ty);
+  g[at + GRID_SIDE] += static_cast<float>(w * (1 - tx) * ty);
+  g[at + GRID_SIDE + 1] += static_cast<float>(w * tx * ty);
 }
 
 void rasterLine(Grid g, const float* pts, int n, double s, double o) noexcept {
   if (!pts || n < 2) return;
-  const double k = GN * s;
-  const double off = GN * o;
+  const double k = GRID_SIDE * s;
+  const double off = GRID_SIDE * o;
   double px = off + k * pts[0];
   double py = off + k * pts[1];
   for (int i = 1; i < n; ++i) {
@@ -104,25 +104,25 @@ void finish(Grid g) noexcept {
   Scratch& sc = scratch();
   auto& b = sc.blur;
   // Rows, then columns; a missing neighbour at the border is the cell itself.
-  for (int j = 0; j < GN; ++j) {
-    for (int i = 0; i < GN; ++i) {
-      const std::size_t c = static_cast<std::size_t>(j * GN + i);
+  for (int j = 0; j < GRID_SIDE; ++j) {
+    for (int i = 0; i < GRID_SIDE; ++i) {
+      const std::size_t c = static_cast<std::size_t>(j * GRID_SIDE + i);
       const double l = g[i > 0 ? c - 1 : c];
-      const double r = g[i < GN - 1 ? c + 1 : c];
+      const double r = g[i < GRID_SIDE - 1 ? c + 1 : c];
       b[c] = (l + 2.0 * g[c] + r) / 4;
     }
   }
-  for (int j = 0; j < GN; ++j) {
-    for (int i = 0; i < GN; ++i) {
-      const std::size_t c = static_cast<std::size_t>(j * GN + i);
-      const double u = b[j > 0 ? c - GN : c];
-      const double d = b[j < GN - 1 ? c + GN : c];
+  for (int j = 0; j < GRID_SIDE; ++j) {
+    for (int i = 0; i < GRID_SIDE; ++i) {
+      const std::size_t c = static_cast<std::size_t>(j * GRID_SIDE + i);
+      const double u = b[j > 0 ? c - GRID_SIDE : c];
+      const double d = b[j < GRID_SIDE - 1 ? c + GRID_SIDE : c];
       g[c] = static_cast<float>((u + 2.0 * b[c] + d) / 4);
     }
   }
   sc.sum.fill(0);
   sc.weight.fill(0);
-  for (std::size_t c = 0; c < GN_CELLS; ++c) {
+  for (std::size_t c = 0; c < GRID_CELLS; ++c) {
     const double r = sc.dist[c];
     const int k = static_cast<int>(r);
     const double f = r - k;
@@ -133,7 +133,7 @@ void finish(Grid g) noexcept {
   }
   for (int k = 0; k < kRings; ++k) sc.sum[k] = sc.weight[k] > 0 ? sc.sum[k] / sc.weight[k] : 0;
   double lo = INFINITY, hi = -INFINITY;
-  for (std::size_t c = 0; c < GN_CELLS; ++c) {
+  for (std::size_t c = 0; c < GRID_CELLS; ++c) {
     const double r = sc.dist[c];
     const int k = static_cast<int>(r);
     const double f = r - k;
@@ -145,9 +145,9 @@ void finish(Grid g) noexcept {
   // The profile subtraction leaves rounding noise on a flat grid; that is
   // still a flat grid, not a pattern to stretch to full contrast.
   double mag = 0;
-  for (std::size_t c = 0; c < GN_CELLS; ++c) mag = std::max(mag, std::fabs(static_cast<double>(g[c])));
+  for (std::size_t c = 0; c < GRID_CELLS; ++c) mag = std::max(mag, std::fabs(static_cast<double>(g[c])));
   const double span = hi - lo > 1e-9 * mag ? hi - lo : 0;
-  for (std::size_t c = 0; c < GN_CELLS; ++c) g[c] = span > 0 ? static_cast<float>((b[c] - lo) / span) : 0.0f;
+  for (std::size_t c = 0; c < GRID_CELLS; ++c) g[c] = span > 0 ? static_cast<float>((b[c] - lo) / span) : 0.0f;
 }
 
 }  // namespace ondaleum::views::math

@@ -4,21 +4,21 @@
 // step, and the rasterisation of a figure's ink into a 64 × 64 symmetry grid
 // for the classifier.
 //
-// Grid layout: GN × GN floats, rows from the top; cell (i, j) (column i,
-// row j) is at index j·GN + i and is centred on (i + 0.5, j + 0.5) in grid
+// Grid layout: GRID_SIDE × GRID_SIDE floats, rows from the top; cell (i, j) (column i,
+// row j) is at index j·GRID_SIDE + i and is centred on (i + 0.5, j + 0.5) in grid
 // units. Figures are given in plate fractions (0..1 across the plate),
-// which the grid scales by GN.
+// which the grid scales by GRID_SIDE.
 
 #include <cstddef>
 #include <span>
 
 namespace ondaleum::views::math {
 
-inline constexpr int GN = 64;
-inline constexpr std::size_t GN_CELLS = static_cast<std::size_t>(GN) * GN;
+inline constexpr int GRID_SIDE = 64;
+inline constexpr std::size_t GRID_CELLS = static_cast<std::size_t>(GRID_SIDE) * GRID_SIDE;
 inline constexpr double TAU = 6.283185307179586476925;
 
-using Grid = std::span<float, GN_CELLS>;
+using Grid = std::span<float, GRID_CELLS>;
 
 // The pitch ratio f2/f1 folded into [1, 2]; 1 when the ratio is not a finite
 // positive number (folding would never end for 0 or NaN).
@@ -38,7 +38,7 @@ int tierIdx(double tier) noexcept;
 double stepDt(double dt, bool reducedMotion) noexcept;
 
 // Adds ink w at grid position (x, y) bilinearly to the four surrounding
-// cells; nothing when the first of them is not within 0..GN − 2 on both axes.
+// cells; nothing when the first of them is not within 0..GRID_SIDE − 2 on both axes.
 void splat(Grid g, double x, double y, double w) noexcept;
 
 // Inks the polyline of n interleaved points (o + s·x_k, o + s·y_k), in

@@ -19,12 +19,12 @@ double wrapPi(double v) noexcept {
 
 }  // namespace
 
-RoFraction roFallback(double r) noexcept {
-  RoFraction best;
+RoseFraction roFallback(double r) noexcept {
+  RoseFraction best;
   double bestErr = INFINITY;
-  for (int q = 1; q <= RO_MAX_TERM; ++q) {
+  for (int q = 1; q <= ROSE_MAX_TERM; ++q) {
     const double p = core::roundHalfUp(r * q);
-    if (!(p >= 1 && p <= RO_MAX_TERM)) continue;
+    if (!(p >= 1 && p <= ROSE_MAX_TERM)) continue;
     const int pi = static_cast<int>(p);
     if (std::gcd(pi, q) != 1) continue;
     const double err = std::fabs(r - p / q);
@@ -39,7 +39,7 @@ RoFraction roFallback(double r) noexcept {
 bool Rose::build(int p, int q, double folded) noexcept {
   bool fb = false;
   if (!(p > 0 && q > 0)) {
-    const RoFraction f = roFallback(std::isfinite(folded) ? folded : 1);
+    const RoseFraction f = roFallback(std::isfinite(folded) ? folded : 1);
     p = f.p;
     q = f.q;
     fb = true;
@@ -52,9 +52,9 @@ bool Rose::build(int p, int q, double folded) noexcept {
   odd_ = (static_cast<long long>(p) * q) % 2 == 1;
   petals_ = odd_ ? p : 2 * p;
   // More than 64 petals cannot be sampled at 64 per petal in the buffer.
-  const int sampled = std::min(petals_, RO_MAX_PETALS);
+  const int sampled = std::min(petals_, ROSE_MAX_PETALS);
   const double thetaEnd = (odd_ ? 1.0 : 2.0) * q * kPi;
-  const int steps = RO_PER_PETAL * sampled;
+  const int steps = ROSE_PER_PETAL * sampled;
   count_ = steps + 1;
   for (int i = 0; i <= steps; ++i) {
     const double th = thetaEnd * i / steps;
@@ -71,10 +71,10 @@ void Rose::step(double pc, double b, double h, bool reducedMotion) noexcept {
   const double cls = std::isfinite(pc) ? std::fmod(std::fmod(pc, 12.0) + 12.0, 12.0) : 0.0;
   const double goal = -kPi / 2 + cls * kPi / 6;
   const double d = wrapPi(goal - turn_);
-  if (std::isnan(d) || std::fabs(d) < RO_SNAP || reducedMotion) {
+  if (std::isnan(d) || std::fabs(d) < ROSE_SNAP || reducedMotion) {
     turn_ = goal;
   } else {
-    turn_ += d * (1 - std::exp(-h / RO_EASE));
+    turn_ += d * (1 - std::exp(-h / ROSE_EASE));
   }
   if (b > 0 && !reducedMotion) {
     spin_ = std::fmod(spin_ + b * 12 * kPi / 180 * h, TAU);
@@ -85,7 +85,7 @@ void Rose::step(double pc, double b, double h, bool reducedMotion) noexcept {
   const double g = TAU / petals_;
   const double rest = g * core::roundHalfUp(spin_ / g);
   const double eps = spin_ - rest;
-  spin_ = (std::fabs(eps) < RO_SNAP || reducedMotion) ? rest : rest + eps * std::exp(-h / RO_EASE);
+  spin_ = (std::fabs(eps) < ROSE_SNAP || reducedMotion) ? rest : rest + eps * std::exp(-h / ROSE_EASE);
 }
 
 double Rose::angle() const noexcept {
@@ -98,7 +98,7 @@ Grid Rose::symmetryGrid() noexcept {
   if (!gridStale_) return g;
   gridStale_ = false;
   std::fill(grid_.begin(), grid_.end(), 0.0f);
-  rasterLine(g, pts_.data(), count_, RO_RADIUS, 0.5);
+  rasterLine(g, pts_.data(), count_, ROSE_RADIUS, 0.5);
   finish(g);
   return g;
 }

@@ -14,22 +14,22 @@
 
 namespace ondaleum::views::math {
 
-inline constexpr int RO_PER_PETAL = 64;
-inline constexpr int RO_MAX_PETALS = 64;
-inline constexpr int RO_MAX_POINTS = RO_PER_PETAL * RO_MAX_PETALS + 1;
-inline constexpr int RO_MAX_TERM = 32;
-inline constexpr double RO_EASE = 0.25;   // s
-inline constexpr double RO_SNAP = 1e-4;   // rad
-inline constexpr double RO_RADIUS = 0.44; // fraction of W
+inline constexpr int ROSE_PER_PETAL = 64;
+inline constexpr int ROSE_MAX_PETALS = 64;
+inline constexpr int ROSE_MAX_POINTS = ROSE_PER_PETAL * ROSE_MAX_PETALS + 1;
+inline constexpr int ROSE_MAX_TERM = 32;
+inline constexpr double ROSE_EASE = 0.25;   // s
+inline constexpr double ROSE_SNAP = 1e-4;   // rad
+inline constexpr double ROSE_RADIUS = 0.44; // fraction of W
 
-struct RoFraction {
+struct RoseFraction {
   int p = 1;
   int q = 1;
 };
 
 // The best fraction p/q of r with terms up to 32 (coprime), the smallest q
 // on equal errors.
-RoFraction roFallback(double r) noexcept;
+RoseFraction roFallback(double r) noexcept;
 
 class Rose {
  public:
@@ -69,8 +69,8 @@ class Rose {
   double turn_ = NAN;
   double spin_ = 0;
   bool gridStale_ = true;
-  std::array<float, 2 * RO_MAX_POINTS> pts_{};
-  std::array<float, GN_CELLS> grid_{};
+  std::array<float, 2 * ROSE_MAX_POINTS> pts_{};
+  std::array<float, GRID_CELLS> grid_{};
 };
 
 }  // namespace ondaleum::views::math

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-namespace ondaleum::views::measure {
+namespace ondaleum::views::measure::bands {
 namespace {
 
-bool validPeak(const SpPeak& p) noexcept {
+bool validPeak(const Peak& p) noexcept {
   return std::isfinite(p.f) && p.f > 0 && std::isfinite(p.a) && p.a > 0 && p.a <= 1e6;
 }
 
-void addMeasured(std::vector<double>& acc, int count, const SpFeatures& f, double minHz, double maxHz, double inv, double& total) {
+void addMeasured(std::vector<double>& acc, int count, const Features& f, double minHz, double maxHz, double inv, double& total) {
   if (f.power.empty() || !(std::isfinite(f.binHz) && f.binHz > 0)) return;
   for (std::size_t k = 1; k < f.power.size(); ++k) {
     const double p = f.power[k];
@@ -23,16 +23,16 @@ void addMeasured(std::vector<double>& acc, int count, const SpFeatures& f, doubl
   }
 }
 
-void addAnalytic(std::vector<double>& acc, int count, std::span<const SpPeak> peaks, double minHz, double maxHz, double inv,
+void addAnalytic(std::vector<double>& acc, int count, std::span<const Peak> peaks, double minHz, double maxHz, double inv,
                  double& total) {
-  std::vector<SpPeak> tones;
-  for (const SpPeak& p : peaks) {
+  std::vector<Peak> tones;
+  for (const Peak& p : peaks) {
     if (validPeak(p)) tones.push_back(p);
   }
-  std::stable_sort(tones.begin(), tones.end(), [](const SpPeak& a, const SpPeak& b) { return a.f < b.f; });
+  std::stable_sort(tones.begin(), tones.end(), [](const Peak& a, const Peak& b) { return a.f < b.f; });
   // Merged before squaring: a unison of two equal tones is one louder tone.
-  std::vector<SpPeak> merged;
-  for (const SpPeak& t : tones) {
+  std::vector<Peak> merged;
+  for (const Peak& t : tones) {
     if (!merged.empty() && t.f - merged.back().f < 0.01) {
       merged.back().a += t.a;
     } else {
@@ -40,7 +40,7 @@ void addAnalytic(std::vector<double>& acc, int count, std::span<const SpPeak> pe
     }
   }
   std::vector<double> w(8);
-  for (const SpPeak& t : merged) {
+  for (const Peak& t : merged) {
     const double energy = t.a * t.a;
     total += energy;
     if (t.f < minHz || t.f > maxHz) continue;
@@ -50,7 +50,7 @@ void addAnalytic(std::vector<double>& acc, int count, std::span<const SpPeak> pe
     double sum = 0;
     w.assign(static_cast<std::size_t>(std::max(0, hi - lo + 1)), 0.0);
     for (int j = lo; j <= hi; ++j) {
-      const double d = (j - c) / SP_LINE_WIDTH;
+      const double d = (j - c) / LINE_WIDTH;
       sum += w[static_cast<std::size_t>(j - lo)] = std::exp(-0.5 * d * d);
     }
     if (!(sum > 0)) continue;
@@ -60,10 +60,10 @@ void addAnalytic(std::vector<double>& acc, int count, std::span<const SpPeak> pe
 
 }  // namespace
 
-SpSnapshot spLogBands(const SpFeatures& f, std::span<const SpPeak> peaks, double count, double minHz, double maxHz) {
-  SpSnapshot s;
-  s.count = std::isfinite(count) ? static_cast<int>(std::clamp(std::trunc(count), 4.0, 256.0)) : SP_BANDS;
-  if (!(std::isfinite(minHz) && minHz > 0)) minHz = SP_LOW;
+Snapshot logBands(const Features& f, std::span<const Peak> peaks, double count, double minHz, double maxHz) {
+  Snapshot s;
+  s.count = std::isfinite(count) ? static_cast<int>(std::clamp(std::trunc(count), 4.0, 256.0)) : COUNT;
+  if (!(std::isfinite(minHz) && minHz > 0)) minHz = LOW_HZ;
   if (!(std::isfinite(maxHz) && maxHz > minHz)) maxHz = minHz * 1000;
   const double span = std::log(maxHz / minHz);
   const double inv = s.count / span;
@@ -103,7 +103,7 @@ SpSnapshot spLogBands(const SpFeatures& f, std::span<const SpPeak> peaks, double
       s.strongest = j;
     }
   }
-  s.source = !s.available ? SpSource::unavailable : measured ? SpSource::measured : SpSource::analytic;
+  s.source = !s.available ? Source::unavailable : measured ? Source::measured : Source::analytic;
   s.silent = silent || s.strongest < 0;
   s.strongestHz = s.strongest >= 0 ? s.centers[static_cast<std::size_t>(s.strongest)] : 0;
   if (std::isfinite(f.rmsDb)) {
@@ -114,9 +114,9 @@ SpSnapshot spLogBands(const SpFeatures& f, std::span<const SpPeak> peaks, double
   return s;
 }
 
-double spHeight(double power) noexcept {
+double heightOf(double power) noexcept {
   const double p = std::isfinite(power) ? std::max(0.0, power) : 0.0;
   return std::log1p(512 * p) / std::log(513.0);
 }
 
-}  // namespace ondaleum::views::measure
+}  // namespace ondaleum::views::measure::bands

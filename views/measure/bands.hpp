@@ -14,20 +14,20 @@
 #include <span>
 #include <vector>
 
-namespace ondaleum::views::measure {
+namespace ondaleum::views::measure::bands {
 
-inline constexpr int SP_BANDS = 72;
-inline constexpr double SP_LOW = 20;
-inline constexpr double SP_HIGH = 20000;
-inline constexpr double SP_LINE_WIDTH = 0.55;  // bands
+inline constexpr int COUNT = 72;
+inline constexpr double LOW_HZ = 20;
+inline constexpr double HIGH_HZ = 20000;
+inline constexpr double LINE_WIDTH = 0.55;  // bands
 
-struct SpPeak {
+struct Peak {
   double f = 0;
   double a = 0;
 };
 
 // The parts of a feature record the bands read. `present` false: no record.
-struct SpFeatures {
+struct Features {
   bool present = false;
   bool measured = false;        // source "measured"
   bool availableFalse = false;  // `available` is exactly false
@@ -37,14 +37,14 @@ struct SpFeatures {
   double binHz = NAN;
 };
 
-enum class SpSource { unavailable = 0, measured = 1, analytic = 2 };
+enum class Source { unavailable = 0, measured = 1, analytic = 2 };
 
-struct SpSnapshot {
+struct Snapshot {
   std::vector<float> power;
   std::vector<double> edges;
   std::vector<double> centers;
   int count = 0;
-  SpSource source = SpSource::unavailable;
+  Source source = Source::unavailable;
   bool available = false;
   bool silent = true;
   double gain = 0;
@@ -52,10 +52,10 @@ struct SpSnapshot {
   int strongest = -1;  // band index, −1 without power
 };
 
-SpSnapshot spLogBands(const SpFeatures& features, std::span<const SpPeak> peaks, double count = SP_BANDS,
-                      double minHz = SP_LOW, double maxHz = SP_HIGH);
+Snapshot logBands(const Features& features, std::span<const Peak> peaks, double count = COUNT,
+                      double minHz = LOW_HZ, double maxHz = HIGH_HZ);
 
 // ln(1 + 512·max(0, p)) / ln(513): 0 for no power, 1 for all power in one band.
-double spHeight(double power) noexcept;
+double heightOf(double power) noexcept;
 
-}  // namespace ondaleum::views::measure
+}  // namespace ondaleum::views::measure::bands

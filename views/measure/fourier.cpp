@@ -5,12 +5,12 @@
 
 namespace ondaleum::views::measure {
 
-FoPoint foPointAt(const WvModel& m, double t) noexcept {
-  FoPoint z;
+OrbitPoint foPointAt(const WvModel& m, double t) noexcept {
+  OrbitPoint z;
   if (!(m.gain > 0)) return z;
   if (!std::isfinite(t)) t = 0;
   for (const WvWave& w : m.waves) {
-    const double psi = std::fmod(WV_TAU * w.f * t / WV_TIME, WV_TAU) + w.phase;
+    const double psi = std::fmod(TAU * w.f * t / TIME_SCALE, TAU) + w.phase;
     z.x += w.a * std::cos(psi);
     z.y += w.a * std::sin(psi);
   }
@@ -23,7 +23,7 @@ void foTrace(const WvModel& m, double t, double duration, int samples, std::span
   if (!std::isfinite(t)) t = 0;
   if (!(std::isfinite(duration) && duration > 0)) duration = 4;
   for (int i = 0; i < samples; ++i) {
-    const FoPoint z = foPointAt(m, t - duration + duration * i / (samples - 1));
+    const OrbitPoint z = foPointAt(m, t - duration + duration * i / (samples - 1));
     out[static_cast<std::size_t>(2 * i)] = static_cast<float>(z.x);
     out[static_cast<std::size_t>(2 * i + 1)] = static_cast<float>(z.y);
   }

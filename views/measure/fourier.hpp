@@ -13,13 +13,13 @@
 
 namespace ondaleum::views::measure {
 
-struct FoPoint {
+struct OrbitPoint {
   double x = 0;
   double y = 0;
 };
 
 // The chain's end; (0, 0) when the gain is 0. NaN time counts as 0.
-FoPoint foPointAt(const WvModel& model, double audioTime) noexcept;
+OrbitPoint foPointAt(const WvModel& model, double audioTime) noexcept;
 
 // `samples` (at least 2) ends at times evenly from audioTime − duration to
 // audioTime inclusive, into out as interleaved x, y (out must hold

@@ -16,24 +16,24 @@
 
 #include "views/measure/bands.hpp"
 
-namespace ondaleum::views::measure {
+namespace ondaleum::views::measure::bands {
 
-inline constexpr int SP_ROWS = 120;
-inline constexpr double SP_SECONDS = 8;
-inline constexpr double SP_ROW_GAP = 1.0 / 15;  // s between rows at least
-inline constexpr double SP_JUMP = 0.75;        // s, a larger forward step is a seek
+inline constexpr int HISTORY_ROWS = 120;
+inline constexpr double HISTORY_SECONDS = 8;
+inline constexpr double ROW_GAP = 1.0 / 15;  // s between rows at least
+inline constexpr double SEEK_JUMP = 0.75;        // s, a larger forward step is a seek
 
-class SpHistory {
+class History {
  public:
   // count limited to 4..256, capacity to 2..240; seconds must be finite
   // and positive, else 8.
-  explicit SpHistory(double count = SP_BANDS, double capacity = SP_ROWS, double seconds = SP_SECONDS);
+  explicit History(double count = COUNT, double capacity = HISTORY_ROWS, double seconds = HISTORY_SECONDS);
 
   void reset() noexcept;
 
   // Offers a snapshot observed at audioTime under `key`; true when a row
   // was added. revision tells a new feature capture from a repeated one.
-  bool push(const SpSnapshot& snap, double audioTime, std::string_view key, double revision);
+  bool push(const Snapshot& snap, double audioTime, std::string_view key, double revision);
   // The same from a snapshot's parts (power: its band shares); copies one
   // row and allocates nothing.
   bool push(std::span<const float> power, bool available, bool silent, double gain, double audioTime,
@@ -68,4 +68,4 @@ class SpHistory {
   std::optional<double> lastRevision_;
 };
 
-}  // namespace ondaleum::views::measure
+}  // namespace ondaleum::views::measure::bands

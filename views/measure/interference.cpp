@@ -21,31 +21,31 @@ std::uint32_t pack(double r, double g, double b) noexcept {
   return 0xff000000u | (byte(b) << 16) | (byte(g) << 8) | byte(r);
 }
 
-double omegaT(double f, double t) noexcept { return WV_TAU * f * t / WV_TIME; }
+double omegaT(double f, double t) noexcept { return TAU * f * t / TIME_SCALE; }
 
 }  // namespace
 
-void wiGpuWaves(const WvModel& m, double t, std::array<float, 4 * WV_COUNT>& out) noexcept {
+void wiGpuWaves(const WvModel& m, double t, std::array<float, 4 * MAX_PARTIALS>& out) noexcept {
   out.fill(0);
   if (!std::isfinite(t)) t = 0;
-  for (std::size_t j = 0; j < m.waves.size() && j < WV_COUNT; ++j) {
+  for (std::size_t j = 0; j < m.waves.size() && j < MAX_PARTIALS; ++j) {
     const WvWave& w = m.waves[j];
     out[4 * j] = static_cast<float>(w.a);
     out[4 * j + 1] = static_cast<float>(w.k * w.dx);
     out[4 * j + 2] = static_cast<float>(w.k * w.dy);
     // Single precision on the GPU cannot hold ω·t after minutes of audio.
-    out[4 * j + 3] = static_cast<float>(std::fmod(w.phase - omegaT(w.f, t), WV_TAU));
+    out[4 * j + 3] = static_cast<float>(std::fmod(w.phase - omegaT(w.f, t), TAU));
   }
 }
 
 std::uint32_t wiGpuPixel(const WvModel& m, double t, double px, double py, double W, double H) noexcept {
   if (m.waves.empty() || !(m.gain > 0) || !(m.sum > 0)) return pack(kBg[0], kBg[1], kBg[2]);
   if (!std::isfinite(t)) t = 0;
-  const double x = (px / W - 0.5) * WV_DOMAIN;
-  const double y = (py / H - 0.5) * WV_DOMAIN;
+  const double x = (px / W - 0.5) * WINDOW_SIDE;
+  const double y = (py / H - 0.5) * WINDOW_SIDE;
   double u = 0, gx = 0, gy = 0;
   for (const WvWave& w : m.waves) {
-    const double arg = w.k * (x * w.dx + y * w.dy) + std::fmod(w.phase - omegaT(w.f, t), WV_TAU);
+    const double arg = w.k * (x * w.dx + y * w.dy) + std::fmod(w.phase - omegaT(w.f, t), TAU);
     u += w.a * std::cos(arg);
     const double s = -w.a * w.k * std::sin(arg);
     gx += s * w.dx;
@@ -54,7 +54,7 @@ std::uint32_t wiGpuPixel(const WvModel& m, double t, double px, double py, doubl
   u /= m.sum;
   const double slope = std::sqrt(gx * gx + gy * gy) / m.sum;
   const double dist = std::fabs(u) / std::max(slope, 1e-6);
-  const double step = WV_DOMAIN / std::min(W, H);
+  const double step = WINDOW_SIDE / std::min(W, H);
   const double d0 = dist / (1.1 * step), d1 = dist / (2.5 * step);
   const double node = std::exp(-2 * d0 * d0) * std::min(1.0, 2 * slope);
   const double halo = std::exp(-0.5 * d1 * d1) * std::min(1.0, 2 * slope);
@@ -78,7 +78,7 @@ void WiField::allocate(int n) {
   const std::size_t cells = static_cast<std::size_t>(n) * n;
   field_.assign(cells, 0.0f);
   pixels_.assign(cells, 0xff000000u);
-  for (int j = 0; j < WV_COUNT; ++j) {
+  for (int j = 0; j < MAX_PARTIALS; ++j) {
     cos_[j].assign(cells, 0.0f);
     sin_[j].assign(cells, 0.0f);
   }
@@ -88,12 +88,12 @@ void WiField::allocate(int n) {
 
 void WiField::basis(int j) {
   const WvWave& w = model_.waves[static_cast<std::size_t>(j)];
-  const double h = WV_DOMAIN / (n_ - 1);
+  const double h = WINDOW_SIDE / (n_ - 1);
   // Spatial phase = k·dx·x + k·dy·y + φ; the row part is shared per row.
   for (int r = 0; r < n_; ++r) {
-    const double y = r * h - WV_DOMAIN / 2;
+    const double y = r * h - WINDOW_SIDE / 2;
     for (int i = 0; i < n_; ++i) {
-      const double x = i * h - WV_DOMAIN / 2;
+      const double x = i * h - WINDOW_SIDE / 2;
       const double a = w.k * (x * w.dx + y * w.dy) + w.phase;
       const std::size_t c = static_cast<std::size_t>(r) * n_ + i;
       cos_[j][c] = static_cast<float>(std::cos(a));
@@ -109,7 +109,7 @@ bool WiField::paint(int n, double t) {
   n = std::max(2, n);
   if (n != n_) allocate(n);
   if (!dirty_ && t == lastT_) return false;
-  const int waves = static_cast<int>(std::min<std::size_t>(model_.waves.size(), WV_COUNT));
+  const int waves = static_cast<int>(std::min<std::size_t>(model_.waves.size(), MAX_PARTIALS));
   for (int j = 0; j < waves; ++j) {
     // Direction and phase belong to the slot; only the frequency moves k.
     if (keyF_[static_cast<std::size_t>(j)] != model_.waves[static_cast<std::size_t>(j)].f) basis(j);

@@ -26,7 +26,7 @@ namespace ondaleum::views::measure {
 // Per wave slot (six) the GPU inputs at audio time t: weight, k·dx, k·dy
 // and the phase φ_j − 2π·f_j·t/512 reduced modulo 2π in double precision
 // (keeping its sign); unused slots are zero.
-void wiGpuWaves(const WvModel& model, double audioTime, std::array<float, 4 * WV_COUNT>& out) noexcept;
+void wiGpuWaves(const WvModel& model, double audioTime, std::array<float, 4 * MAX_PARTIALS>& out) noexcept;
 
 // The per-pixel colour of the GPU path at pixel centre (px, py) of a W × H
 // surface (pixel rows from the top), as an RGBA word: the reference for the
@@ -57,8 +57,8 @@ class WiField {
   bool dirty_ = true;
   double lastT_ = NAN;
   int basisBuilds_ = 0;
-  std::array<double, WV_COUNT> keyF_{};
-  std::array<std::vector<float>, WV_COUNT> cos_, sin_;
+  std::array<double, MAX_PARTIALS> keyF_{};
+  std::array<std::vector<float>, MAX_PARTIALS> cos_, sin_;
   std::vector<float> field_;
   std::vector<std::uint32_t> pixels_;
 };

@@ -6,7 +6,7 @@
 namespace ondaleum::views::measure {
 namespace {
 
-const double WV_GOLDEN = WV_TAU / 2 * (3 - std::sqrt(5.0));
+const double GOLDEN_ANGLE = TAU / 2 * (3 - std::sqrt(5.0));
 
 WvModel assign(const std::vector<WvPeak>& sel, double maxHz) {
   WvModel m;
@@ -16,11 +16,11 @@ WvModel assign(const std::vector<WvPeak>& sel, double maxHz) {
     w.f = sel[j].f;
     const double edge = taper ? std::clamp((maxHz - w.f) / (0.15 * maxHz), 0.0, 1.0) : 1.0;
     w.a = sel[j].a * edge * edge * (3 - 2 * edge);
-    w.k = WV_TAU * w.f / WV_SPEED;
-    const double th = static_cast<double>(j) * WV_GOLDEN;
+    w.k = TAU * w.f / WAVE_SPEED;
+    const double th = static_cast<double>(j) * GOLDEN_ANGLE;
     w.dx = std::cos(th);
     w.dy = std::sin(th);
-    w.phase = static_cast<double>(j) * WV_TAU / 14;
+    w.phase = static_cast<double>(j) * TAU / 14;
     m.waves.push_back(w);
   }
   return m;
@@ -30,7 +30,7 @@ WvModel assign(const std::vector<WvPeak>& sel, double maxHz) {
 
 int wvGridSide(int tier) noexcept { return 96 + 32 * std::clamp(tier, 0, 3); }
 
-double wvCutoff(int n) noexcept { return WV_SPEED * (n - 1) / 16; }
+double wvCutoff(int n) noexcept { return WAVE_SPEED * (n - 1) / 16; }
 
 std::vector<WvPeak> wvPeaks(std::span<const WvPeak> peaks, double maxHz) {
   std::vector<WvPeak> out;
@@ -42,7 +42,7 @@ std::vector<WvPeak> wvPeaks(std::span<const WvPeak> peaks, double maxHz) {
   std::stable_sort(out.begin(), out.end(), [](const WvPeak& x, const WvPeak& y) {
     return x.a != y.a ? x.a > y.a : x.f < y.f;
   });
-  if (out.size() > WV_COUNT) out.resize(WV_COUNT);
+  if (out.size() > MAX_PARTIALS) out.resize(MAX_PARTIALS);
   std::stable_sort(out.begin(), out.end(), [](const WvPeak& x, const WvPeak& y) { return x.f < y.f; });
   return out;
 }

@@ -41,21 +41,21 @@ double chladniF0() noexcept {
   return (kPi / 2) * std::sqrt(D / (PLATE.rho * PLATE.thick)) / (PLATE.side * PLATE.side);
 }
 
-const std::vector<ChMode>& chladniModes() {
-  static const std::vector<ChMode> modes = [] {
-    std::vector<ChMode> out;
+const std::vector<PlateMode>& chladniModes() {
+  static const std::vector<PlateMode> modes = [] {
+    std::vector<PlateMode> out;
     const double F0 = chladniF0();
     for (int m = 0; m <= PLATE.M; ++m) {
       for (int n = std::max(m, m == 0 ? 2 : 0); n <= PLATE.M; ++n) {
         const double cm = std::cos(m * kPi / 2), cn = std::cos(n * kPi / 2);
         const double fmn = F0 * (m * m + n * n);
         if (m == n) {
-          const ChMode mode{m, n, 0, fmn, 2 * cm * cm};
+          const PlateMode mode{m, n, 0, fmn, 2 * cm * cm};
           if (std::fabs(mode.d) >= 1e-6) out.push_back(mode);
           continue;
         }
-        const ChMode plus{m, n, +1, fmn * (1 - PLATE.split), cm * cn + cn * cm};
-        const ChMode minus{m, n, -1, fmn * (1 + PLATE.split), cm * cn - cn * cm};
+        const PlateMode plus{m, n, +1, fmn * (1 - PLATE.split), cm * cn + cn * cm};
+        const PlateMode minus{m, n, -1, fmn * (1 + PLATE.split), cm * cn - cn * cm};
         if (std::fabs(plus.d) >= 1e-6) out.push_back(plus);
         if (std::fabs(minus.d) >= 1e-6) out.push_back(minus);
       }
@@ -75,16 +75,16 @@ double chladniModalWeight(double a, double f, double fn) noexcept {
   return a * (H - 1) * (F11 / fn) * (F11 / fn);
 }
 
-std::vector<ChStrongMode> chladniStrong(std::span<const Peak> top, int k) {
+std::vector<StrongMode> chladniStrong(std::span<const Peak> top, int k) {
   const auto& modes = chladniModes();
   // Largest |c| per mode number pair, with the frequency of that mode.
-  double best[CH_ORDERS][CH_ORDERS] = {};
-  double freq[CH_ORDERS][CH_ORDERS] = {};
+  double best[CHLADNI_ORDERS][CHLADNI_ORDERS] = {};
+  double freq[CHLADNI_ORDERS][CHLADNI_ORDERS] = {};
   std::vector<double> c;
   for (const Peak& p : top) {
     coefficients(p, c);
     for (std::size_t j = 0; j < modes.size(); ++j) {
-      const ChMode& md = modes[j];
+      const PlateMode& md = modes[j];
       const double v = std::fabs(c[j]);
       if (v > best[md.m][md.n]) {
         best[md.m][md.n] = v;
@@ -92,12 +92,12 @@ std::vector<ChStrongMode> chladniStrong(std::span<const Peak> top, int k) {
       }
     }
   }
-  std::vector<std::pair<double, ChStrongMode>> all;
-  for (int m = 0; m < CH_ORDERS; ++m)
-    for (int n = 0; n < CH_ORDERS; ++n)
+  std::vector<std::pair<double, StrongMode>> all;
+  for (int m = 0; m < CHLADNI_ORDERS; ++m)
+    for (int n = 0; n < CHLADNI_ORDERS; ++n)
       if (best[m][n] > 0) all.push_back({best[m][n], {m, n, freq[m][n]}});
   std::stable_sort(all.begin(), all.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
-  std::vector<ChStrongMode> out;
+  std::vector<StrongMode> out;
   for (const auto& e : all) {
     if (static_cast<int>(out.size()) >= k) break;
     out.push_back(e.second);
@@ -106,33 +106,33 @@ std::vector<ChStrongMode> chladniStrong(std::span<const Peak> top, int k) {
 }
 
 // ---------------------------------------------------------------------------
-// ChField
+// PlateField
 
-ChField::ChField(int G) : G_(std::max(2, G)) {
+PlateField::PlateField(int G) : G_(std::max(2, G)) {
   const std::size_t cells = cellsOf(G_);
-  C_.resize(static_cast<std::size_t>(CH_ORDERS) * G_);
-  for (int m = 0; m < CH_ORDERS; ++m)
+  C_.resize(static_cast<std::size_t>(CHLADNI_ORDERS) * G_);
+  for (int m = 0; m < CHLADNI_ORDERS; ++m)
     for (int i = 0; i < G_; ++i)
       C_[static_cast<std::size_t>(m) * G_ + i] = static_cast<float>(std::cos(m * kPi * i / (G_ - 1)));
-  T_.resize(static_cast<std::size_t>(CH_ORDERS) * G_);
+  T_.resize(static_cast<std::size_t>(CHLADNI_ORDERS) * G_);
   E0_.assign(cells, 0.f);
   E_.assign(cells, 0.f);
   GX_.assign(cells, 0.f);
   GY_.assign(cells, 0.f);
 }
 
-std::span<const float> ChField::Z(int p) const noexcept {
+std::span<const float> PlateField::Z(int p) const noexcept {
   if (p < 0 || p >= np_) return {};
   return Z_[static_cast<std::size_t>(p)];
 }
 
-void ChField::build(std::span<const Peak> top) {
+void PlateField::build(std::span<const Peak> top) {
   const auto& modes = chladniModes();
   const std::size_t cells = cellsOf(G_);
-  const int P = static_cast<int>(std::min<std::size_t>(top.size(), CH_PARTIALS));
+  const int P = static_cast<int>(std::min<std::size_t>(top.size(), CHLADNI_PARTIALS));
 
-  std::array<std::vector<double>, CH_PARTIALS> coef;
-  std::array<double, CH_PARTIALS> L1{}, CM{};
+  std::array<std::vector<double>, CHLADNI_PARTIALS> coef;
+  std::array<double, CHLADNI_PARTIALS> L1{}, CM{};
   double big = 0;
   for (int p = 0; p < P; ++p) {
     coefficients(top[static_cast<std::size_t>(p)], coef[static_cast<std::size_t>(p)]);
@@ -150,11 +150,11 @@ void ChField::build(std::span<const Peak> top) {
     const auto up = static_cast<std::size_t>(p);
     // A partial under 3 % of the strongest one's summed response adds nothing.
     if (L1[up] == 0 || L1[up] < 0.03 * big) continue;
-    double A[CH_ORDERS][CH_ORDERS] = {};
+    double A[CHLADNI_ORDERS][CHLADNI_ORDERS] = {};
     for (std::size_t k = 0; k < modes.size(); ++k) {
       const double c = coef[up][k];
       if (std::fabs(c) < 0.01 * CM[up]) continue;
-      const ChMode& md = modes[k];
+      const PlateMode& md = modes[k];
       if (md.s == 0) {
         A[md.m][md.m] += 2 * c;
       } else {
@@ -163,12 +163,12 @@ void ChField::build(std::span<const Peak> top) {
       }
     }
     // T = A·C (13 × G), then Z[j][i] = Σ_m C[m][i]·T[m][j].
-    bool rowUsed[CH_ORDERS] = {};
-    for (int m = 0; m < CH_ORDERS; ++m) {
+    bool rowUsed[CHLADNI_ORDERS] = {};
+    for (int m = 0; m < CHLADNI_ORDERS; ++m) {
       float* T = &T_[static_cast<std::size_t>(m) * G];
       for (int j = 0; j < G; ++j) {
         double s = 0;
-        for (int n = 0; n < CH_ORDERS; ++n)
+        for (int n = 0; n < CHLADNI_ORDERS; ++n)
           if (A[m][n] != 0) s += A[m][n] * C_[static_cast<std::size_t>(n) * G + j];
         T[j] = static_cast<float>(s);
         if (s != 0) rowUsed[m] = true;
@@ -176,7 +176,7 @@ void ChField::build(std::span<const Peak> top) {
     }
     std::vector<float>& Zp = Z_[static_cast<std::size_t>(np_)];
     Zp.assign(cells, 0.f);
-    for (int m = 0; m < CH_ORDERS; ++m) {
+    for (int m = 0; m < CHLADNI_ORDERS; ++m) {
       if (!rowUsed[m]) continue;
       const float* Cm = &C_[static_cast<std::size_t>(m) * G];
       const float* T = &T_[static_cast<std::size_t>(m) * G];
@@ -197,9 +197,9 @@ void ChField::build(std::span<const Peak> top) {
   for (int p = 0; p < np_; ++p) {
     for (int q = p + 1; q < np_; ++q) {
       const double df = std::fabs(fz_[static_cast<std::size_t>(p)] - fz_[static_cast<std::size_t>(q)]);
-      const double x = 2 * kPi * df * CH_BEAT_TAU;
+      const double x = 2 * kPi * df * CHLADNI_BEAT_TAU;
       const double w = std::exp(-0.5 * x * x);
-      if (w < CH_MIN_PAIR_WEIGHT) continue;
+      if (w < CHLADNI_MIN_PAIR_WEIGHT) continue;
       double mx = 0;
       const auto& Zp = Z_[static_cast<std::size_t>(p)];
       const auto& Zq = Z_[static_cast<std::size_t>(q)];
@@ -210,19 +210,19 @@ void ChField::build(std::span<const Peak> top) {
   energised_ = false;
 }
 
-const ChPair* ChField::deepest() const noexcept {
-  const ChPair* best = nullptr;
+const PartialPair* PlateField::deepest() const noexcept {
+  const PartialPair* best = nullptr;
   for (int k = 0; k < nPair_; ++k)
     if (!best || pairs_[static_cast<std::size_t>(k)].depth > best->depth) best = &pairs_[static_cast<std::size_t>(k)];
   return best;
 }
 
-void ChField::energy(double t) noexcept {
+void PlateField::energy(double t) noexcept {
   const std::size_t cells = cellsOf(G_);
   std::copy(E0_.begin(), E0_.end(), E_.begin());
   const double tt = std::isfinite(t) ? t : 0;
   for (int k = 0; k < nPair_; ++k) {
-    const ChPair& pr = pairs_[static_cast<std::size_t>(k)];
+    const PartialPair& pr = pairs_[static_cast<std::size_t>(k)];
     const auto f = static_cast<float>(2 * pr.w * std::cos(2 * kPi * pr.df * tt));
     const float* Zp = Z_[static_cast<std::size_t>(pr.p)].data();
     const float* Zq = Z_[static_cast<std::size_t>(pr.q)].data();
@@ -242,7 +242,7 @@ void ChField::energy(double t) noexcept {
   energised_ = true;
 }
 
-void ChField::gradient() noexcept {
+void PlateField::gradient() noexcept {
   const int G = G_;
   const auto half = static_cast<float>((G - 1) / 2.0);
   const auto full = static_cast<float>(G - 1);
@@ -274,7 +274,7 @@ void ChladniPlate::setSound(std::span<const Peak> peaks, std::int64_t version) {
                     });
   if (same) return;
   peaks_.assign(peaks.begin(), peaks.end());
-  top_ = d1Top(peaks_, CH_PARTIALS);
+  top_ = strongestPeaks(peaks_, CHLADNI_PARTIALS);
   // A new sound under an unchanged version number still rebuilds.
   version_ = version;
   for (auto& [G, rec] : fields_) rec->ver = -1;
@@ -285,9 +285,9 @@ bool ChladniPlate::current(int G) const noexcept {
   return it != fields_.end() && it->second->ver == version_ && version_ != -1;
 }
 
-ChField& ChladniPlate::field(int G) {
+PlateField& ChladniPlate::field(int G) {
   auto& rec = fields_[G];
-  if (!rec) rec = std::make_unique<ChField>(G);
+  if (!rec) rec = std::make_unique<PlateField>(G);
   if (rec->ver != version_ || version_ == -1) {
     rec->build(top_);
     rec->ver = version_;
@@ -296,15 +296,15 @@ ChField& ChladniPlate::field(int G) {
 }
 
 std::span<const float> ChladniPlate::energyGrid(int G, double t) {
-  ChField& F = field(G);
+  PlateField& F = field(G);
   F.energy(t);
   return F.E();
 }
 
 std::vector<float> chladniStillField(std::span<const Peak> peaks, double G) {
   int g = std::isfinite(G) ? static_cast<int>(std::min(4096.0, std::max(2.0, std::trunc(G)))) : 2;
-  ChField rec(g);
-  rec.build(d1Top(peaks, CH_PARTIALS));
+  PlateField rec(g);
+  rec.build(strongestPeaks(peaks, CHLADNI_PARTIALS));
   const auto E0 = rec.E0();
   return {E0.begin(), E0.end()};
 }
@@ -326,7 +326,7 @@ void ChladniSand::resize(int n) {
   vy_.assign(un, 0.f);
 }
 
-void ChladniSand::step(const ChField& F) noexcept {
+void ChladniSand::step(const PlateField& F) noexcept {
   const int G = F.side();
   const float* E = F.E().data();
   const float* GX = F.GX().data();
@@ -395,7 +395,7 @@ const std::array<std::uint32_t, 256>& chladniHeatTable() {
 
 void ChladniView::frame(int tier, double t, int sandW, int sandH) {
   const int G = chladniGridSide(tier);
-  ChField& F = plate_.field(G);
+  PlateField& F = plate_.field(G);
   const int N = chladniGrainCount(tier);
   if (sand_.count() != N) sand_.resize(N);
 
@@ -438,7 +438,7 @@ void ChladniView::frame(int tier, double t, int sandW, int sandH) {
 std::span<const float> ChladniView::symmetryEnergy(int tier) {
   const int G = chladniGridSide(tier);
   const bool fresh = plate_.current(G);
-  ChField& F = plate_.field(G);
+  PlateField& F = plate_.field(G);
   if (!fresh || !F.energised()) F.energy(0);
   return F.E();
 }

@@ -37,16 +37,16 @@
 
 namespace ondaleum::views {
 
-inline constexpr int CH_PARTIALS = 12;   // strongest partials that drive the plate
-inline constexpr int CH_ORDERS = 13;     // mode numbers 0..12
-inline constexpr int CH_PAIRS = CH_PARTIALS * (CH_PARTIALS - 1) / 2;
-inline constexpr double CH_BEAT_TAU = 0.015;   // s, the sand's averaging window
-inline constexpr double CH_MIN_PAIR_WEIGHT = 1e-3;
-inline constexpr std::uint32_t CH_SEED = 0x5eed;
+inline constexpr int CHLADNI_PARTIALS = 12;   // strongest partials that drive the plate
+inline constexpr int CHLADNI_ORDERS = 13;     // mode numbers 0..12
+inline constexpr int CHLADNI_PAIRS = CHLADNI_PARTIALS * (CHLADNI_PARTIALS - 1) / 2;
+inline constexpr double CHLADNI_BEAT_TAU = 0.015;   // s, the sand's averaging window
+inline constexpr double CHLADNI_MIN_PAIR_WEIGHT = 1e-3;
+inline constexpr std::uint32_t CHLADNI_SEED = 0x5eed;
 
 // One driven plate mode: sign s = +1 (φ⁺), −1 (φ⁻), 0 (φ⁺_mm); f its
 // frequency, Hz; d its shape's value at the drive point, with sign.
-struct ChMode {
+struct PlateMode {
   int m;
   int n;
   int s;
@@ -58,13 +58,13 @@ struct ChMode {
 double chladniF0() noexcept;
 
 // The driven modes, m ≤ n ≤ 12 without the rigid motions, ascending by (m, n).
-const std::vector<ChMode>& chladniModes();
+const std::vector<PlateMode>& chladniModes();
 
 // a·(H − 1)·(F11/fₙ)² when the resonance H exceeds 1, else 0.
 double chladniModalWeight(double a, double f, double fn) noexcept;
 
 // A mode number pair with its mode frequency, Hz.
-struct ChStrongMode {
+struct StrongMode {
   int m;
   int n;
   double f;
@@ -72,9 +72,9 @@ struct ChStrongMode {
 
 // The k mode number pairs with the largest |coefficient| over the partials
 // (each pair's largest), strongest first; pairs with coefficient 0 never.
-std::vector<ChStrongMode> chladniStrong(std::span<const core::Peak> top, int k);
+std::vector<StrongMode> chladniStrong(std::span<const core::Peak> top, int k);
 
-struct ChPair {
+struct PartialPair {
   int p;
   int q;
   double df;     // |f_p − f_q|, Hz
@@ -84,9 +84,9 @@ struct ChPair {
 
 // One field record: the response grids of a sound at grid side G, its
 // time-averaged energy and beat pairs, and the current energy and gradient.
-class ChField {
+class PlateField {
  public:
-  explicit ChField(int G);
+  explicit PlateField(int G);
 
   // Builds from the strongest-first partials (at most 12 are used).
   void build(std::span<const core::Peak> top);
@@ -98,14 +98,14 @@ class ChField {
   int side() const noexcept { return G_; }
   int partials() const noexcept { return np_; }
   double e0() const noexcept { return e0_; }
-  std::span<const ChPair> pairs() const noexcept { return {pairs_.data(), static_cast<std::size_t>(nPair_)}; }
+  std::span<const PartialPair> pairs() const noexcept { return {pairs_.data(), static_cast<std::size_t>(nPair_)}; }
   std::span<const float> E0() const noexcept { return E0_; }
   std::span<const float> E() const noexcept { return E_; }
   std::span<const float> GX() const noexcept { return GX_; }
   std::span<const float> GY() const noexcept { return GY_; }
   std::span<const float> Z(int p) const noexcept;
   // The deepest beat pair (the first on equal depths), or null.
-  const ChPair* deepest() const noexcept;
+  const PartialPair* deepest() const noexcept;
 
   // Whether energy() ran since the last build.
   bool energised() const noexcept { return energised_; }
@@ -116,12 +116,12 @@ class ChField {
   int G_;
   std::vector<float> C_;  // C[m·G + i] = cos(mπ·i/(G − 1))
   std::vector<float> T_;  // scratch 13 × G
-  std::array<std::vector<float>, CH_PARTIALS> Z_;
-  std::array<double, CH_PARTIALS> fz_{};
+  std::array<std::vector<float>, CHLADNI_PARTIALS> Z_;
+  std::array<double, CHLADNI_PARTIALS> fz_{};
   int np_ = 0;
   std::vector<float> E0_, E_, GX_, GY_;
   double e0_ = 0;
-  std::array<ChPair, CH_PAIRS> pairs_{};
+  std::array<PartialPair, CHLADNI_PAIRS> pairs_{};
   int nPair_ = 0;
   bool energised_ = false;
 };
@@ -137,7 +137,7 @@ class ChladniPlate {
   std::span<const core::Peak> top() const noexcept { return top_; }
 
   // The record at side G, rebuilt if it was built for another version.
-  ChField& field(int G);
+  PlateField& field(int G);
   // Whether the record at side G exists and is current.
   bool current(int G) const noexcept;
   // field(G), then its energy at t; the record's own array.
@@ -147,7 +147,7 @@ class ChladniPlate {
   std::vector<core::Peak> peaks_;
   std::vector<core::Peak> top_;
   std::int64_t version_ = 0;
-  std::map<int, std::unique_ptr<ChField>> fields_;
+  std::map<int, std::unique_ptr<PlateField>> fields_;
 };
 
 // The raw time-averaged energy E0 = Σ_p Z_p² on a G × G grid (G truncated,
@@ -163,12 +163,12 @@ std::vector<float> chladniStillField(std::span<const core::Peak> peaks, double G
 // velocity.
 class ChladniSand {
  public:
-  ChladniSand() : rng_(CH_SEED) {}
+  ChladniSand() : rng_(CHLADNI_SEED) {}
 
   // The first min(old, n) grains keep their positions, the rest are
   // scattered (x then y from the generator); all velocities restart at 0.
   void resize(int n);
-  void step(const ChField& F) noexcept;
+  void step(const PlateField& F) noexcept;
 
   int count() const noexcept { return static_cast<int>(x_.size()); }
   std::span<float> x() noexcept { return x_; }
@@ -177,7 +177,7 @@ class ChladniSand {
   std::span<float> vy() noexcept { return vy_; }
 
  private:
-  D1Rng rng_;
+  Rng rng_;
   std::vector<float> x_, y_, vx_, vy_;
 };
 

@@ -59,7 +59,7 @@ StillLayers chladniStillLayers(std::span<const float> E, int G, int half, std::u
   const double q = sorted[qi];
   const std::size_t h = static_cast<std::size_t>(half);
   std::vector<std::uint8_t> alpha(h * h, 0);
-  D1Rng rng(seed);
+  Rng rng(seed);
   for (int placed = 0, tries = 0; placed < kGrains && tries < kTries; ++tries) {
     const double x = rng.next();
     const double y = rng.next();

@@ -8,7 +8,7 @@
 //   heat  G × G: brass at opacity round(150·min(1, E_i/(2.5·Ē))^0.6), Ē the
 //         mean of E: the live sand view's glow, unquantised.
 //   sand  half × half: up to 2500 grains thrown in at most 200 000 tries,
-//         each try drawing x, y and u from D1Rng(seed) in that order. The
+//         each try drawing x, y and u from Rng(seed) in that order. The
 //         grain stays when u < 1 − e/q, e = E bilinear at (x·(G−1), y·(G−1))
 //         (lower cell capped at G − 2) and q the 12th percentile of E (the
 //         sorted value at ⌊0.12·(G² − 1)⌋); when q is 0, only where e is 0.

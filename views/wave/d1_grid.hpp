@@ -11,32 +11,32 @@
 
 namespace ondaleum::views {
 
-inline constexpr int D1_SYM_N = 64;
-inline constexpr int D1_SYM_CELLS = D1_SYM_N * D1_SYM_N;
+inline constexpr int SYM_N = 64;
+inline constexpr int SYM_CELLS = SYM_N * SYM_N;
 // Ring indices run 0..89 on a 64 × 64 grid; one spare slot.
-inline constexpr int D1_RING_SLOTS = 91;
+inline constexpr int RING_SLOTS = 91;
 
 // Rings half a cell wide around the grid centre (31.5, 31.5): cell k lies on
 // ring round(2·√((x − 31.5)² + (y − 31.5)²)), rounded half up. `n` counts
 // the cells of each ring (ring 0 is empty: no cell centre is that close).
-struct D1Ring {
-  std::array<std::uint8_t, D1_SYM_CELLS> idx;
-  std::array<std::int32_t, D1_RING_SLOTS> n;
+struct SymRings {
+  std::array<std::uint8_t, SYM_CELLS> idx;
+  std::array<std::int32_t, RING_SLOTS> n;
 };
 
-const D1Ring& d1Ring() noexcept;
+const SymRings& symRings() noexcept;
 
 // Bilinear resampling of a G × G grid onto 64 × 64: output cell (i, j)
 // samples the source at ((i + 0.5)(G − 1)/64, (j + 0.5)(G − 1)/64), so the
 // output covers the whole source, centred, at half-cell offsets.
 // Non-finite source cells count as 0. Returns false (and writes zeros) when
 // G < 2 or src holds fewer than G·G values.
-bool d1Resample(std::span<const float> src, int G, std::span<float, D1_SYM_CELLS> out) noexcept;
+bool resampleSym(std::span<const float> src, int G, std::span<float, SYM_CELLS> out) noexcept;
 
-// d1Resample followed by removing each ring's mean. The ring mean is what
+// resampleSym followed by removing each ring's mean. The ring mean is what
 // every rotation and mirror leaves unchanged; left in, a round central glow
 // correlates with itself under every rotation and a round figure reads as a
-// high order. Same failure rule as d1Resample.
-bool chladniSymmetryGrid(std::span<const float> E, int G, std::span<float, D1_SYM_CELLS> out) noexcept;
+// high order. Same failure rule as resampleSym.
+bool chladniSymmetryGrid(std::span<const float> E, int G, std::span<float, SYM_CELLS> out) noexcept;
 
 }  // namespace ondaleum::views

@@ -5,7 +5,7 @@
 
 namespace ondaleum::views {
 
-std::vector<core::Peak> d1Top(std::span<const core::Peak> peaks, int n) {
+std::vector<core::Peak> strongestPeaks(std::span<const core::Peak> peaks, int n) {
   std::vector<core::Peak> ok;
   ok.reserve(peaks.size());
   for (const core::Peak& p : peaks) {

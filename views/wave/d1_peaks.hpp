@@ -12,6 +12,6 @@ namespace ondaleum::views {
 // The entries whose f and a are finite and > 0, largest a first (equal
 // amplitudes keep their input order, which is by frequency), cut to the
 // first n. The input is never reordered.
-std::vector<core::Peak> d1Top(std::span<const core::Peak> peaks, int n);
+std::vector<core::Peak> strongestPeaks(std::span<const core::Peak> peaks, int n);
 
 }  // namespace ondaleum::views

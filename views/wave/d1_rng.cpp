@@ -2,7 +2,7 @@
 
 namespace ondaleum::views {
 
-double D1Rng::step(std::uint32_t& state) noexcept {
+double Rng::step(std::uint32_t& state) noexcept {
   // All arithmetic wraps modulo 2^32; >> is the logical shift.
   state += 0x6D2B79F5u;
   std::uint32_t t = state;
@@ -11,6 +11,6 @@ double D1Rng::step(std::uint32_t& state) noexcept {
   return static_cast<double>(t ^ (t >> 14)) / 4294967296.0;
 }
 
-double D1Rng::next() noexcept { return step(state_); }
+double Rng::next() noexcept { return step(state_); }
 
 }  // namespace ondaleum::views

@@ -8,9 +8,9 @@
 
 namespace ondaleum::views {
 
-class D1Rng {
+class Rng {
  public:
-  explicit constexpr D1Rng(std::uint32_t seed) noexcept : state_(seed) {}
+  explicit constexpr Rng(std::uint32_t seed) noexcept : state_(seed) {}
 
   // Next value in [0, 1): a 32-bit integer divided by 2^32.
   double next() noexcept;

@@ -7,32 +7,32 @@
 
 #include "core/interval.hpp"
 
-namespace ondaleum::views {
+namespace ondaleum::views::garden {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2 * kPi;
 // π·(3 − √5): the golden-angle step between wave azimuths.
-const double NR_GOLDEN = kPi * (3.0 - std::sqrt(5.0));
-constexpr int kSamples = NR_TABLE + 1;
-constexpr int kOrders = NR_MAX_ORDER + 1;
+const double GOLDEN_ANGLE = kPi * (3.0 - std::sqrt(5.0));
+constexpr int kSamples = TABLE_INTERVALS + 1;
+constexpr int kOrders = MAX_ORDER + 1;
 constexpr double kBg[3] = {11, 15, 23};  // PAL.bg
 
-double nrClamp(double v, double lo, double hi) noexcept {
+double clampTo(double v, double lo, double hi) noexcept {
   return std::isfinite(v) ? std::min(hi, std::max(lo, v)) : lo;
 }
 
 // Halves round toward +∞.
-std::uint32_t nrByte(double v) noexcept {
+std::uint32_t toByte(double v) noexcept {
   return static_cast<std::uint32_t>(std::min(255.0, std::floor(v + 0.5)));
 }
 
-std::uint32_t nrPack(double r, double g, double b) noexcept {
-  return 0xff000000u | (nrByte(b) << 16) | (nrByte(g) << 8) | nrByte(r);
+std::uint32_t packRgb(double r, double g, double b) noexcept {
+  return 0xff000000u | (toByte(b) << 16) | (toByte(g) << 8) | toByte(r);
 }
 
 // cos mθ and sin mθ for m = 0..13 by angle addition from cos θ, sin θ.
-void nrAngles(double c1, double s1, double* cosM, double* sinM) noexcept {
+void angleTerms(double c1, double s1, double* cosM, double* sinM) noexcept {
   cosM[0] = 1;
   sinM[0] = 0;
   for (int m = 1; m < kOrders; ++m) {
@@ -43,69 +43,69 @@ void nrAngles(double c1, double s1, double* cosM, double* sinM) noexcept {
 
 }  // namespace
 
-int nrGridSide(int tier) noexcept {
-  return NR_GRID[static_cast<std::size_t>(std::clamp(tier, 0, 3))];
+int gridSide(int tier) noexcept {
+  return GRID_SIDES[static_cast<std::size_t>(std::clamp(tier, 0, 3))];
 }
 
-double nrMaxHz(int n) noexcept {
-  return NR_C * (n - 1) / 16.0;
+double highestHz(int n) noexcept {
+  return WAVE_SPEED * (n - 1) / 16.0;
 }
 
-std::optional<NrRatio> nrRatio(double r) noexcept {
+std::optional<Ratio> smallRatio(double r) noexcept {
   if (!std::isfinite(r) || r < 1) return std::nullopt;
   const std::optional<core::Ratio> best = core::simplestRatioUpTo(r, 24, 12);
   if (!best) return std::nullopt;
   // The distance as the Garden's records have always given it, to the bit
   // (the core divides in the other order).
-  return NrRatio{best->p, best->q, std::fabs(1200.0 * std::log2(r * best->q / best->p))};
+  return Ratio{best->p, best->q, std::fabs(1200.0 * std::log2(r * best->q / best->p))};
 }
 
-double nrCoherence(double harmony) noexcept {
+double coherenceOf(double harmony) noexcept {
   const double h = std::isfinite(harmony) ? harmony : 50;
-  return 0.2 + 0.8 * nrClamp(h / 100, 0, 1);
+  return 0.2 + 0.8 * clampTo(h / 100, 0, 1);
 }
 
-NrModel nrPrepare(std::span<const NrPeak> peaks, double harmony, double rms, double maxHz) {
-  NrModel model;
-  std::vector<NrPeak> kept;
+Model prepare(std::span<const Peak> peaks, double harmony, double rms, double maxHz) {
+  Model model;
+  std::vector<Peak> kept;
   kept.reserve(peaks.size());
-  for (const NrPeak& p : peaks) {
+  for (const Peak& p : peaks) {
     if (std::isfinite(p.f) && std::isfinite(p.a) && p.f > 0 && p.a > 0 && !(p.f >= maxHz)) kept.push_back(p);
   }
-  std::stable_sort(kept.begin(), kept.end(), [](const NrPeak& x, const NrPeak& y) {
+  std::stable_sort(kept.begin(), kept.end(), [](const Peak& x, const Peak& y) {
     return x.a != y.a ? x.a > y.a : x.f < y.f;
   });
-  if (kept.size() > NR_PEAKS) kept.resize(NR_PEAKS);
+  if (kept.size() > MAX_WAVES) kept.resize(MAX_WAVES);
 
   double f0 = 0;
-  for (const NrPeak& p : kept) f0 = f0 == 0 ? p.f : std::min(f0, p.f);
+  for (const Peak& p : kept) f0 = f0 == 0 ? p.f : std::min(f0, p.f);
   model.f0 = f0;
 
   const bool taper = std::isfinite(maxHz);
   for (std::size_t j = 0; j < kept.size(); ++j) {
-    const NrPeak& p = kept[j];
-    NrWave w;
+    const Peak& p = kept[j];
+    Wave w;
     w.f = p.f;
     const double rel = p.f / f0;
-    w.ratio = nrRatio(rel);
+    w.ratio = smallRatio(rel);
     w.m = w.ratio ? std::min(12, w.ratio->p + w.ratio->q)
                   : std::min(12, 1 + static_cast<int>(std::floor(6 * std::log2(rel))));
     w.m = std::max(1, w.m);
     // Smoothstep over the top 15 % below the cutoff.
-    const double e = taper ? nrClamp((maxHz - p.f) / (0.15 * maxHz), 0, 1) : 1.0;
+    const double e = taper ? clampTo((maxHz - p.f) / (0.15 * maxHz), 0, 1) : 1.0;
     w.a = p.a * e * e * (3 - 2 * e);
-    w.phi = static_cast<double>(j) * NR_GOLDEN + kTwoPi * std::log2(rel);
-    w.k = kTwoPi * p.f / NR_C;
+    w.phi = static_cast<double>(j) * GOLDEN_ANGLE + kTwoPi * std::log2(rel);
+    w.k = kTwoPi * p.f / WAVE_SPEED;
     model.power += w.a * w.a;
     model.waves.push_back(w);
   }
   model.rms = std::isfinite(rms) ? std::max(0.0, rms) : std::sqrt(model.power / 2);
   model.gain = model.waves.empty() ? 0.0 : 1 - std::exp(-12 * model.rms);
-  model.coherence = nrCoherence(harmony);
+  model.coherence = coherenceOf(harmony);
   return model;
 }
 
-void nrBesselInto(double x, int m, std::span<double, 4> out) noexcept {
+void besselInto(double x, int m, std::span<double, 4> out) noexcept {
   m = std::max(0, m);
   if (std::fabs(x) < 1e-12) {
     out[0] = 1;
@@ -155,24 +155,24 @@ void nrBesselInto(double x, int m, std::span<double, 4> out) noexcept {
   out[3] = j1;
 }
 
-double nrBessel(int m, double x) noexcept {
+double bessel(int m, double x) noexcept {
   std::array<double, 4> v{};
-  nrBesselInto(x, m, v);
+  besselInto(x, m, v);
   return v[1];
 }
 
-NrSample nrFieldAt(const NrModel& model, double x, double y, double audioTime) noexcept {
-  NrSample s;
+Sample fieldAt(const Model& model, double x, double y, double audioTime) noexcept {
+  Sample s;
   const double r = std::hypot(x, y);
-  if (!(r < NR_DOMAIN / 2) || model.gain == 0) return s;
+  if (!(r < DISC_DIAMETER / 2) || model.gain == 0) return s;
   const double tau = std::isfinite(audioTime) ? audioTime : 0;
   const double theta = r > 0 ? std::atan2(y, x) : 0;
   std::array<double, 4> J{};
-  for (const NrWave& w : model.waves) {
-    nrBesselInto(w.k * r, w.m, J);
-    const double u = w.a * (J[1] * std::cos(w.m * theta - w.phi) + NR_J0_WEIGHT * J[0]);
+  for (const Wave& w : model.waves) {
+    besselInto(w.k * r, w.m, J);
+    const double u = w.a * (J[1] * std::cos(w.m * theta - w.phi) + J0_WEIGHT * J[0]);
     const double v = w.a * J[2] * std::sin((w.m + 1) * theta - w.phi);
-    const double ph = -kTwoPi * w.f * tau / NR_TIME;
+    const double ph = -kTwoPi * w.f * tau / TIME_SCALE;
     const double c = std::cos(ph), sn = std::sin(ph);
     s.re += u * c - v * sn;
     s.im += u * sn + v * c;
@@ -183,18 +183,18 @@ NrSample nrFieldAt(const NrModel& model, double x, double y, double audioTime) n
   return s;
 }
 
-std::vector<double> nrFieldGrid(const NrModel& model, int n, double audioTime) {
+std::vector<double> fieldGrid(const Model& model, int n, double audioTime) {
   if (n < 2) return std::vector<double>(std::max(0, n) * std::max(0, n), 0.0);
   std::vector<double> out(static_cast<std::size_t>(n) * n);
-  const double s = NR_DOMAIN / (n - 1);
+  const double s = DISC_DIAMETER / (n - 1);
   for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) out[static_cast<std::size_t>(y) * n + x] = nrFieldAt(model, x * s - 2, y * s - 2, audioTime).energy;
+    for (int x = 0; x < n; ++x) out[static_cast<std::size_t>(y) * n + x] = fieldAt(model, x * s - 2, y * s - 2, audioTime).energy;
   return out;
 }
 
-double nrGeometryScale(const NrModel& model) noexcept {
+double geometryScale(const Model& model) noexcept {
   if (!(model.f0 > 0)) return 0.14;
-  return nrClamp((NR_C / model.f0) / NR_DOMAIN * 0.48, 0.055, 0.2);
+  return clampTo((WAVE_SPEED / model.f0) / DISC_DIAMETER * 0.48, 0.055, 0.2);
 }
 
 namespace {
@@ -202,7 +202,7 @@ namespace {
 // The shading rule in precision T, with the contour bump exp(−x) (x = d²)
 // supplied by the caller.
 template <class T, class Bump>
-inline std::uint32_t nrShadeRule(T e, T gx, T gy, T coherence, T strength, Bump bump) noexcept {
+inline std::uint32_t shadeRule(T e, T gx, T gy, T coherence, T strength, Bump bump) noexcept {
   const T slope = std::sqrt(gx * gx + gy * gy);
   const T width = T(0.025) + std::min(T(0.09), T(0.085) * slope);
   const T d0 = (e - T(0.38)) / width;
@@ -244,15 +244,15 @@ const std::array<float, kBumpSteps + 2>& bumpTable() {
 
 }  // namespace
 
-std::uint32_t nrShade(double e, double gx, double gy, double coherence, double strength) noexcept {
-  return nrShadeRule<double>(e, gx, gy, coherence, strength, [](double x) { return std::exp(-x); });
+std::uint32_t shade(double e, double gx, double gy, double coherence, double strength) noexcept {
+  return shadeRule<double>(e, gx, gy, coherence, strength, [](double x) { return std::exp(-x); });
 }
 
 namespace {
 
-inline std::uint32_t nrShadeTabulated(float e, float gx, float gy, float coherence, float strength,
+inline std::uint32_t shadeTabulated(float e, float gx, float gy, float coherence, float strength,
                                       const float* t) noexcept {
-  return nrShadeRule<float>(e, gx, gy, coherence, strength, [t](float x) {
+  return shadeRule<float>(e, gx, gy, coherence, strength, [t](float x) {
     if (!(x < static_cast<float>(kBumpEnd))) return 0.f;
     const float p = x * static_cast<float>(kBumpSteps / kBumpEnd);
     const auto i = static_cast<std::size_t>(p);
@@ -263,22 +263,22 @@ inline std::uint32_t nrShadeTabulated(float e, float gx, float gy, float coheren
 
 }  // namespace
 
-std::uint32_t nrShadeFast(double e, double gx, double gy, double coherence, double strength) noexcept {
-  return nrShadeTabulated(static_cast<float>(e), static_cast<float>(gx), static_cast<float>(gy),
+std::uint32_t shadeFast(double e, double gx, double gy, double coherence, double strength) noexcept {
+  return shadeTabulated(static_cast<float>(e), static_cast<float>(gx), static_cast<float>(gy),
                           static_cast<float>(coherence), static_cast<float>(strength), bumpTable().data());
 }
 
 // ---------------------------------------------------------------------------
-// NrGarden
+// Path2D
 
-void NrGarden::setSound(std::span<const NrPeak> peaks, double harmony, double rms) {
+void Path2D::setSound(std::span<const Peak> peaks, double harmony, double rms) {
   peaks_.assign(peaks.begin(), peaks.end());
   harmony_ = harmony;
   rms_ = rms;
   soundPending_ = true;
 }
 
-void NrGarden::allocate(int n) {
+void Path2D::allocate(int n) {
   n_ = n;
   const std::size_t cells = static_cast<std::size_t>(n) * n;
   energy_.assign(cells, 0.f);
@@ -289,15 +289,15 @@ void NrGarden::allocate(int n) {
   insideIdx_.clear();
   cosM_.assign(cells * kOrders, 0.f);
   sinM_.assign(cells * kOrders, 0.f);
-  for (int j = 0; j < NR_PEAKS; ++j) {
+  for (int j = 0; j < MAX_WAVES; ++j) {
     u_[j].assign(cells, 0.f);
     v_[j].assign(cells, 0.f);
     table_[j].assign(kSamples * 4, 0.f);
     keyF_[j] = -1;
     keyM_[j] = -1;
   }
-  m_ = NR_SUPERSAMPLE * n;
-  pixels_.assign(static_cast<std::size_t>(m_) * m_, nrPack(kBg[0], kBg[1], kBg[2]));
+  m_ = SUPERSAMPLE * n;
+  pixels_.assign(static_cast<std::size_t>(m_) * m_, packRgb(kBg[0], kBg[1], kBg[2]));
   rel_.assign(cells, 0.f);
   gx_.assign(cells, 0.f);
   gy_.assign(cells, 0.f);
@@ -305,11 +305,11 @@ void NrGarden::allocate(int n) {
   band_.assign(cells, 0);
   sharp_.assign(static_cast<std::size_t>(n - 1) * (n - 1), 0);
 
-  const double s = NR_DOMAIN / (n - 1);
+  const double s = DISC_DIAMETER / (n - 1);
   // Every row of the image samples the same columns: their places on the grid.
   col_.resize(static_cast<std::size_t>(m_));
   for (int X = 0; X < m_; ++X) {
-    const double gxc = std::clamp((X + 0.5) / NR_SUPERSAMPLE - 0.5, 0.0, n - 1.0);
+    const double gxc = std::clamp((X + 0.5) / SUPERSAMPLE - 0.5, 0.0, n - 1.0);
     const double px = gxc * s - 2;
     const int i0 = std::min(n - 2, static_cast<int>(gxc));
     const double fx = gxc - i0;
@@ -321,7 +321,7 @@ void NrGarden::allocate(int n) {
       const std::size_t i = static_cast<std::size_t>(y) * n + x;
       const double px = x * s - 2, py = y * s - 2;
       const double r = std::hypot(px, py);
-      pos_[i] = static_cast<float>(std::min(767.9999, (r / 2) * NR_TABLE));
+      pos_[i] = static_cast<float>(std::min(767.9999, (r / 2) * TABLE_INTERVALS));
       const bool in = r < 2;
       inside_[i] = in;
       if (in) {
@@ -330,7 +330,7 @@ void NrGarden::allocate(int n) {
         aperture_[i] = static_cast<float>((1 - q) * (1 - q));
       }
       const double c1 = r > 0 ? px / r : 1, s1 = r > 0 ? py / r : 0;
-      nrAngles(c1, s1, cm, sm);
+      angleTerms(c1, s1, cm, sm);
       for (int m = 0; m < kOrders; ++m) {
         cosM_[m * cells + i] = static_cast<float>(cm[m]);
         sinM_[m * cells + i] = static_cast<float>(sm[m]);
@@ -342,17 +342,17 @@ void NrGarden::allocate(int n) {
   ++tableRevision_;
 }
 
-void NrGarden::rebuild() {
-  model_ = nrPrepare(peaks_, harmony_, rms_, nrMaxHz(n_));
+void Path2D::rebuild() {
+  model_ = prepare(peaks_, harmony_, rms_, highestHz(n_));
   const std::size_t cells = static_cast<std::size_t>(n_) * n_;
   std::fill(incoherent_.begin(), incoherent_.end(), 0.f);
   std::array<double, 4> J{};
   for (std::size_t j = 0; j < model_.waves.size(); ++j) {
-    const NrWave& w = model_.waves[j];
+    const Wave& w = model_.waves[j];
     std::vector<float>& tab = table_[j];
     if (keyF_[j] != w.f || keyM_[j] != w.m) {
       for (int i = 0; i < kSamples; ++i) {
-        nrBesselInto(w.k * 2.0 * i / NR_TABLE, w.m, J);
+        besselInto(w.k * 2.0 * i / TABLE_INTERVALS, w.m, J);
         for (int c = 0; c < 4; ++c) tab[i * 4 + c] = static_cast<float>(J[c]);
       }
       keyF_[j] = w.f;
@@ -378,7 +378,7 @@ void NrGarden::rebuild() {
       const double jm1 = a[2] + (b[2] - a[2]) * t;
       const double cosTerm = cm[i] * cphi + sm[i] * sphi;    // cos(mθ − φ)
       const double sinTerm = sm1[i] * cphi - cm1[i] * sphi;  // sin((m+1)θ − φ)
-      const double u = w.a * (jm * cosTerm + NR_J0_WEIGHT * j0);
+      const double u = w.a * (jm * cosTerm + J0_WEIGHT * j0);
       const double v = w.a * jm1 * sinTerm;
       U[i] = static_cast<float>(u);
       V[i] = static_cast<float>(v);
@@ -391,11 +391,11 @@ void NrGarden::rebuild() {
   ++tableRevision_;
 }
 
-void NrGarden::evaluate(double tau) {
+void Path2D::evaluate(double tau) {
   const std::size_t nw = model_.waves.size();
-  double c[NR_PEAKS], s[NR_PEAKS];
+  double c[MAX_WAVES], s[MAX_WAVES];
   for (std::size_t j = 0; j < nw; ++j) {
-    const double ph = -kTwoPi * model_.waves[j].f * tau / NR_TIME;
+    const double ph = -kTwoPi * model_.waves[j].f * tau / TIME_SCALE;
     c[j] = std::cos(ph);
     s[j] = std::sin(ph);
     phaseC_[j] = c[j];
@@ -423,8 +423,8 @@ void NrGarden::evaluate(double tau) {
   mean_ = sum / static_cast<double>(std::max<std::size_t>(1, insideIdx_.size()));
 }
 
-void NrGarden::shadeImage() {
-  const std::uint32_t bg = nrPack(kBg[0], kBg[1], kBg[2]);
+void Path2D::shadeImage() {
+  const std::uint32_t bg = packRgb(kBg[0], kBg[1], kBg[2]);
   std::fill(pixels_.begin(), pixels_.end(), bg);
   if (model_.gain == 0 || !(mean_ > 0)) return;
   const int n = n_;
@@ -443,7 +443,7 @@ void NrGarden::shadeImage() {
   }
   // The contours are thinner than a grid step: shading the nodes and
   // scaling the colours up would string them into beads. Cells that a
-  // contour line crosses or touches are shaded at NR_SUPERSAMPLE pixels per
+  // contour line crosses or touches are shaded at SUPERSAMPLE pixels per
   // step from the interpolated energy and gradient, so the lines stay
   // continuous; elsewhere the colour varies slowly and is interpolated
   // between the shaded nodes.
@@ -456,7 +456,7 @@ void NrGarden::shadeImage() {
   }
   for (int i : insideIdx_) {
     const double e = rel_[i];
-    nodeCol_[i] = nrShadeTabulated(static_cast<float>(e), gx_[i], gy_[i], static_cast<float>(gamma),
+    nodeCol_[i] = shadeTabulated(static_cast<float>(e), gx_[i], gy_[i], static_cast<float>(gamma),
                                    static_cast<float>(gain) * aperture_[i], bumps);
     // Which side of each contour level.
     band_[i] = static_cast<std::uint8_t>((e > 0.38) + (e > 1.12) + (e > 2.05));
@@ -481,9 +481,9 @@ void NrGarden::shadeImage() {
       sharp_[static_cast<std::size_t>(j) * (n - 1) + i] = crossed || steep ? 1 : 0;
     }
   const int m = m_;
-  const double step = NR_DOMAIN / (n - 1);
+  const double step = DISC_DIAMETER / (n - 1);
   for (int Y = 0; Y < m; ++Y) {
-    const double gyc = std::clamp((Y + 0.5) / NR_SUPERSAMPLE - 0.5, 0.0, n - 1.0);
+    const double gyc = std::clamp((Y + 0.5) / SUPERSAMPLE - 0.5, 0.0, n - 1.0);
     const int j0 = std::min(n - 2, static_cast<int>(gyc));
     const double fy = gyc - j0;
     const double py = gyc * step - 2;
@@ -519,21 +519,21 @@ void NrGarden::shadeImage() {
       };
       const double q = (r2 / 4) * (r2 / 4) * (r2 / 4) * (r2 / 4);  // (r/2)⁸
       const double aperture = (1 - q) * (1 - q);
-      row[X] = nrShadeTabulated(static_cast<float>(lerp(rel_)), static_cast<float>(lerp(gx_)), static_cast<float>(lerp(gy_)),
+      row[X] = shadeTabulated(static_cast<float>(lerp(rel_)), static_cast<float>(lerp(gx_)), static_cast<float>(lerp(gy_)),
                                 static_cast<float>(gamma), static_cast<float>(gain * aperture), bumps);
     }
   }
 }
 
-bool NrGarden::frame(int tier, double audioTime, double harmony, double rms, bool shade) {
-  const int n = nrGridSide(tier);
+bool Path2D::frame(int tier, double audioTime, double harmony, double rms, bool shade) {
+  const int n = gridSide(tier);
   if (n != n_) allocate(n);
   if (soundPending_ || !built_) rebuild();
   if (std::isfinite(rms)) {
     model_.rms = std::max(0.0, rms);
     model_.gain = model_.waves.empty() ? 0.0 : 1 - std::exp(-12 * model_.rms);
   }
-  model_.coherence = nrCoherence(harmony);
+  model_.coherence = coherenceOf(harmony);
   const double tau = std::isfinite(audioTime) ? audioTime : 0;
   if (drawn_ && tau == lastTau_ && model_.coherence == lastGamma_ && model_.gain == lastGain_) return false;
   evaluate(tau);
@@ -545,12 +545,12 @@ bool NrGarden::frame(int tier, double audioTime, double harmony, double rms, boo
   return true;
 }
 
-std::span<const float> NrGarden::radialTable(int j) const noexcept {
-  if (j < 0 || j >= NR_PEAKS) return {};
+std::span<const float> Path2D::radialTable(int j) const noexcept {
+  if (j < 0 || j >= MAX_WAVES) return {};
   return table_[static_cast<std::size_t>(j)];
 }
 
-std::span<const float, NrGarden::SYM_N * NrGarden::SYM_N> NrGarden::symmetryGrid() {
+std::span<const float, Path2D::SYM_N * Path2D::SYM_N> Path2D::symmetryGrid() {
   constexpr int S = SYM_N;
   if (!drawn_ || n_ < 2) {
     sym_.fill(0.f);
@@ -592,4 +592,4 @@ std::span<const float, NrGarden::SYM_N * NrGarden::SYM_N> NrGarden::symmetryGrid
   return sym_;
 }
 
-}  // namespace ondaleum::views
+}  // namespace ondaleum::views::garden

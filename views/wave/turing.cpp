@@ -134,7 +134,7 @@ void TuringView::seed(double t, bool wipe, bool spots, std::int64_t version) {
   const auto E = plate_.energyGrid(G, t);
   double mx = 0;
   for (float e : E) mx = std::max(mx, static_cast<double>(e));
-  const bool discs = spots || !(mx > 0) || params_.mix < TG_REGION_MIX;
+  const bool discs = spots || !(mx > 0) || params_.mix < TURING_REGION_MIX;
   std::fill(mask_.begin(), mask_.end(), 0);
   if (discs) {
     for (const auto& p : turingNodalSpots(E, G, mx)) {

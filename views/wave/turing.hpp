@@ -21,8 +21,8 @@
 
 namespace ondaleum::views {
 
-inline constexpr std::uint32_t TG_SEED = 0x7a11;
-inline constexpr double TG_REGION_MIX = 0.65;  // from here up, seeds cover the nodal lines
+inline constexpr std::uint32_t TURING_SEED = 0x7a11;
+inline constexpr double TURING_REGION_MIX = 0.65;  // from here up, seeds cover the nodal lines
 
 struct TuringParams {
   double mix;
@@ -54,7 +54,7 @@ struct TuringSeedState {
 
 class TuringView {
  public:
-  explicit TuringView(ChladniPlate& plate) : plate_(plate), rng_(TG_SEED) {}
+  explicit TuringView(ChladniPlate& plate) : plate_(plate), rng_(TURING_SEED) {}
 
   // One frame at loop time t: reallocate on a tier change (keeping the
   // pattern), reseed on a new sound version (at once for tones, wiping the
@@ -85,7 +85,7 @@ class TuringView {
 
  private:
   ChladniPlate& plate_;
-  D1Rng rng_;
+  Rng rng_;
   int G_ = 0;
   TuringParams params_{0.333, 0, 0};
   TuringSeedState seed_;

@@ -89,7 +89,7 @@ void WaterView::sync(std::span<const Peak> peaks, std::int64_t version, int tier
   version_ = version;
   tier_ = tier;
 
-  const auto top = d1Top(peaks, WA_PARTIALS);
+  const auto top = strongestPeaks(peaks, WATER_PARTIALS);
   sum_ = {};
   double total = 0, bestW = -1;
   int n = 0;

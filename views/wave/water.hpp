@@ -22,7 +22,7 @@
 
 namespace ondaleum::views {
 
-inline constexpr int WA_PARTIALS = 8;
+inline constexpr int WATER_PARTIALS = 8;
 
 // Wave number (rad/m) of the ripples driven by a partial of f Hz, by
 // Newton's method from the capillary guess (ω²/(σ/ρ))^(1/3).
@@ -73,8 +73,8 @@ class WaterView {
   int tier_ = -1;
   std::vector<std::uint8_t> mask_;      // opacity A per node
   std::vector<float> mx_, my_;          // static meniscus slope
-  std::array<std::vector<float>, WA_PARTIALS> S_;
-  std::array<double, WA_PARTIALS> nu_{}, w_{};
+  std::array<std::vector<float>, WATER_PARTIALS> S_;
+  std::array<double, WATER_PARTIALS> nu_{}, w_{};
   std::vector<float> h_, proxy_, rowC_, rowS_, colC_, colS_;
   std::vector<std::uint32_t> pixels_;
   WaterSummary sum_;

@@ -100,16 +100,16 @@ TEST(Harmonograph, WithoutRatioTheFigureNeverCloses) {
   h.build(0, 0, r);
   EXPECT_EQ(h.repeat(), 1);
   EXPECT_NEAR(h.sEnd(), 24 / r, 1e-12);
-  std::vector<float> pts(2 * HG_SAMPLES);
+  std::vector<float> pts(2 * HARMONOGRAPH_SAMPLES);
   h.points(h.drawPhase(), 600, 600, pts.data());
-  const double gap = std::hypot(pts[0] - pts[2 * HG_SAMPLES - 2], pts[1] - pts[2 * HG_SAMPLES - 1]);
+  const double gap = std::hypot(pts[0] - pts[2 * HARMONOGRAPH_SAMPLES - 2], pts[1] - pts[2 * HARMONOGRAPH_SAMPLES - 1]);
   EXPECT_GT(gap, 20);
 }
 
 TEST(Harmonograph, PointsFollowTheFormula) {
   Harmonograph h;
   h.build(3, 2, NAN);
-  std::vector<float> pts(2 * HG_SAMPLES);
+  std::vector<float> pts(2 * HARMONOGRAPH_SAMPLES);
   const double phase = 0.7;
   h.points(phase, 800, 600, pts.data());
   const double d = std::log(4.0) / 8;

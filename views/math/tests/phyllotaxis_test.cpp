@@ -100,8 +100,8 @@ TEST(Phyllotaxis, SymmetryGridOfTheFifthHasTwoSpokes) {
   Grid g = p.symmetryGrid();
   // Two spokes along the horizontal axis: bright left and right of the
   // centre, dark above and below it.
-  EXPECT_GT(g[32 * GN + 50], g[50 * GN + 32] + 0.3f);
-  EXPECT_GT(g[32 * GN + 13], g[13 * GN + 32] + 0.3f);
+  EXPECT_GT(g[32 * GRID_SIDE + 50], g[50 * GRID_SIDE + 32] + 0.3f);
+  EXPECT_GT(g[32 * GRID_SIDE + 13], g[13 * GRID_SIDE + 32] + 0.3f);
 }
 
 }  // namespace

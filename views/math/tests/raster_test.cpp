@@ -49,23 +49,23 @@ TEST(Raster, StepDtAndBeatRate) {
 }
 
 TEST(Raster, SplatIsBilinearAndSkipsTheBorder) {
-  std::array<float, GN_CELLS> a{};
+  std::array<float, GRID_CELLS> a{};
   Grid g(a);
   splat(g, 10.5, 20.5, 1);  // a cell centre: all ink in one cell
-  EXPECT_FLOAT_EQ(a[20 * GN + 10], 1);
+  EXPECT_FLOAT_EQ(a[20 * GRID_SIDE + 10], 1);
   splat(g, 11.0, 20.5, 2);  // halfway between two cells
-  EXPECT_FLOAT_EQ(a[20 * GN + 10], 2);
-  EXPECT_FLOAT_EQ(a[20 * GN + 11], 1);
+  EXPECT_FLOAT_EQ(a[20 * GRID_SIDE + 10], 2);
+  EXPECT_FLOAT_EQ(a[20 * GRID_SIDE + 11], 1);
   const std::array<std::array<double, 2>, 6> edge = {{{0.4, 32}, {32, 0.2}, {63.6, 32}, {32, 63.9}, {-3, 10}, {kNaN, 5}}};
-  std::array<float, GN_CELLS> b{};
+  std::array<float, GRID_CELLS> b{};
   for (const auto& p : edge) splat(Grid(b), p[0], p[1], 1);
   for (float v : b) ASSERT_EQ(v, 0);
   splat(Grid(b), 63.4, 63.4, 1);  // first cell (62, 62): still inside
-  EXPECT_GT(b[63 * GN + 63], 0);
+  EXPECT_GT(b[63 * GRID_SIDE + 63], 0);
 }
 
 TEST(Raster, RasterLineInksTheArcLength) {
-  std::array<float, GN_CELLS> a{};
+  std::array<float, GRID_CELLS> a{};
   const float pts[] = {0.25f, 0.5f, 0.75f, 0.5f, 0.75f, 0.25f};  // 32 + 16 cells
   rasterLine(Grid(a), pts, 3, 1, 0);
   double ink = 0;
@@ -74,15 +74,15 @@ TEST(Raster, RasterLineInksTheArcLength) {
 }
 
 TEST(Raster, FinishMapsToTheUnitRangeAndKeepsFlatGridsZero) {
-  std::array<float, GN_CELLS> zero{};
+  std::array<float, GRID_CELLS> zero{};
   finish(Grid(zero));
   for (float v : zero) ASSERT_EQ(v, 0);
-  std::array<float, GN_CELLS> flat;
+  std::array<float, GRID_CELLS> flat;
   flat.fill(3);
   finish(Grid(flat));
   for (float v : flat) ASSERT_EQ(v, 0);
 
-  std::array<float, GN_CELLS> a{};
+  std::array<float, GRID_CELLS> a{};
   splat(Grid(a), 20.5, 30.5, 5);
   splat(Grid(a), 44.5, 30.5, 2);
   finish(Grid(a));
@@ -93,23 +93,23 @@ TEST(Raster, FinishMapsToTheUnitRangeAndKeepsFlatGridsZero) {
   }
   EXPECT_EQ(lo, 0);
   EXPECT_EQ(hi, 1);
-  EXPECT_EQ(a[30 * GN + 20], 1);  // the strongest ink stays the brightest
+  EXPECT_EQ(a[30 * GRID_SIDE + 20], 1);  // the strongest ink stays the brightest
 }
 
 TEST(Raster, FinishRemovesARoundDisc) {
   // A filled disc is the same at every angle: nothing of it may survive.
-  std::array<float, GN_CELLS> a{};
-  for (int j = 0; j < GN; ++j)
-    for (int i = 0; i < GN; ++i)
-      if (std::hypot(i + 0.5 - 32, j + 0.5 - 32) < 20) a[j * GN + i] = 1;
-  std::array<float, GN_CELLS> b = a;
+  std::array<float, GRID_CELLS> a{};
+  for (int j = 0; j < GRID_SIDE; ++j)
+    for (int i = 0; i < GRID_SIDE; ++i)
+      if (std::hypot(i + 0.5 - 32, j + 0.5 - 32) < 20) a[j * GRID_SIDE + i] = 1;
+  std::array<float, GRID_CELLS> b = a;
   splat(Grid(b), 40.5, 32.5, 4);  // plus one off-centre dot
   finish(Grid(b));
-  EXPECT_EQ(b[32 * GN + 40], 1);
+  EXPECT_EQ(b[32 * GRID_SIDE + 40], 1);
   double far = 0;
-  for (int j = 0; j < GN; ++j)
-    for (int i = 0; i < GN; ++i)
-      if (std::hypot(i + 0.5 - 40, j + 0.5 - 32) > 6) far = std::max(far, std::fabs(b[j * GN + i] - b[0]) * 1.0);
+  for (int j = 0; j < GRID_SIDE; ++j)
+    for (int i = 0; i < GRID_SIDE; ++i)
+      if (std::hypot(i + 0.5 - 40, j + 0.5 - 32) > 6) far = std::max(far, std::fabs(b[j * GRID_SIDE + i] - b[0]) * 1.0);
   EXPECT_LT(far, 0.35);  // the disc's edge is far weaker than the dot
 }
 

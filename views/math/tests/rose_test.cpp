@@ -31,7 +31,7 @@ TEST(Rose, PetalsAndSpanFollowTheParityOfPQ) {
 
 TEST(Rose, FallbackFindsTheNearestFractionWithSmallTerms) {
   EXPECT_EQ(roFallback(1.5).p, 3);
-  const RoFraction phi = roFallback((1 + std::sqrt(5.0)) / 2);
+  const RoseFraction phi = roFallback((1 + std::sqrt(5.0)) / 2);
   EXPECT_EQ(phi.p, 21);  // 21/13 beats 34/21 (terms up to 32)
   EXPECT_EQ(phi.q, 13);
   Rose r;

@@ -6,33 +6,33 @@
 
 #include "views/measure/bands.hpp"
 
-namespace ondaleum::views::measure {
+namespace ondaleum::views::measure::bands {
 namespace {
 
-SpFeatures analytic() {
-  SpFeatures f;
+Features analytic() {
+  Features f;
   f.present = true;
   f.rmsDb = NAN;
   return f;
 }
 
-TEST(SpBands, AnIdealToneSpreadsOverSixBands) {
-  const std::vector<SpPeak> one = {{440, 1}};
-  const std::vector<SpPeak> unison = {{440, 0.5}, {440.004, 0.5}};
+TEST(Bands, AnIdealToneSpreadsOverSixBands) {
+  const std::vector<Peak> one = {{440, 1}};
+  const std::vector<Peak> unison = {{440, 0.5}, {440.004, 0.5}};
   for (const auto* peaks : {&one, &unison}) {
-    const SpSnapshot s = spLogBands(analytic(), *peaks);
+    const Snapshot s = logBands(analytic(), *peaks);
     const double want[] = {0.000, 0.006, 0.310, 0.637, 0.048, 0.000};
     for (int j = 0; j < 6; ++j) EXPECT_NEAR(s.power[29 + j], want[j], 0.0006) << "band " << 29 + j;
     EXPECT_EQ(s.strongest, 32);
     EXPECT_NEAR(s.edges[32], 431, 0.5);
     EXPECT_NEAR(s.edges[33], 474, 0.5);
     EXPECT_EQ(std::lround(s.strongestHz), 452);
-    EXPECT_EQ(s.source, SpSource::analytic);
+    EXPECT_EQ(s.source, Source::analytic);
     EXPECT_EQ(s.gain, 0.75);
   }
 }
 
-TEST(SpBands, MeasuredPowerOutsideTheRangeCountsOnlyInTheTotal) {
+TEST(Bands, MeasuredPowerOutsideTheRangeCountsOnlyInTheTotal) {
   // Bins of 1 Hz: power at 19 Hz, 100 Hz and 21 kHz, equal parts.
   std::vector<double> power(21001, 0.0);
   power[19] = 1;
@@ -41,50 +41,50 @@ TEST(SpBands, MeasuredPowerOutsideTheRangeCountsOnlyInTheTotal) {
   power[0] = 50;     // the DC bin is never counted
   power[500] = NAN;  // skipped
   power[600] = -1;   // skipped
-  SpFeatures f;
+  Features f;
   f.present = true;
   f.measured = true;
   f.rmsDb = -12;
   f.power = power;
   f.binHz = 1;
-  const SpSnapshot s = spLogBands(f, {});
+  const Snapshot s = logBands(f, {});
   double sum = 0;
   for (float v : s.power) sum += v;
   EXPECT_NEAR(sum, 1 / 3.0, 1e-6);
   EXPECT_NEAR(s.power[static_cast<std::size_t>(s.strongest)], 1 / 3.0, 1e-6);
-  EXPECT_EQ(s.source, SpSource::measured);
+  EXPECT_EQ(s.source, Source::measured);
   EXPECT_NEAR(s.gain, 1.0, 1e-12);  // (−12 + 70)/58
 }
 
-TEST(SpBands, SilenceAndMissingDataAreTold) {
+TEST(Bands, SilenceAndMissingDataAreTold) {
   struct Case {
     const char* name;
-    SpFeatures f;
-    std::vector<SpPeak> peaks;
+    Features f;
+    std::vector<Peak> peaks;
     bool available, silent;
-    SpSource source;
+    Source source;
   };
-  SpFeatures quiet = analytic();
+  Features quiet = analytic();
   quiet.measured = true;
   quiet.rmsDb = -75;
-  SpFeatures minusInf = quiet;
+  Features minusInf = quiet;
   minusInf.rmsDb = -std::numeric_limits<double>::infinity();
-  SpFeatures off = analytic();
+  Features off = analytic();
   off.availableFalse = true;
-  SpFeatures flagged = analytic();
+  Features flagged = analytic();
   flagged.silent = true;
-  const std::vector<SpPeak> tone = {{440, 1}};
+  const std::vector<Peak> tone = {{440, 1}};
   const Case cases[] = {
-      {"no record, no tones", SpFeatures{}, {}, false, true, SpSource::unavailable},
-      {"no record, tones", SpFeatures{}, tone, true, false, SpSource::analytic},
-      {"not available", off, tone, false, true, SpSource::unavailable},
-      {"-75 dBFS", quiet, tone, true, true, SpSource::measured},
-      {"-inf dBFS", minusInf, tone, true, true, SpSource::measured},
-      {"silent flag", flagged, tone, true, true, SpSource::analytic},
-      {"invalid peaks only", analytic(), {{NAN, 1}, {440, 2e6}, {-5, 1}}, true, true, SpSource::analytic},
+      {"no record, no tones", Features{}, {}, false, true, Source::unavailable},
+      {"no record, tones", Features{}, tone, true, false, Source::analytic},
+      {"not available", off, tone, false, true, Source::unavailable},
+      {"-75 dBFS", quiet, tone, true, true, Source::measured},
+      {"-inf dBFS", minusInf, tone, true, true, Source::measured},
+      {"silent flag", flagged, tone, true, true, Source::analytic},
+      {"invalid peaks only", analytic(), {{NAN, 1}, {440, 2e6}, {-5, 1}}, true, true, Source::analytic},
   };
   for (const auto& c : cases) {
-    const SpSnapshot s = spLogBands(c.f, c.peaks);
+    const Snapshot s = logBands(c.f, c.peaks);
     EXPECT_EQ(s.available, c.available) << c.name;
     EXPECT_EQ(s.silent, c.silent) << c.name;
     EXPECT_EQ(s.source, c.source) << c.name;
@@ -93,17 +93,17 @@ TEST(SpBands, SilenceAndMissingDataAreTold) {
       EXPECT_EQ(s.strongestHz, 0) << c.name;
     }
   }
-  EXPECT_EQ(spLogBands(quiet, tone).gain, 0);
+  EXPECT_EQ(logBands(quiet, tone).gain, 0);
 }
 
-TEST(SpBands, HeightsAndArguments) {
-  EXPECT_EQ(spHeight(0), 0);
-  EXPECT_DOUBLE_EQ(spHeight(1), 1);
-  EXPECT_NEAR(spHeight(0.01), 0.29, 0.005);
-  EXPECT_NEAR(spHeight(0.1), 0.63, 0.005);
-  EXPECT_EQ(spHeight(-1), 0);
-  EXPECT_EQ(spHeight(NAN), 0);
-  const SpSnapshot s = spLogBands({}, {}, 1000, -1, 5);
+TEST(Bands, HeightsAndArguments) {
+  EXPECT_EQ(heightOf(0), 0);
+  EXPECT_DOUBLE_EQ(heightOf(1), 1);
+  EXPECT_NEAR(heightOf(0.01), 0.29, 0.005);
+  EXPECT_NEAR(heightOf(0.1), 0.63, 0.005);
+  EXPECT_EQ(heightOf(-1), 0);
+  EXPECT_EQ(heightOf(NAN), 0);
+  const Snapshot s = logBands({}, {}, 1000, -1, 5);
   EXPECT_EQ(s.count, 256);
   EXPECT_EQ(s.edges.front(), 20);
   EXPECT_NEAR(s.edges.back(), 20000, 1e-6);
@@ -111,4 +111,4 @@ TEST(SpBands, HeightsAndArguments) {
 }
 
 }  // namespace
-}  // namespace ondaleum::views::measure
+}  // namespace ondaleum::views::measure::bands

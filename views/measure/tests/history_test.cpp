@@ -5,21 +5,21 @@
 
 #include "views/measure/history.hpp"
 
-namespace ondaleum::views::measure {
+namespace ondaleum::views::measure::bands {
 namespace {
 
-SpSnapshot snap(double level = 0.5, bool available = true, bool silent = false) {
-  SpSnapshot s;
-  s.count = SP_BANDS;
-  s.power.assign(SP_BANDS, 0.01f);
+Snapshot snap(double level = 0.5, bool available = true, bool silent = false) {
+  Snapshot s;
+  s.count = COUNT;
+  s.power.assign(COUNT, 0.01f);
   s.available = available;
   s.silent = silent;
   s.gain = level;
   return s;
 }
 
-TEST(SpHistory, PauseAddsNothingResumeAddsAgain) {
-  SpHistory h;
+TEST(History, PauseAddsNothingResumeAddsAgain) {
+  History h;
   EXPECT_TRUE(h.push(snap(), 1.0, "file:1", 1));
   for (int i = 0; i < 50; ++i) EXPECT_FALSE(h.push(snap(), 1.0, "file:1", 2 + i));
   EXPECT_EQ(h.size(), 1);
@@ -29,7 +29,7 @@ TEST(SpHistory, PauseAddsNothingResumeAddsAgain) {
   EXPECT_EQ(h.size(), 2);
 }
 
-TEST(SpHistory, SeeksJumpsAndNewKeysStartAfresh) {
+TEST(History, SeeksJumpsAndNewKeysStartAfresh) {
   struct Case {
     const char* name;
     double t;
@@ -44,20 +44,20 @@ TEST(SpHistory, SeeksJumpsAndNewKeysStartAfresh) {
       {"other source", 2.1, "tones:1", 1},
   };
   for (const auto& c : cases) {
-    SpHistory h;
+    History h;
     h.push(snap(), 1.9, "file:1", 1);
     h.push(snap(), 2.0, "file:1", 2);
     h.push(snap(), c.t, c.key, 3);
     EXPECT_EQ(h.size(), c.wantSize) << c.name;
   }
-  SpHistory h;  // a new key empties the rows even when nothing can be added
+  History h;  // a new key empties the rows even when nothing can be added
   h.push(snap(), 1.0, "file:1", 1);
   EXPECT_FALSE(h.push(snap(0, false), 0, "file:2", 2));
   EXPECT_EQ(h.size(), 0);
 }
 
-TEST(SpHistory, AgesByAudioTimeAndCapacity) {
-  SpHistory h;
+TEST(History, AgesByAudioTimeAndCapacity) {
+  History h;
   double t = 0;
   h.push(snap(), t, "tones:0", 0);
   for (int i = 1; i <= 4; ++i) h.push(snap(), t += 0.5, "tones:0", i);
@@ -67,25 +67,25 @@ TEST(SpHistory, AgesByAudioTimeAndCapacity) {
   EXPECT_EQ(h.rowTime(0), 0);  // exactly 8 s older: kept
   h.push(snap(), 8.5, "tones:0", rev++);
   EXPECT_EQ(h.rowTime(0), 0.5);
-  SpHistory full;
+  History full;
   for (int i = 0; i < 130; ++i) full.push(snap(), i * 0.0667, "f:1", i);
-  EXPECT_EQ(full.size(), SP_ROWS);
+  EXPECT_EQ(full.size(), HISTORY_ROWS);
   EXPECT_NEAR(full.rowTime(0), 10 * 0.0667, 1e-9);
 }
 
-TEST(SpHistory, SilentRowsAreRealDataAtLevelZero) {
-  SpHistory h;
+TEST(History, SilentRowsAreRealDataAtLevelZero) {
+  History h;
   EXPECT_TRUE(h.push(snap(0.8, true, true), 0.5, "file:1", 1));
   EXPECT_EQ(h.rowLevel(0), 0);
   EXPECT_TRUE(h.push(snap(0.8), 0.6, "file:1", 2));
   EXPECT_EQ(h.rowLevel(1), 0.8);
   EXPECT_FALSE(h.push(snap(), -1, "file:1", 3));
   EXPECT_FALSE(h.push(snap(), NAN, "file:1", 3));
-  SpSnapshot wrong = snap();
+  Snapshot wrong = snap();
   wrong.power.resize(10);
   EXPECT_FALSE(h.push(wrong, 0.9, "file:1", 3));
   EXPECT_EQ(h.size(), 2);
 }
 
 }  // namespace
-}  // namespace ondaleum::views::measure
+}  // namespace ondaleum::views::measure::bands

@@ -84,13 +84,13 @@ TEST(WiField, GpuAndGridAgreeAwayFromTheSeams) {
 TEST(WiGpu, PhasesAreReducedInDoublePrecision) {
   const std::vector<WvPeak> peaks = {{4000, 1}};
   const WvModel m = wiPrepare(peaks, INFINITY, NAN, false);
-  std::array<float, 4 * WV_COUNT> u{};
+  std::array<float, 4 * MAX_PARTIALS> u{};
   wiGpuWaves(m, 600.0, u);
-  const double want = std::fmod(-WV_TAU * 4000 * 600 / 512, WV_TAU);
+  const double want = std::fmod(-TAU * 4000 * 600 / 512, TAU);
   EXPECT_NEAR(u[3], want, 1e-5);
   EXPECT_LE(u[3], 0);  // the sign is kept
   EXPECT_EQ(u[4], 0);  // unused slots are zero
-  EXPECT_NEAR(u[1], WV_TAU * 4000 / 343, 1e-3);
+  EXPECT_NEAR(u[1], TAU * 4000 / 343, 1e-3);
 }
 
 TEST(FourierOrbits, TrailClosesFrom128Hz) {
@@ -103,10 +103,10 @@ TEST(FourierOrbits, TrailClosesFrom128Hz) {
     double turned = 0;
     for (int i = 1; i < 640; ++i) {
       EXPECT_NEAR(std::hypot(trail[2 * i], trail[2 * i + 1]), 1, 1e-5);
-      turned += std::remainder(std::atan2(trail[2 * i + 1], trail[2 * i]) - std::atan2(trail[2 * i - 1], trail[2 * i - 2]), WV_TAU);
+      turned += std::remainder(std::atan2(trail[2 * i + 1], trail[2 * i]) - std::atan2(trail[2 * i - 1], trail[2 * i - 2]), TAU);
     }
-    EXPECT_NEAR(turned / WV_TAU, 4 * f / 512, 1e-4) << f;
-    EXPECT_EQ(turned / WV_TAU >= 1 - 1e-9, f >= 128) << f;
+    EXPECT_NEAR(turned / TAU, 4 * f / 512, 1e-4) << f;
+    EXPECT_EQ(turned / TAU >= 1 - 1e-9, f >= 128) << f;
   }
 }
 
@@ -115,7 +115,7 @@ TEST(FourierOrbits, EqualPartialsAtFAnd2FLoopThroughTheCentre) {
   const WvModel m = foPrepare(two, NAN, false);
   const double period = 512 / 200.0;
   // Closed: one period later the endpoint is back.
-  const FoPoint a = foPointAt(m, 1.0), b = foPointAt(m, 1.0 + period);
+  const OrbitPoint a = foPointAt(m, 1.0), b = foPointAt(m, 1.0 + period);
   EXPECT_NEAR(a.x, b.x, 1e-9);
   EXPECT_NEAR(a.y, b.y, 1e-9);
   // Once per period the sum passes through the centre.
@@ -124,7 +124,7 @@ TEST(FourierOrbits, EqualPartialsAtFAnd2FLoopThroughTheCentre) {
   double prev = 1e9;
   bool falling = false;
   for (int i = 0; i <= steps; ++i) {
-    const FoPoint z = foPointAt(m, period * i / steps);
+    const OrbitPoint z = foPointAt(m, period * i / steps);
     const double r = std::hypot(z.x, z.y);
     if (r > prev && falling && prev < 1e-3) ++zeros;
     falling = r < prev;

@@ -16,12 +16,12 @@
 
 namespace {
 
-using namespace ondaleum::views;
+using namespace ondaleum::views::garden;
 using Clock = std::chrono::steady_clock;
 
-std::vector<NrPeak> fifth() {
+std::vector<Peak> fifth() {
   const double f1 = 440 * std::pow(2.0, -9 / 12.0), f2 = f1 * std::pow(2.0, 7 / 12.0);
-  std::vector<NrPeak> p;
+  std::vector<Peak> p;
   for (int k = 1; k <= 6; ++k) {
     p.push_back({f1 * k, 1.0 / k});
     p.push_back({f2 * k, 1.0 / k});
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   const char* names[] = {"Low", "Medium", "High", "Ultra"};
   for (int tier = 0; tier < 4; ++tier) {
     for (const bool rebuild : {false, true}) {
-      NrGarden g;
+      Path2D g;
       auto peaks = fifth();
       g.setSound(peaks, 86.5, 0.1);
       g.frame(tier, 0, 86.5, 0.1);

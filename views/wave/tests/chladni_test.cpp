@@ -18,7 +18,7 @@ TEST(ChladniPlate, ModesDrivenAtTheCentre) {
   EXPECT_NEAR(chladniF0(), 41.7, 0.05);
   const auto& modes = chladniModes();
   ASSERT_EQ(modes.size(), 27u);
-  for (const ChMode& m : modes) {
+  for (const PlateMode& m : modes) {
     EXPECT_EQ(m.m % 2, 0);
     EXPECT_EQ(m.n % 2, 0);
     EXPECT_GE(m.s, 0) << "only φ⁺ responds at the centre";
@@ -28,7 +28,7 @@ TEST(ChladniPlate, ModesDrivenAtTheCentre) {
   struct Row { int m, n; double f; };
   const Row rows[] = {{0, 2, 162}, {2, 2, 333}, {0, 4, 646}, {2, 4, 808}, {4, 4, 1334}, {0, 6, 1455}};
   for (const Row& r : rows) {
-    const auto it = std::find_if(modes.begin(), modes.end(), [&](const ChMode& m) { return m.m == r.m && m.n == r.n; });
+    const auto it = std::find_if(modes.begin(), modes.end(), [&](const PlateMode& m) { return m.m == r.m && m.n == r.n; });
     ASSERT_NE(it, modes.end());
     EXPECT_NEAR(it->f, r.f, 1.5) << r.m << "," << r.n;
   }
@@ -55,7 +55,7 @@ TEST(ChladniPlate, UnisonOnA4DrivesTwoModes) {
   EXPECT_EQ(strong[1].n, 4);
   EXPECT_NEAR(strong[1].f, 646.5, 1);
   EXPECT_TRUE(chladniStrong(std::vector<Peak>{}, 2).empty());
-  ChField F(64);
+  PlateField F(64);
   F.build(peaks);
   EXPECT_EQ(F.partials(), 1);
   EXPECT_EQ(F.deepest(), nullptr);  // nothing beats
@@ -65,10 +65,10 @@ TEST(ChladniPlate, BeatDepthFollowsTheWindow) {
   struct Case { double df; bool kept; double depth; };
   for (const Case c : {Case{2, true, 0.98}, Case{10, true, 0.64}, Case{50, false, 0}}) {
     const std::vector<Peak> top{{440, 1}, {440 + c.df, 1}};
-    ChField F(96);
+    PlateField F(96);
     F.build(top);
     ASSERT_EQ(F.partials(), 2);
-    const ChPair* p = F.deepest();
+    const PartialPair* p = F.deepest();
     if (!c.kept) {
       EXPECT_EQ(p, nullptr) << c.df;
       continue;
@@ -81,7 +81,7 @@ TEST(ChladniPlate, BeatDepthFollowsTheWindow) {
 
 TEST(ChladniPlate, EnergyIsNormalisedAndBeats) {
   const std::vector<Peak> top{{440, 1}, {442, 1}};
-  ChField F(64);
+  PlateField F(64);
   F.build(top);
   F.energy(0);
   const std::vector<float> a(F.E().begin(), F.E().end());
@@ -95,7 +95,7 @@ TEST(ChladniPlate, EnergyIsNormalisedAndBeats) {
   for (std::size_t i = 0; i < a.size(); ++i) diff += std::fabs(a[i] - F.E()[i]);
   EXPECT_GT(diff / static_cast<double>(a.size()), 0.01);
   // Silence: all zeros.
-  ChField S(32);
+  PlateField S(32);
   S.build({});
   S.energy(1);
   EXPECT_TRUE(std::all_of(S.E().begin(), S.E().end(), [](float v) { return v == 0; }));
@@ -103,7 +103,7 @@ TEST(ChladniPlate, EnergyIsNormalisedAndBeats) {
 
 TEST(ChladniPlate, WeakPartialUnderThreePercentAddsNothing) {
   // 333 Hz rings the (2,2) mode; a partial at 1 % of its level adds nothing.
-  ChField alone(48), with(48);
+  PlateField alone(48), with(48);
   alone.build(std::vector<Peak>{{333, 1}});
   with.build(std::vector<Peak>{{333, 1}, {700, 0.01}});
   EXPECT_EQ(with.partials(), 1);
@@ -147,7 +147,7 @@ TEST(ChladniPlate, StillFieldLeavesTheLivePlateAlone) {
 TEST(ChladniPlate, RecordsRebuildOnlyOnANewVersion) {
   ChladniPlate plate;
   plate.setSound(std::vector<Peak>{{333, 1}}, 1);
-  ChField& a = plate.field(48);
+  PlateField& a = plate.field(48);
   EXPECT_TRUE(plate.current(48));
   plate.setSound(std::vector<Peak>{{333, 1}}, 1);
   EXPECT_TRUE(plate.current(48));
@@ -174,7 +174,7 @@ TEST(ChladniSand, TierChangeKeepsTheFirstGrains) {
 }
 
 TEST(ChladniSand, EdgesMirrorAndSilenceOnlyDamps) {
-  ChField silent(16);
+  PlateField silent(16);
   silent.build({});
   silent.energy(0);
   silent.gradient();
@@ -202,7 +202,7 @@ TEST(ChladniSand, GrainsGatherOnTheNodalLines) {
   plate.setSound(std::vector<Peak>{{333, 1}}, 1);
   ChladniView view(plate);
   for (int f = 0; f < 240; ++f) view.frame(0, f / 60.0, 96, 96);
-  const ChField& F = plate.field(96);
+  const PlateField& F = plate.field(96);
   const int G = F.side();
   int quiet = 0;
   const auto xs = view.grains().x(), ys = view.grains().y();
@@ -245,7 +245,7 @@ TEST(ChladniView, SymmetryGridReadsSquareSymmetry) {
   plate.setSound(std::vector<Peak>{{333, 1}}, 1);
   ChladniView view(plate);
   const auto E = view.symmetryEnergy(2);
-  std::array<float, D1_SYM_CELLS> sym{};
+  std::array<float, SYM_CELLS> sym{};
   ASSERT_TRUE(chladniSymmetryGrid(E, 128, sym));
   // Rotating a quarter turn leaves the figure as it is.
   double err = 0, mag = 0;

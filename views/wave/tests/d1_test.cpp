@@ -11,7 +11,7 @@
 namespace ondaleum::views {
 namespace {
 
-TEST(D1Rng, MatchesPublishedMulberry32) {
+TEST(Rng, MatchesPublishedMulberry32) {
   // Reference sequences of the published algorithm (seed, first three draws).
   struct Case {
     std::uint32_t seed;
@@ -24,13 +24,13 @@ TEST(D1Rng, MatchesPublishedMulberry32) {
       {0xffffffffu, {0.89642261411063373, 0.18947825673967600, 0.71565267816185951}},
   };
   for (const auto& c : cases) {
-    D1Rng g(c.seed);
+    Rng g(c.seed);
     for (double w : c.want) EXPECT_DOUBLE_EQ(g.next(), w) << "seed " << c.seed;
   }
 }
 
-TEST(D1Rng, StaysInUnitInterval) {
-  D1Rng g(12345);
+TEST(Rng, StaysInUnitInterval) {
+  Rng g(12345);
   for (int i = 0; i < 100000; ++i) {
     const double v = g.next();
     ASSERT_GE(v, 0.0);
@@ -38,11 +38,11 @@ TEST(D1Rng, StaysInUnitInterval) {
   }
 }
 
-TEST(D1Ring, CoversEveryCellWithHalfCellRings) {
-  const D1Ring& r = d1Ring();
+TEST(SymRings, CoversEveryCellWithHalfCellRings) {
+  const SymRings& r = symRings();
   int total = 0;
   for (int n : r.n) total += n;
-  EXPECT_EQ(total, D1_SYM_CELLS);
+  EXPECT_EQ(total, SYM_CELLS);
   EXPECT_EQ(r.n[0], 0);                   // no cell centre lies within 0.25 of the centre
   EXPECT_EQ(r.idx[31 * 64 + 31], 1);      // √0.5 · 2 ≈ 1.41
   EXPECT_EQ(r.idx[0], 89);                // the corner: 2·31.5·√2 ≈ 89.1
@@ -61,8 +61,8 @@ TEST(D1Resample, ReproducesLinearFieldsAndCorners) {
   // the sampled source position.
   const int G = 100;
   const auto src = grid(G, [](int x, int y) { return 2.0 * x + 0.5 * y; });
-  std::array<float, D1_SYM_CELLS> out{};
-  ASSERT_TRUE(d1Resample(src, G, out));
+  std::array<float, SYM_CELLS> out{};
+  ASSERT_TRUE(resampleSym(src, G, out));
   for (int j : {0, 17, 63})
     for (int i : {0, 40, 63}) {
       const double gx = (i + 0.5) * (G - 1) / 64.0, gy = (j + 0.5) * (G - 1) / 64.0;
@@ -71,14 +71,14 @@ TEST(D1Resample, ReproducesLinearFieldsAndCorners) {
 }
 
 TEST(D1Resample, RejectsTooSmallInput) {
-  std::array<float, D1_SYM_CELLS> out;
+  std::array<float, SYM_CELLS> out;
   out.fill(7);
   const std::vector<float> one{1.0f};
-  EXPECT_FALSE(d1Resample(one, 1, out));
+  EXPECT_FALSE(resampleSym(one, 1, out));
   EXPECT_EQ(out[0], 0.0f);
   const std::vector<float> shortGrid(10, 1.0f);
-  EXPECT_FALSE(d1Resample(shortGrid, 4, out));  // 4 × 4 needs 16 values
-  EXPECT_TRUE(d1Resample(std::vector<float>(4, 1.0f), 2, out));
+  EXPECT_FALSE(resampleSym(shortGrid, 4, out));  // 4 × 4 needs 16 values
+  EXPECT_TRUE(resampleSym(std::vector<float>(4, 1.0f), 2, out));
   EXPECT_EQ(out[4095], 1.0f);
 }
 
@@ -88,7 +88,7 @@ TEST(ChladniSymmetryGrid, RadialFieldVanishes) {
   for (int G : {64, 100, 128}) {
     const double c = (G - 1) / 2.0;
     const auto E = grid(G, [c](int x, int y) { return std::exp(-std::hypot(x - c, y - c) / 20.0); });
-    std::array<float, D1_SYM_CELLS> out{};
+    std::array<float, SYM_CELLS> out{};
     ASSERT_TRUE(chladniSymmetryGrid(E, G, out));
     float worst = 0;
     for (float v : out) worst = std::max(worst, std::abs(v));
@@ -102,14 +102,14 @@ TEST(ChladniSymmetryGrid, KeepsAngularStructureAndIgnoresNonFinite) {
   auto E = grid(G, [c](int x, int y) { return 1.0 + std::cos(4 * std::atan2(y - c, x - c)); });
   E[0] = std::numeric_limits<float>::quiet_NaN();
   E[5] = std::numeric_limits<float>::infinity();
-  std::array<float, D1_SYM_CELLS> out{};
+  std::array<float, SYM_CELLS> out{};
   ASSERT_TRUE(chladniSymmetryGrid(E, G, out));
   double energy = 0;
   for (float v : out) {
     ASSERT_TRUE(std::isfinite(v));
     energy += v * v;
   }
-  EXPECT_GT(energy / D1_SYM_CELLS, 0.3);  // cos² averages 0.5; the constant 1 is gone
+  EXPECT_GT(energy / SYM_CELLS, 0.3);  // cos² averages 0.5; the constant 1 is gone
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ TEST(TuringParams, HarmonySteersFeedAndKill) {
     EXPECT_NEAR(p.F, c.F, 1e-12) << c.harmony;
     EXPECT_NEAR(p.k, c.k, 1e-12) << c.harmony;
   }
-  EXPECT_GE(turingParams(69).mix, TG_REGION_MIX);
-  EXPECT_LT(turingParams(68).mix, TG_REGION_MIX);
+  EXPECT_GE(turingParams(69).mix, TURING_REGION_MIX);
+  EXPECT_LT(turingParams(68).mix, TURING_REGION_MIX);
 }
 
 TEST(TuringSeeding, DiscOrbitsKeepTheSquareSymmetry) {
