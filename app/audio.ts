@@ -28,8 +28,8 @@ const CAPTURE_GAP_S = 1 / 15;
 /** How long after a start a silent capture is taken for the output's start-up gap. */
 const START_GAP_S = 0.25;
 
-export type VfSpectrum = (db: Float32Array, binHz: number, wave: Float32Array | null, previous: AudioFeatures | null) => AudioFeatures;
-export type VfFromPeaks = (peaks: readonly Peak[], gain?: number) => AudioFeatures;
+export type MeasureFeatures = (db: Float32Array, binHz: number, wave: Float32Array | null, previous: AudioFeatures | null) => AudioFeatures;
+export type FeaturesFromPeaks = (peaks: readonly Peak[], gain?: number) => AudioFeatures;
 
 interface TonePair { oscs: [OscillatorNode, OscillatorNode]; master: GainNode; timbre: string }
 
@@ -62,8 +62,8 @@ export function wavePeak(timbre: string): number {
   return p;
 }
 
-/** The audio engine over one store; the measured features come from `vfSpectrum`. */
-export function createAudio(store: Store, log: Logger, vfSpectrum: VfSpectrum) {
+/** The audio engine over one store; the measured features come from `measuredFeatures`. */
+export function createAudio(store: Store, log: Logger, measuredFeatures: MeasureFeatures) {
   const S = store.S;
   const warn = log.warn;
   let ctx: AudioContext | null = null;
@@ -168,7 +168,7 @@ export function createAudio(store: Store, log: Logger, vfSpectrum: VfSpectrum) {
       analyser.getFloatTimeDomainData(waveData as Float32Array<ArrayBuffer>);
       w = waveData;
     }
-    const rec = vfSpectrum(db, ctx.sampleRate / FFT_SIZE, w, previousFeatures);
+    const rec = measuredFeatures(db, ctx.sampleRate / FFT_SIZE, w, previousFeatures);
     if ((rec.silent || rec.rms === 0) && ctx.currentTime - startedAt < START_GAP_S) return false;
     store.update('features', (s) => {
       s.audioFeatures = rec;

@@ -4,12 +4,12 @@
 // the view registry and the page-lifetime owner.
 
 import { bindCore, type Core } from '../binding/core';
-import { bindD1 } from '../binding/d1';
+import { bindViewHelpers } from '../binding/d1';
 import { bindVibe } from '../binding/vibe';
 import type { WasmCore } from '../binding/loader';
 import type { ViewContext } from '../views/contract';
 import { createRegistry, installViews, type Registry } from '../views/registry';
-import { bindD1Kit } from '../views/wave/d1';
+import { bindViewKit } from '../views/wave/d1';
 import { createHooks, type Hooks } from './hooks';
 import { createLogger, type Logger } from '../base/log';
 import { createOwner, type Owner } from '../base/owner';
@@ -46,7 +46,7 @@ export function createAppContext(wasm: WasmCore, S: State = createState(), opts:
     tables,
     core,
     wasm,
-    d1: bindD1Kit(S, tables, bindD1(wasm)),
+    kit: bindViewKit(S, tables, bindViewHelpers(wasm)),
     store: createStore(S, log.warn, opts.schedule),
     log,
     hooks: createHooks(log),

@@ -108,7 +108,7 @@ function installDiagnostics(app: App): void {
 
 /** The parts of the application over one context; `surfaces` are the pattern area's. */
 function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): App {
-  const audio = createAudio(ctx.store, ctx.log, ctx.vibe.vfSpectrum);
+  const audio = createAudio(ctx.store, ctx.log, ctx.vibe.measuredFeatures);
   const lab = createLab(ctx, audio);
   const readouts = createReadouts(ctx, audio.tonesSounding);
   const selection = createSelection(ctx);
@@ -124,7 +124,7 @@ function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): A
   const transport = createTransport(ctx, audio, lab, liveAnalysis, files.session);
   const input = createLiveInput(ctx, audio, liveAnalysis, { lost: () => lab.leaveLive(), changed: () => lab.syncPlay() });
   ctx.hooks.install('input', input);
-  const vibeCard = createVibeCard({ interpret: ctx.vibe.vfInterpret, el: (id) => document.getElementById(id) });
+  const vibeCard = createVibeCard({ interpret: ctx.vibe.interpret, el: (id) => document.getElementById(id) });
   ctx.hooks.install('vibeCard', { vibeUpdate: vibeCard.update });
   const classifier = bindOverlays(ctx.wasm);
   const overlay = createOverlay({
@@ -137,7 +137,7 @@ function createApp(ctx: AppContext, surfaces: Parameters<typeof pageHost>[1]): A
     reading: classifier.clockReading, names: ctx.tables.NOTE, el: (id) => document.getElementById(id),
   });
   const chart = createChart({
-    S: ctx.S, tables: ctx.tables, curve: classifier.chartCurve, rough: classifier.chRough,
+    S: ctx.S, tables: ctx.tables, curve: classifier.chartCurve, rough: classifier.roughAt,
     simplestRatio: ctx.core.simplestRatio, simplestRatioWide: ctx.core.simplestRatioWide,
     el: (id) => document.getElementById(id), owner: ctx.owner,
   });

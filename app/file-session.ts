@@ -64,7 +64,7 @@ export function createPageSession(ctx: AppContext, audio: Audio) {
   const log = createLogger('Ondaleum track:');
   const later = taskScheduler();
   const now = () => performance.now();
-  const { TG_SCAN, TG_CAP, tgScan } = bindTrack(ctx.wasm);
+  const { SCAN_DEFAULTS, MAX_SECONDS, scanSteps } = bindTrack(ctx.wasm);
   const text = bindTrackText(ctx.wasm);
   let module: WebAssembly.Module | null = null;
   coreModule().then((m) => { module = m; }, log.warn);
@@ -93,7 +93,7 @@ export function createPageSession(ctx: AppContext, audio: Audio) {
       spare = { w, timer: setTimeout(() => dropSpare()?.terminate(), SPARE_WORKER_MS) };
     },
     module: () => module,
-    localScan: tgScan,
+    localScan: scanSteps,
     slices: { now, later },
     setTimer: (cb, ms) => setTimeout(cb, ms),
     clearTimer: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
@@ -107,8 +107,8 @@ export function createPageSession(ctx: AppContext, audio: Audio) {
     header: async (file) => ctx.core.fileHeader(await file.slice(0, HEADER_WINDOW).arrayBuffer(), file.size),
     headerRate: (file) => headerRate(ctx.core, file),
     run: (req, chansOf, onMsg, onPath) => runScan(runEnv, req, chansOf, onMsg, onPath),
-    scan: TG_SCAN,
-    cap: TG_CAP,
+    scan: SCAN_DEFAULTS,
+    cap: MAX_SECONDS,
     a4: () => ctx.S.a4,
     redecode,
     demoBuffer: (rate) => demoBuffer(rate),

@@ -56,7 +56,7 @@ export function createLab(ctx: AppContext, audio: Audio, page: LabPage = documen
     const rootPc = ((S.rootMidi % 12) + 12) % 12;
     const upperPc = c.pcOf(f2, S.a4);
     // The level the tone generator would play after the engine's unit-peak normalisation.
-    const features = ctx.log.guard(() => ctx.vibe.vfFromPeaks(peaks, { gain: 0.12 / wavePeak(S.timbre) }));
+    const features = ctx.log.guard(() => ctx.vibe.analyticFeatures(peaks, { gain: 0.12 / wavePeak(S.timbre) }));
 
     store.update('analysis', (s) => {
       s.f1 = f1;

@@ -35,7 +35,7 @@ async function run(wasm: Uint8Array, frames: number) {
     live.frame(db, binHz, 440, i / 60, 80);
     const t1 = performance.now();
     // The capture runs at most 15 times a second: every fourth frame.
-    if (i % 4 === 0) previous = vibe.vfSpectrum(db, binHz, wave, previous);
+    if (i % 4 === 0) previous = vibe.measuredFeatures(db, binHz, wave, previous);
     const t2 = performance.now();
     if (i >= 60) {
       analyse.push(t1 - t0);

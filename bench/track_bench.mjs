@@ -92,7 +92,7 @@ for (let rep = 0; rep < reps; rep++) {
   const scanOnce = () => {
     const t0 = performance.now();
     let last;
-    for (const step of track.tgScan({ id: rep, rate: 48000, lossless: true, chans })) last = step;
+    for (const step of track.scanSteps({ id: rep, rate: 48000, lossless: true, chans })) last = step;
     frames = last.message.r.frames;
     return performance.now() - t0;
   };

@@ -9,10 +9,10 @@ declare global {
   interface Window { directScan(buf: AudioBuffer): Promise<number> }
 }
 
-let scan: ReturnType<typeof bindTrack>['tgScan'] | null = null;
+let scan: ReturnType<typeof bindTrack>['scanSteps'] | null = null;
 
 window.directScan = async (buf) => {
-  if (!scan) scan = bindTrack(await loadCore(await (await fetch('/core.wasm')).arrayBuffer())).tgScan;
+  if (!scan) scan = bindTrack(await loadCore(await (await fetch('/core.wasm')).arrayBuffer())).scanSteps;
   const t0 = performance.now();
   const chans = Array.from({ length: buf.numberOfChannels }, (_, c) => buf.getChannelData(c).slice());
   let done = false;

@@ -49,7 +49,7 @@ async function run(wasm: Uint8Array, frames: number, only: string[]): Promise<Ro
     S.harmony = 80;
     S.playing = true;
     S.version += 1;
-    const features = app.vibe.vfFromPeaks(S.peaks, { gain: 0.12 }) as AudioFeatures;
+    const features = app.vibe.analyticFeatures(S.peaks, { gain: 0.12 }) as AudioFeatures;
     for (const [id, view] of views) {
       view.onEnter?.();
       for (let tier = 0; tier < 4; tier++) {

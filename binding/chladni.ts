@@ -29,9 +29,9 @@ interface ChladniAbi {
 }
 
 /** A plate mode number pair and its frequency in Hz. */
-export interface ChMode { m: number; n: number; f: number }
+export interface PlateMode { m: number; n: number; f: number }
 /** What the caption says: usable partials, the two strongest modes, the deepest beat. */
-export interface ChCaptionInfo { usable: number; modes: ChMode[]; beat: { df: number; depth: number } | null }
+export interface CaptionInfo { usable: number; modes: PlateMode[]; beat: { df: number; depth: number } | null }
 
 const num = (v: unknown, fallback: number) => (typeof v === 'number' ? v : fallback);
 
@@ -103,12 +103,12 @@ export function bindChladni(w: WasmCore) {
       into.set(w.f32.subarray(at, at + 4096));
     },
 
-    captionInfo(tier: number): ChCaptionInfo {
+    captionInfo(tier: number): CaptionInfo {
       const out = w.scratch('chladni-caption', CAPTION.size * 8);
       abi.chladni_caption_info(tierIndex(tier), out);
       const f = w.f64;
       const b = out >> 3;
-      const modes: ChMode[] = [];
+      const modes: PlateMode[] = [];
       const c = CAPTION.at;
       const M = MODE.at;
       for (let k = 0, o = b + c.modes; k < f[b + c.modeCount]; k++, o += MODE.size) modes.push({ m: f[o + M.m], n: f[o + M.n], f: f[o + M.f] });

@@ -11,7 +11,7 @@ export interface SymGrid { n: number; data: Float32Array }
 export interface RingTable { readonly idx: Uint8Array; readonly n: Int32Array; readonly sum: Float64Array }
 export type Rng = () => number;
 
-interface D1Abi {
+interface ViewHelpersAbi {
   d1_rng_next(state: number): number;
   d1_resample(src: number, G: number, out: number): number;
   d1_chladni_symmetry_grid(E: number, G: number, out: number): number;
@@ -23,16 +23,16 @@ const SYM_N = 64;
 const SYM_CELLS = SYM_N * SYM_N;
 const RING_SLOTS = 91;
 
-export function bindD1(w: WasmCore) {
-  const abi = w.exports as unknown as D1Abi;
+export function bindViewHelpers(w: WasmCore) {
+  const abi = w.exports as unknown as ViewHelpersAbi;
 
   // The one shared grid: the page owns its memory, so a caller may hold it
   // across calls into the module (it is overwritten by the next helper call).
-  const D1_SYM: SymGrid = { n: SYM_N, data: new Float32Array(SYM_CELLS) };
+  const SYM_GRID: SymGrid = { n: SYM_N, data: new Float32Array(SYM_CELLS) };
 
   const idxAt = abi.d1_ring_idx();
   const nAt = abi.d1_ring_n() >> 2;
-  const D1_RING: RingTable = Object.freeze({
+  const RING_TABLE: RingTable = Object.freeze({
     idx: w.u8.slice(idxAt, idxAt + SYM_CELLS),
     n: Int32Array.from(new Int32Array(w.u32.buffer).subarray(nAt, nAt + RING_SLOTS)),
     sum: new Float64Array(RING_SLOTS),
@@ -52,16 +52,16 @@ export function bindD1(w: WasmCore) {
     }
     const outPtr = w.scratch('d1-sym', SYM_CELLS * 4);
     fn(inPtr, cells ? g : 0, outPtr);
-    D1_SYM.data.set(w.f32.subarray(outPtr >> 2, (outPtr >> 2) + SYM_CELLS));
-    return D1_SYM;
+    SYM_GRID.data.set(w.f32.subarray(outPtr >> 2, (outPtr >> 2) + SYM_CELLS));
+    return SYM_GRID;
   };
 
   return {
-    D1_SYM,
-    D1_RING,
+    SYM_GRID,
+    RING_TABLE,
 
     /** A generator on [0, 1) seeded with the seed's signed 32-bit value. */
-    d1Rng(seed: number): Rng {
+    rng(seed: number): Rng {
       const at = w.alloc(4);
       w.u32[at >> 2] = seed | 0;
       const next: Rng = () => abi.d1_rng_next(at);
@@ -69,12 +69,12 @@ export function bindD1(w: WasmCore) {
       return next;
     },
 
-    /** Bilinear resampling of a G × G grid onto D1_SYM (zeros when G < 2 or the grid is short). */
-    d1Resample: (src: ArrayLike<number>, G: number): SymGrid => gridCall(abi.d1_resample, src, G),
+    /** Bilinear resampling of a G × G grid onto SYM_GRID (zeros when G < 2 or the grid is short). */
+    resampleSym: (src: ArrayLike<number>, G: number): SymGrid => gridCall(abi.d1_resample, src, G),
 
-    /** d1Resample with every half-cell ring's mean removed; returns D1_SYM. */
+    /** resampleSym with every half-cell ring's mean removed; returns SYM_GRID. */
     chladniSymmetryGrid: (E: ArrayLike<number>, G: number): SymGrid => gridCall(abi.d1_chladni_symmetry_grid, E, G),
   };
 }
 
-export type D1 = ReturnType<typeof bindD1>;
+export type ViewHelpers = ReturnType<typeof bindViewHelpers>;

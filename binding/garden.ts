@@ -7,10 +7,10 @@ import type { WasmCore } from './loader';
 import type { Peak } from './core';
 import { putPeakList } from './wave_args';
 
-export interface NrRatio { p: number; q: number; cents: number }
-export interface NrWave { f: number; a: number; k: number; m: number; phi: number; ratio: NrRatio | null }
-export interface NrModel {
-  waves: NrWave[];
+export interface GardenRatio { p: number; q: number; cents: number }
+export interface GardenWave { f: number; a: number; k: number; m: number; phi: number; ratio: GardenRatio | null }
+export interface GardenModel {
+  waves: GardenWave[];
   f0: number;
   power: number;
   rms: number;
@@ -19,7 +19,7 @@ export interface NrModel {
   domain: number;
   timeScale: number;
 }
-export interface NrSample { re: number; im: number; energy: number; incoherent: number }
+export interface GardenSample { re: number; im: number; energy: number; incoherent: number }
 
 interface GardenAbi {
   garden_set_sound(peaks: number, n: number, harmony: number, rms: number): void;
@@ -62,8 +62,8 @@ export interface GardenGpuInputs {
 
 // The inputs a model was prepared from, so the reference evaluation can
 // re-prepare it in the module when another model was prepared since.
-const INPUTS = Symbol('nrInputs');
-type Prepared = NrModel & { [INPUTS]?: { peaks: Peak[]; harmony: number; rms: number; maxHz: number } };
+const INPUTS = Symbol('inputs');
+type Prepared = GardenModel & { [INPUTS]?: { peaks: Peak[]; harmony: number; rms: number; maxHz: number } };
 
 const num = (v: unknown, fallback: number) => (typeof v === 'number' ? v : fallback);
 
@@ -79,7 +79,7 @@ export function bindGarden(w: WasmCore) {
 
   let current: Prepared | null = null;
 
-  function prepare(peaks: ArrayLike<Peak>, harmony = 50, rms = NaN, maxHz = Infinity): NrModel {
+  function prepare(peaks: ArrayLike<Peak>, harmony = 50, rms = NaN, maxHz = Infinity): GardenModel {
     const [ptr, n] = putPeaks(peaks);
     const count = abi.nr_prepare(ptr, n, num(harmony, NaN), num(rms, NaN), num(maxHz, NaN));
     const out = w.scratch('nr-model', (MODEL.size + WAVE.size * count) * 8);
@@ -87,7 +87,7 @@ export function bindGarden(w: WasmCore) {
     const f = w.f64;
     const b = out >> 3;
     const v = WAVE.at;
-    const waves: NrWave[] = [];
+    const waves: GardenWave[] = [];
     for (let j = 0, o = b + MODEL.size; j < count; j++, o += WAVE.size) {
       waves.push({
         f: f[o + v.f], a: f[o + v.a], k: f[o + v.k], m: f[o + v.m], phi: f[o + v.phi],
@@ -111,7 +111,7 @@ export function bindGarden(w: WasmCore) {
   function ensure(model: Prepared): void {
     if (model === current) return;
     const inp = model[INPUTS];
-    if (!inp) throw new TypeError('not a model prepared by nrPrepare');
+    if (!inp) throw new TypeError('not a model prepared by prepare');
     const keep = model;
     prepare(inp.peaks, inp.harmony, inp.rms, inp.maxHz);
     current = keep;
@@ -119,7 +119,7 @@ export function bindGarden(w: WasmCore) {
 
   return {
     /** The least complex small ratio p:q within 20 cents of r ≥ 1, or null. */
-    nrRatio(r: number): NrRatio | null {
+    smallRatio(r: number): GardenRatio | null {
       const out = w.scratch('nr-ratio', RATIO.size * 8);
       if (!abi.nr_ratio(num(r, NaN), out)) return null;
       const f = w.f64;
@@ -128,7 +128,7 @@ export function bindGarden(w: WasmCore) {
     },
 
     /** Writes J₀(x), J_m(x), J_(m+1)(x), J₁(x) into out and returns it. */
-    nrBesselInto<T extends { [i: number]: number }>(x: number, m: number, out: T): T {
+    besselInto<T extends { [i: number]: number }>(x: number, m: number, out: T): T {
       const p = w.scratch('nr-bessel', 32);
       abi.nr_bessel_into(x, m | 0, p);
       const f = w.f64;
@@ -136,16 +136,16 @@ export function bindGarden(w: WasmCore) {
       return out;
     },
 
-    nrBessel(m: number, x: number): number {
+    bessel(m: number, x: number): number {
       const p = w.scratch('nr-bessel', 32);
       abi.nr_bessel_into(x, m | 0, p);
       return w.f64[(p >> 3) + 1];
     },
 
-    nrPrepare: prepare,
+    prepare: prepare,
 
     /** Reference evaluation at (x, y) metres from the disc centre. */
-    nrFieldAt(model: NrModel, x: number, y: number, audioTime = 0): NrSample {
+    fieldAt(model: GardenModel, x: number, y: number, audioTime = 0): GardenSample {
       ensure(model as Prepared);
       const out = w.scratch('nr-sample', SAMPLE.size * 8);
       abi.nr_field_at(x, y, num(audioTime, NaN), out);
@@ -156,7 +156,7 @@ export function bindGarden(w: WasmCore) {
     },
 
     /** Energies on an n × n grid over [−2, 2]², rows from the top. */
-    nrFieldGrid(model: NrModel, n: number, audioTime = 0): { n: number; data: Float64Array } {
+    fieldGrid(model: GardenModel, n: number, audioTime = 0): { n: number; data: Float64Array } {
       ensure(model as Prepared);
       const side = Math.max(0, Math.floor(n) || 0);
       const out = w.scratch('nr-grid', side * side * 8);

@@ -26,23 +26,23 @@ interface InterferenceAbi {
   fo_samples(tier: number): number;
 }
 
-export interface WvWave { f: number; a: number; k: number; dx: number; dy: number; phase: number }
-export interface WvModel {
-  waves: WvWave[];
+export interface PartialWave { f: number; a: number; k: number; dx: number; dy: number; phase: number }
+export interface PartialModel {
+  waves: PartialWave[];
   power: number;
   sum: number;
   rms: number;
   gain: number;
   timeScale: number;
 }
-export interface WvOptions { maxHz?: number; rms?: number | null; silent?: boolean }
+export interface ModelOptions { maxHz?: number; rms?: number | null; silent?: boolean }
 
 /** A model as the page holds it, tied to its copy in module memory. */
-const HANDLE = Symbol('wvHandle');
-type Held = WvModel & { [HANDLE]: number };
+const HANDLE = Symbol('handle');
+type Held = PartialModel & { [HANDLE]: number };
 
-export const WV_COUNT = 6;
-export const WV_TIME = 512;
+export const MAX_PARTIALS = 6;
+export const TIME_SCALE = 512;
 
 const num = (v: unknown): number => (typeof v === 'number' ? v : NaN);
 
@@ -52,7 +52,7 @@ export function bindInterference(w: WasmCore) {
   const WAVE = w.layout('Wave', ['f', 'a', 'k', 'dx', 'dy', 'phase']);
   const POINT = w.layout('Point', ['x', 'y']);
 
-  function prepare(kind: 0 | 1, peaks: ArrayLike<Peak>, options: WvOptions = {}, into?: WvModel): WvModel {
+  function prepare(kind: 0 | 1, peaks: ArrayLike<Peak>, options: ModelOptions = {}, into?: PartialModel): PartialModel {
     const held = into as Held | undefined;
     const m = held && held[HANDLE] ? held[HANDLE] : abi.wv_model_new();
     const [pp, n] = putPeakList(w, 'wv-peaks', peaks);
@@ -63,34 +63,34 @@ export function bindInterference(w: WasmCore) {
     const f = w.f64;
     const b = out >> 3;
     const v = WAVE.at;
-    const waves: WvWave[] = [];
+    const waves: PartialWave[] = [];
     for (let j = 0, o = b + MODEL.size; j < count; j++, o += WAVE.size) {
       waves.push({ f: f[o + v.f], a: f[o + v.a], k: f[o + v.k], dx: f[o + v.dx], dy: f[o + v.dy], phase: f[o + v.phase] });
     }
     const model = (held ?? {}) as Held;
     const M = MODEL.at;
-    Object.assign(model, { waves, power: f[b + M.power], sum: f[b + M.sum], rms: f[b + M.rms], gain: f[b + M.gain], timeScale: WV_TIME });
+    Object.assign(model, { waves, power: f[b + M.power], sum: f[b + M.sum], rms: f[b + M.rms], gain: f[b + M.gain], timeScale: TIME_SCALE });
     if (!model[HANDLE]) Object.defineProperty(model, HANDLE, { value: m, enumerable: false });
     return model;
   }
 
-  const handle = (model: WvModel): number => {
+  const handle = (model: PartialModel): number => {
     const h = (model as Held)[HANDLE];
-    if (!h) throw new TypeError('not a model prepared by wiPrepare or foPrepare');
+    if (!h) throw new TypeError('not a model prepared by prepareInterference or prepareOrbit');
     return h;
   };
 
   return {
     /** Interference model; `into` reuses a model's storage (the live cache does). */
-    wiPrepare: (peaks: ArrayLike<Peak>, options: WvOptions = {}, into?: WvModel): WvModel => prepare(0, peaks, options, into),
+    prepareInterference: (peaks: ArrayLike<Peak>, options: ModelOptions = {}, into?: PartialModel): PartialModel => prepare(0, peaks, options, into),
     /** Orbit model: the same selection, no cut-off, no taper. */
-    foPrepare: (peaks: ArrayLike<Peak>, options: WvOptions = {}, into?: WvModel): WvModel =>
+    prepareOrbit: (peaks: ArrayLike<Peak>, options: ModelOptions = {}, into?: PartialModel): PartialModel =>
       prepare(1, peaks, { rms: options.rms, silent: options.silent }, into),
     gridSide: (tier: number): number => abi.wv_grid_side(tier | 0),
     cutoff: (n: number): number => abi.wv_cutoff(n | 0),
 
     /** The chain's end at audio time t. */
-    foPointAt(model: WvModel, audioTime: number, out?: { x: number; y: number }): { x: number; y: number } {
+    orbitPointAt(model: PartialModel, audioTime: number, out?: { x: number; y: number }): { x: number; y: number } {
       const p = w.scratch('fo-point', POINT.size * 8);
       abi.fo_point_at(handle(model), num(audioTime), p);
       const o = out ?? { x: 0, y: 0 };
@@ -100,7 +100,7 @@ export function bindInterference(w: WasmCore) {
     },
 
     /** `samples` ends over the last `duration` seconds, interleaved x, y; reuses `out` when it fits exactly. */
-    foTrace(model: WvModel, audioTime: number, duration = 4, samples = 640, out?: Float32Array): Float32Array {
+    orbitTrace(model: PartialModel, audioTime: number, duration = 4, samples = 640, out?: Float32Array): Float32Array {
       const s = Math.max(2, Math.floor(num(samples)) || 2);
       const dst = out && out.length === 2 * s ? out : new Float32Array(2 * s);
       const p = w.scratch('fo-trace', 2 * s * 4);
@@ -108,24 +108,24 @@ export function bindInterference(w: WasmCore) {
       dst.set(w.f32.subarray(p >> 2, (p >> 2) + 2 * s));
       return dst;
     },
-    foSamples: (tier: number): number => abi.fo_samples(tier | 0),
+    orbitSamples: (tier: number): number => abi.fo_samples(tier | 0),
 
     /** Per slot (six) weight, k·dx, k·dy and the phase at time t, into `out` (24 values). */
-    gpuWaves(model: WvModel, audioTime: number, out: Float32Array): Float32Array {
+    gpuWaves(model: PartialModel, audioTime: number, out: Float32Array): Float32Array {
       const p = w.scratch('wi-gpu', 24 * 4);
       abi.wi_gpu_waves(handle(model), num(audioTime), p);
       out.set(w.f32.subarray(p >> 2, (p >> 2) + 24));
       return out;
     },
     /** The GPU path's colour at a pixel centre, computed on the processor (a reference). */
-    gpuPixel: (model: WvModel, audioTime: number, px: number, py: number, W: number, H: number): number =>
+    gpuPixel: (model: PartialModel, audioTime: number, px: number, py: number, W: number, H: number): number =>
       abi.wi_gpu_pixel(handle(model), num(audioTime), px, py, W, H) >>> 0,
 
     /** The 2D fallback's field painter. */
     field() {
       const f = abi.wi_field_new();
       return {
-        setModel: (model: WvModel): void => abi.wi_field_set_model(f, handle(model)),
+        setModel: (model: PartialModel): void => abi.wi_field_set_model(f, handle(model)),
         /** Paints the n × n picture; true when anything changed. */
         paint: (n: number, audioTime: number): boolean => abi.wi_field_paint(f, n | 0, num(audioTime)) === 1,
         side: (): number => abi.wi_field_side(f),
@@ -143,4 +143,4 @@ export function bindInterference(w: WasmCore) {
 }
 
 export type InterferenceKernels = ReturnType<typeof bindInterference>;
-export type WiFieldHandle = ReturnType<InterferenceKernels['field']>;
+export type FieldHandle = ReturnType<InterferenceKernels['field']>;

@@ -39,15 +39,15 @@ interface MathAbi {
   ro_state(r: number, out: number): void;
 }
 
-export const GN = 64;
-export const HG_SAMPLES = 2400;
+export const GRID_SIDE = 64;
+export const HARMONOGRAPH_SAMPLES = 2400;
 
-export interface HgState {
+export interface HarmonographState {
   builds: number; repeat: number; restPhase: number; roll: number; key: number;
   drawPhase: number; sEnd: number; quantStep: number; restCopy: number;
 }
-export interface PhState { count: number; alpha: number; growth: number; rotation: number; layouts: number }
-export interface RoState {
+export interface PhyllotaxisState { count: number; alpha: number; growth: number; rotation: number; layouts: number }
+export interface RoseState {
   p: number; q: number; petals: number; odd: boolean; fallback: boolean;
   pointCount: number; builds: number; angle: number; turn: number; spin: number;
 }
@@ -69,7 +69,7 @@ export function bindMath(w: WasmCore) {
     return w.f64.slice(out >> 3, (out >> 3) + n);
   };
   const grid = (ptr: number, into: Float32Array): Float32Array => {
-    into.set(w.f32.subarray(ptr >> 2, (ptr >> 2) + GN * GN));
+    into.set(w.f32.subarray(ptr >> 2, (ptr >> 2) + GRID_SIDE * GRID_SIDE));
     return into;
   };
 
@@ -81,7 +81,7 @@ export function bindMath(w: WasmCore) {
 
     /** splat / rasterLine / finish on a 64 × 64 grid held by the caller. */
     rasterize(g: Float32Array, op: { splat?: [number, number, number][]; line?: { pts: Float32Array; s: number; o: number }; finish?: boolean }): Float32Array {
-      const gp = w.scratch('m-grid', GN * GN * 4);
+      const gp = w.scratch('m-grid', GRID_SIDE * GRID_SIDE * 4);
       w.put(gp, g);
       for (const [x, y, ink] of op.splat ?? []) abi.m_splat(gp, x, y, ink);
       if (op.line) {
@@ -98,7 +98,7 @@ export function bindMath(w: WasmCore) {
       return {
         build: (p: number, q: number, folded: number): void => abi.hg_build(h, p | 0, q | 0, num(folded)),
         step: (b: number, dt: number, reducedMotion: boolean): void => abi.hg_step(h, num(b), num(dt), reducedMotion ? 1 : 0),
-        state(): HgState {
+        state(): HarmonographState {
           const r = record('hg-state', HG.size, (o) => abi.hg_state(h, o));
           const at = HG.at;
           return {
@@ -108,9 +108,9 @@ export function bindMath(w: WasmCore) {
         },
         /** The figure at `phase` on W × H: 2400 interleaved points, valid until the next call. */
         points(phase: number, W: number, H: number): Float32Array {
-          const out = w.scratch('hg-points', HG_SAMPLES * 8);
+          const out = w.scratch('hg-points', HARMONOGRAPH_SAMPLES * 8);
           abi.hg_points(h, phase, W, H, out);
-          return w.f32.subarray(out >> 2, (out >> 2) + 2 * HG_SAMPLES);
+          return w.f32.subarray(out >> 2, (out >> 2) + 2 * HARMONOGRAPH_SAMPLES);
         },
         symmetryGrid: (into: Float32Array): Float32Array => grid(abi.hg_symmetry_grid(h), into),
         free: (): void => abi.hg_free(h),
@@ -123,7 +123,7 @@ export function bindMath(w: WasmCore) {
         layout: (version: number, tier: number, W: number, folded: number, fileSource: boolean): void =>
           abi.ph_layout(p, num(version), tier | 0, num(W), num(folded), fileSource ? 1 : 0),
         advance: (h: number, reducedMotion: boolean): void => abi.ph_advance(p, num(h), reducedMotion ? 1 : 0),
-        state(): PhState {
+        state(): PhyllotaxisState {
           const r = record('ph-state', PH.size, (o) => abi.ph_state(p, o));
           const at = PH.at;
           return { count: r[at.count], alpha: r[at.alpha], growth: r[at.growth], rotation: r[at.rotation], layouts: r[at.layouts] };
@@ -152,7 +152,7 @@ export function bindMath(w: WasmCore) {
 
     rose() {
       const r = abi.ro_new();
-      const state = (): RoState => {
+      const state = (): RoseState => {
         const v = record('ro-state', RO.size, (o) => abi.ro_state(r, o));
         const at = RO.at;
         return {

@@ -90,7 +90,7 @@ export function bindOverlays(w: WasmCore) {
     },
 
     /** Roughness of f1 and the tone c cents above it, relative to the reference minor second. */
-    chRough: (f1: number, c: number, timbre: string): number => abi.ch_rough(f1, c, timbre === 'sine' ? 0 : 1),
+    roughAt: (f1: number, c: number, timbre: string): number => abi.ch_rough(f1, c, timbre === 'sine' ? 0 : 1),
 
     /**
      * The plan of a geometry overlay: `figure` one of FIGURES, or −n for the

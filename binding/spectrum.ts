@@ -23,10 +23,10 @@ interface SpectrumAbi {
   sp_history_rows(h: number, heights: number, times: number, levels: number): number;
 }
 
-export type SpSource = 'measured' | 'analytic' | 'unavailable';
+export type BandSource = 'measured' | 'analytic' | 'unavailable';
 
 /** The parts of a feature record the bands read. */
-export interface SpFeatureInput {
+export interface BandFeatures {
   source?: string;
   available?: boolean;
   silent?: boolean;
@@ -35,12 +35,12 @@ export interface SpFeatureInput {
   binHz?: number;
 }
 
-export interface SpSnapshot {
+export interface BandSnapshot {
   power: Float32Array;
   edges: Float64Array;
   centers: Float64Array;
   count: number;
-  source: SpSource;
+  source: BandSource;
   available: boolean;
   silent: boolean;
   gain: number;
@@ -48,15 +48,15 @@ export interface SpSnapshot {
 }
 
 /** A history's rows, oldest first, as display heights. */
-export interface SpRows { size: number; count: number; heights: Float32Array; times: Float64Array; levels: Float64Array }
+export interface BandRows { size: number; count: number; heights: Float32Array; times: Float64Array; levels: Float64Array }
 
-export const SP_BANDS = 72;
-export const SP_LOW = 20;
-export const SP_HIGH = 20000;
-export const SP_SECONDS = 8;
-export const SP_ROWS = 120;
+export const BAND_COUNT = 72;
+export const LOW_HZ = 20;
+export const HIGH_HZ = 20000;
+export const HISTORY_SECONDS = 8;
+export const HISTORY_ROWS = 120;
 
-const SOURCES: SpSource[] = ['unavailable', 'measured', 'analytic'];
+const SOURCES: BandSource[] = ['unavailable', 'measured', 'analytic'];
 const num = (v: unknown): number => (typeof v === 'number' ? v : NaN);
 
 export function bindSpectrum(w: WasmCore) {
@@ -65,8 +65,8 @@ export function bindSpectrum(w: WasmCore) {
   const HISTORY = w.layout('History', ['count', 'capacity', 'seconds', 'size', 'start', 'lastSeenTime', 'lastSampleTime']);
   const PEAK = w.layout('Peak', ['f', 'a']);
 
-  function spLogBands(features: SpFeatureInput | null | undefined, peaks: ArrayLike<Peak> = [], count = SP_BANDS,
-    minHz = SP_LOW, maxHz = SP_HIGH): SpSnapshot {
+  function logBands(features: BandFeatures | null | undefined, peaks: ArrayLike<Peak> = [], count = BAND_COUNT,
+    minHz = LOW_HZ, maxHz = HIGH_HZ): BandSnapshot {
     const f = features ?? null;
     const power = f && f.power && typeof f.power.length === 'number' ? f.power : null;
     const np = power ? power.length : 0;
@@ -109,7 +109,7 @@ export function bindSpectrum(w: WasmCore) {
 
   const utf8 = new TextEncoder();
 
-  function spHistory(count = SP_BANDS, capacity = SP_ROWS, seconds = SP_SECONDS) {
+  function bandHistory(count = BAND_COUNT, capacity = HISTORY_ROWS, seconds = HISTORY_SECONDS) {
     const h = abi.sp_history_new(num(count), num(capacity), num(seconds));
     const state = () => {
       const out = w.scratch('sp-hstate', HISTORY.size * 8);
@@ -123,7 +123,7 @@ export function bindSpectrum(w: WasmCore) {
       };
     };
     const dims = state();
-    const rows: SpRows = {
+    const rows: BandRows = {
       size: 0,
       count: dims.count,
       heights: new Float32Array(dims.count * dims.capacity),
@@ -134,7 +134,7 @@ export function bindSpectrum(w: WasmCore) {
       state,
       reset: (): void => abi.sp_history_reset(h),
       /** Offers a snapshot; true when a row was added. */
-      push(snapshot: Pick<SpSnapshot, 'power' | 'available' | 'silent' | 'gain'> | null, audioTime: number, key = '', revision: number = audioTime): boolean {
+      push(snapshot: Pick<BandSnapshot, 'power' | 'available' | 'silent' | 'gain'> | null, audioTime: number, key = '', revision: number = audioTime): boolean {
         if (!snapshot || !snapshot.power) return false;
         const len = snapshot.power.length;
         const pp = w.scratch('sp-hpush', len * 4);
@@ -146,7 +146,7 @@ export function bindSpectrum(w: WasmCore) {
           num(audioTime), kp, bytes.length, num(revision)) === 1;
       },
       /** The rows, oldest first, as display heights; the record is reused from call to call. */
-      rows(): SpRows {
+      rows(): BandRows {
         const c = rows.count, cap = rows.times.length;
         const hp = w.scratch('sp-hheights', c * cap * 4);
         const tp = w.scratch('sp-htimes', cap * 8);
@@ -163,12 +163,12 @@ export function bindSpectrum(w: WasmCore) {
   }
 
   return {
-    spLogBands,
-    spHistory,
+    logBands,
+    bandHistory,
     /** ln(1 + 512·max(0, p)) / ln(513). */
-    spHeight: (p: number): number => abi.sp_height(num(p)),
+    bandHeight: (p: number): number => abi.sp_height(num(p)),
   };
 }
 
 export type SpectrumKernels = ReturnType<typeof bindSpectrum>;
-export type SpHistoryHandle = ReturnType<SpectrumKernels['spHistory']>;
+export type BandHistory = ReturnType<SpectrumKernels['bandHistory']>;

@@ -1,5 +1,5 @@
 // Typed facade over the whole-track scan in core.wasm, and the one driver
-// of the scan. `tgScan` is a generator over a scan request: it copies the
+// of the scan. `scanSteps` is a generator over a scan request: it copies the
 // channels in, advances the scan from point to point and, with its clock,
 // decides where to pause and when to report progress. Each step is a
 // message ("integrity", "progress", "done" or "error") with the list of
@@ -210,9 +210,9 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
   const k = (name: keyof typeof K.at): number => w.f64[(at >> 3) + K.at[name]];
   const [N, rows, fmin, fmax, envBins, cap, maxRun] = [k('N'), k('rows'), k('fmin'), k('fmax'), k('envBins'), k('cap'), k('maxRun')];
   /** The default request: frame size, spectrogram rows and band (Hz), outline bins. */
-  const TG_SCAN: Readonly<ScanConstants> = Object.freeze({ N, rows, fmin, fmax, envBins });
+  const SCAN_DEFAULTS: Readonly<ScanConstants> = Object.freeze({ N, rows, fmin, fmax, envBins });
   /** Longest file that is scanned, seconds. */
-  const TG_CAP = cap;
+  const MAX_SECONDS = cap;
   /** Clipped runs kept individually. */
   const MAXRUN = maxRun;
 
@@ -305,14 +305,14 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
    * (the request's arrays must not change until the "integrity" message);
    * they are not modified.
    */
-  function* tgScan(q: ScanRequest): Generator<ScanStep, void, void> {
+  function* scanSteps(q: ScanRequest): Generator<ScanStep, void, void> {
     const id = num(q.id, 0);
     const chans = q.chans ?? [];
     let length = chans.length > 0 ? chans[0].length : 0;
     for (const c of chans) length = Math.min(length, c.length);
-    const h = abi.tg_scan_new(id, num(q.rate, NaN), num(q.a4, 440), q.lossless ? 1 : 0, q.lossless ? num(q.step, 0) : 0, num(q.N, TG_SCAN.N),
-      num(q.rows, TG_SCAN.rows), num(q.fmin, TG_SCAN.fmin), num(q.fmax, TG_SCAN.fmax),
-      num(q.envBins, TG_SCAN.envBins), chans.length, length);
+    const h = abi.tg_scan_new(id, num(q.rate, NaN), num(q.a4, 440), q.lossless ? 1 : 0, q.lossless ? num(q.step, 0) : 0, num(q.N, SCAN_DEFAULTS.N),
+      num(q.rows, SCAN_DEFAULTS.rows), num(q.fmin, SCAN_DEFAULTS.fmin), num(q.fmax, SCAN_DEFAULTS.fmax),
+      num(q.envBins, SCAN_DEFAULTS.envBins), chans.length, length);
     if (!h) throw new RangeError('core.wasm: cannot hold the channels for the scan');
     const start = now();
     const pacer = createPacer(start);
@@ -367,5 +367,5 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
     }
   }
 
-  return { TG_SCAN, TG_CAP, MAXRUN, tgScan };
+  return { SCAN_DEFAULTS, MAX_SECONDS, MAXRUN, scanSteps };
 }

@@ -90,9 +90,9 @@ export function bindVibe(w: WasmCore) {
   const H = HEAD.at;
   const A = ACC.at;
   const calib = json(abi.vf_calibration_json());
-  const VF_CALIBRATION: Calibration = Object.freeze(Object.fromEntries(
+  const CALIBRATION: Calibration = Object.freeze(Object.fromEntries(
     Object.entries(calib).filter(([k]) => k !== 'note')) as unknown as Calibration);
-  const VF_CALIBRATION_NOTE: string = calib.note;
+  const CALIBRATION_NOTE: string = calib.note;
 
   const putHead = (f: AudioFeatures, name: string): number => {
     const ptr = w.scratch(name, HEAD.size * 8);
@@ -169,13 +169,13 @@ export function bindVibe(w: WasmCore) {
   };
 
   return {
-    VF_CALIBRATION,
-    VF_CALIBRATION_NOTE,
-    vfNumber: (v: unknown): boolean => typeof v === 'number' && abi.vf_number(v) === 1,
-    vfClamp: (v: unknown, low = 0, high = 1): number => (typeof v === 'number' ? abi.vf_clamp(v, low, high) : low),
+    CALIBRATION,
+    CALIBRATION_NOTE,
+    isNumber: (v: unknown): boolean => typeof v === 'number' && abi.vf_number(v) === 1,
+    clampNumber: (v: unknown, low = 0, high = 1): number => (typeof v === 'number' ? abi.vf_clamp(v, low, high) : low),
 
     /** Measured features of one analyser block; `wave` null when the platform gives none. */
-    vfSpectrum(db: Float32Array, binHz: number, wave: Float32Array | null, previous: AudioFeatures | null): AudioFeatures {
+    measuredFeatures(db: Float32Array, binHz: number, wave: Float32Array | null, previous: AudioFeatures | null): AudioFeatures {
       const n = db.length;
       const dbPtr = w.scratch('vf-db', n * 4);
       w.put(dbPtr, db);
@@ -201,7 +201,7 @@ export function bindVibe(w: WasmCore) {
     },
 
     /** Analytic estimate from ideal partials; `options.gain` defaults to 0.12. */
-    vfFromPeaks(peaks: ArrayLike<Peak>, options: { gain?: number } = {}): AudioFeatures {
+    analyticFeatures(peaks: ArrayLike<Peak>, options: { gain?: number } = {}): AudioFeatures {
       const n = peaks.length;
       const ptr = w.scratch('vf-peaks', n * PEAK.size * 8);
       const f64 = w.f64;
@@ -215,20 +215,20 @@ export function bindVibe(w: WasmCore) {
       return getHead(out, null);
     },
 
-    vfInterpret(features: AudioFeatures | null | undefined, harmony?: HarmonyArg): Interpretation {
+    interpret(features: AudioFeatures | null | undefined, harmony?: HarmonyArg): Interpretation {
       const head = features ? putHead(features, 'vf-in') : 0;
       const [has, score, roughness] = harmonyArgs(harmony);
       return json(abi.vf_interpret(head, has, score, roughness));
     },
 
-    vfTrackAccumulator(): TrackAccumulator {
+    trackAccumulator(): TrackAccumulator {
       return {
         analyzedSeconds: 0, soundingSeconds: 0, unavailableSeconds: 0, level: 0, brightness: 0, change: 0,
         square: 0, centroid: 0, bass: 0, flux: 0, bands: { low: 0, balanced: 0, high: 0, silent: 0 },
       };
     },
 
-    vfTrackAccumulate(acc: TrackAccumulator | null, features: AudioFeatures | null, seconds: number) {
+    accumulateTrack(acc: TrackAccumulator | null, features: AudioFeatures | null, seconds: number) {
       if (!acc) return acc;
       const a = putAcc(acc);
       const head = features ? putHead(features, 'vf-in') : 0;
@@ -251,7 +251,7 @@ export function bindVibe(w: WasmCore) {
       return acc;
     },
 
-    vfTrackSummary(acc: TrackAccumulator | null, harmony?: HarmonyArg,
+    trackSummary(acc: TrackAccumulator | null, harmony?: HarmonyArg,
       options: { duration?: number; rmsDb?: number } = {}): TrackSummary {
       const a = putAcc(acc);
       const [has, score, roughness, coverage] = harmonyArgs(harmony);

@@ -73,7 +73,7 @@ export function createGallery(host: PanelHost) {
     const layers = chladni.chladniStillLayers(E, STILL_G, Math.floor(side / 2), card.i);
     card.blank = !layers;
     // Classified at once: the symmetry grid is shared and reused.
-    card.sym = layers ? overlays.classifySymmetry(ctx.d1.chladniSymmetryGrid(E, STILL_G)) : null;
+    card.sym = layers ? overlays.classifySymmetry(ctx.kit.chladniSymmetryGrid(E, STILL_G)) : null;
     drawStill(card.cv, side, layers, PAL.bg);
     label(card);
   }

@@ -1,4 +1,4 @@
-// Running the scan's steps (binding/track.ts `tgScan`): to the end in one go
+// Running the scan's steps (binding/track.ts `scanSteps`): to the end in one go
 // on a worker, or in slices on the page thread when no worker answers. Both
 // consume the same generator, so where the scan pauses and what it reports
 // never depends on where it runs; only how long a slice lasts does.

@@ -21,11 +21,11 @@ interface WorkerScope {
 
 const scope = self as unknown as WorkerScope;
 
-let scan: ReturnType<typeof bindTrack>['tgScan'] | null = null;
+let scan: ReturnType<typeof bindTrack>['scanSteps'] | null = null;
 
 const handle = workerLoop(
   (m: WorkerReply, transfer?: Transferable[]) => scope.postMessage(m, transfer ?? []),
-  async (module) => (scan ??= bindTrack(await loadCore(module)).tgScan),
+  async (module) => (scan ??= bindTrack(await loadCore(module)).scanSteps),
 );
 
 async function check(m: IntegrityCheck): Promise<void> {

@@ -20,7 +20,7 @@ import type { Core } from '../binding/core';
 import type { WasmCore } from '../binding/loader';
 import type { State, Tables } from '../base/state';
 import type { Owner } from '../base/owner';
-import type { D1Kit } from './wave/d1';
+import type { ViewKit } from './wave/d1';
 
 export type { SymGrid };
 
@@ -65,7 +65,7 @@ export interface ViewContext {
   /** The loaded core.wasm, for binding a view's own kernel facade (`bindGarden(ctx.wasm)`). */
   readonly wasm: WasmCore;
   /** The shared view helpers bound to this state. */
-  readonly d1: D1Kit;
+  readonly kit: ViewKit;
   /**
    * Owns what the current view sets up while it is shown (listeners on its
    * own surfaces, timers): released, newest first, right after the view's

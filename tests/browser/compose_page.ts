@@ -14,7 +14,7 @@ import { bindTuring } from '../../binding/turing';
 import { bindWater } from '../../binding/water';
 import type { View } from '../../views/contract';
 import { VIEW_MODULES } from '../../views/index';
-import { spAxis, spColor, spLiveOf } from '../../views/measure/bands';
+import { logAxis, bandColor, liveBandsOf } from '../../views/measure/bands';
 
 export interface Diff {
   /** Mean absolute difference per channel, 0..255. */
@@ -68,7 +68,7 @@ async function compose(wasm: Uint8Array, id: string, W: number, H: number): Prom
   S.playing = true;
   S.version += 1;
   S.tier = 2;
-  const features = app.vibe.vfFromPeaks(S.peaks, { gain: 0.12 }) as AudioFeatures;
+  const features = app.vibe.analyticFeatures(S.peaks, { gain: 0.12 }) as AudioFeatures;
   const module = VIEW_MODULES.find((m) => m.id === id)!;
   const view: View = module.create!(app);
   view.onEnter?.();
@@ -87,8 +87,8 @@ async function compose(wasm: Uint8Array, id: string, W: number, H: number): Prom
   const m = bindMath(app.wasm);
   const ph = m.phyllotaxis();
   const sp = bindSpectrum(app.wasm);
-  const history = sp.spHistory();
-  const spLive = spLiveOf(app, sp);
+  const history = sp.bandHistory();
+  const liveBands = liveBandsOf(app, sp);
   const FRAMES = 90;
   for (let i = 0; i < FRAMES; i++) {
     const t = i / 30;
@@ -102,7 +102,7 @@ async function compose(wasm: Uint8Array, id: string, W: number, H: number): Prom
       ph.layout(S.version, S.tier, W, m.fold(S.f1, S.f2), false);
       ph.advance(m.stepDt(1 / 30, false), false);
     }
-    if (id === 'terrain') history.push(spLive(), t, `${S.source}:0`, S.audioRevision);
+    if (id === 'terrain') history.push(liveBands(), t, `${S.source}:0`, S.audioRevision);
   }
 
   if (id === 'chladni') {
@@ -181,8 +181,8 @@ async function compose(wasm: Uint8Array, id: string, W: number, H: number): Prom
       x.lineTo(px(1, z), py(z, 0));
     }
     for (const f of lines) {
-      x.moveTo(px(spAxis(f), 0), py(0, 0));
-      x.lineTo(px(spAxis(f), 1), py(1, 0));
+      x.moveTo(px(logAxis(f), 0), py(0, 0));
+      x.lineTo(px(logAxis(f), 1), py(1, 0));
     }
     x.stroke();
     const rows = history.rows();
@@ -214,7 +214,7 @@ async function compose(wasm: Uint8Array, id: string, W: number, H: number): Prom
           if (j === j0) x.moveTo(X, Y);
           else x.lineTo(X, Y);
         }
-        x.strokeStyle = spColor(s / 2, 0.9 * bright);
+        x.strokeStyle = bandColor(s / 2, 0.9 * bright);
         x.stroke();
       }
     }

@@ -11,7 +11,7 @@ async function run(wasm: Uint8Array) {
   if (!gpu) return null;
   const W = 320, H = 256, t = 7.25;
   const peaks = [{ f: 261.6, a: 1 }, { f: 392, a: 0.9 }, { f: 523.3, a: 0.5 }, { f: 784, a: 0.45 }, { f: 1176, a: 0.3 }];
-  const model = k.wiPrepare(peaks, { maxHz: k.cutoff(160), rms: 0.3 });
+  const model = k.prepareInterference(peaks, { maxHz: k.cutoff(160), rms: 0.3 });
   const uniforms = k.gpuWaves(model, t, new Float32Array(24));
   if (!gpu.paint(W, H, uniforms, model.waves.length, model.sum, model.gain)) return null;
   const c = document.createElement('canvas');

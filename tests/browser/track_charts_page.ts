@@ -102,12 +102,12 @@ async function mount(wasmBytes: Uint8Array, signal: 'sections' | 'music' | 'ten'
     warn: () => {},
   };
   charts = createCharts(host, text);
-  const { tgScan } = bindTrack(wasm);
+  const { scanSteps } = bindTrack(wasm);
   const x = signal === 'sections' ? fourSections() : signal === 'ten' ? tenMinutes() : music();
   const rate = signal === 'ten' ? 48000 : RATE;
   let r: TrackResult | null = null;
   const label = signal === 'sections' ? 'four sections.wav' : signal === 'ten' ? 'ten minutes.wav' : 'music.wav';
-  for (const step of tgScan({ rate, lossless: true, chans: [x], label })) {
+  for (const step of scanSteps({ rate, lossless: true, chans: [x], label })) {
     if ('message' in step && step.message.type === 'done') r = step.message.r;
     if ('message' in step && step.message.type === 'error') throw new Error(step.message.message);
   }

@@ -16,7 +16,7 @@ async function mount() {
   const ctx = createAppContext(wasm);
   const rate = 48000;
   let r: TrackResult | null = null;
-  for (const step of bindTrack(wasm).tgScan({ type: 'scan', id: 1, rate, a4: 440, lossless: true,
+  for (const step of bindTrack(wasm).scanSteps({ type: 'scan', id: 1, rate, a4: 440, lossless: true,
     chans: [fourSections(rate)], label: 'Example · 0:20 · 48 kHz', why: '' })) {
     if ('message' in step && step.message.type === 'done') r = step.message.r;
   }

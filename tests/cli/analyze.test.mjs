@@ -75,7 +75,7 @@ function material(rate) {
 function pageScan(chans, rate) {
   let done;
   // The samples are 16-bit, as the page learns from the file's header.
-  for (const step of track.tgScan({ type: 'scan', id: 1, rate, a4: 440, lossless: true, step: 2 ** -15, chans })) {
+  for (const step of track.scanSteps({ type: 'scan', id: 1, rate, a4: 440, lossless: true, step: 2 ** -15, chans })) {
     if (step.message?.type === 'done') done = step.message.r;
   }
   return { r: done, words: done.words };

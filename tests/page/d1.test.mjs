@@ -10,46 +10,46 @@ if (!build) throw new Error('set ONDALEUM_BUILD to the build folder');
 const app = await import(join(build, 'node/app.mjs'));
 const ctx = app.createAppContext(await app.loadCore(await readFile(join(build, 'page/core.wasm'))));
 // The helpers as a view receives them, bound to the context's state.
-const kit = ctx.d1;
+const kit = ctx.kit;
 
-test('d1Rng: the same seed gives the same sequence, every value in [0, 1)', () => {
-  const a = kit.d1Rng(0x5eed);
-  const b = kit.d1Rng(0x5eed);
-  const c = kit.d1Rng(0x7a11);
+test('rng: the same seed gives the same sequence, every value in [0, 1)', () => {
+  const a = kit.rng(0x5eed);
+  const b = kit.rng(0x5eed);
+  const c = kit.rng(0x7a11);
   const xs = Array.from({ length: 20000 }, () => a());
   assert.deepEqual(Array.from({ length: 20000 }, () => b()), xs);
   assert.ok(xs.every((x) => x >= 0 && x < 1));
   assert.notEqual(c(), xs[0]);
   // The published mulberry32 sequence, so stills look the same everywhere.
-  assert.equal(kit.d1Rng(0)(), 0.26642920868471265);
-  assert.equal(kit.d1Rng(-1)(), kit.d1Rng(0xffffffff)());
+  assert.equal(kit.rng(0)(), 0.26642920868471265);
+  assert.equal(kit.rng(-1)(), kit.rng(0xffffffff)());
 });
 
-test('d1Top keeps valid peaks, strongest first, stable on ties, and leaves its input alone', () => {
+test('strongestPeaks keeps valid peaks, strongest first, stable on ties, and leaves its input alone', () => {
   const peaks = [
     { f: 100, a: 0.5 }, { f: 150, a: NaN }, { f: 200, a: 0.9 }, { f: Infinity, a: 1 },
     { f: 250, a: 0.5 }, { f: 300, a: 0 }, { f: -5, a: 0.7 }, { f: 400, a: -1 }, { f: 500, a: 0.2 },
   ];
   const before = structuredClone(peaks);
-  assert.deepEqual(kit.d1Top(3, peaks), [{ f: 200, a: 0.9 }, { f: 100, a: 0.5 }, { f: 250, a: 0.5 }]);
-  assert.deepEqual(kit.d1Top(10, peaks).map((p) => p.f), [200, 100, 250, 500]);
+  assert.deepEqual(kit.strongestPeaks(3, peaks), [{ f: 200, a: 0.9 }, { f: 100, a: 0.5 }, { f: 250, a: 0.5 }]);
+  assert.deepEqual(kit.strongestPeaks(10, peaks).map((p) => p.f), [200, 100, 250, 500]);
   assert.deepEqual(peaks, before);
-  assert.deepEqual(kit.d1Top(0, peaks), []);
+  assert.deepEqual(kit.strongestPeaks(0, peaks), []);
 });
 
-test('d1Hz and d1Tier', () => {
+test('formatHz and currentTier', () => {
   const cases = [[99.96, '100.0'], [100, '100'], [392.0, '392'], [41.66, '41.7'], [261.5, '262'], [0.05, '0.1'], [NaN, '–']];
-  for (const [f, want] of cases) assert.equal(app.d1Hz(f), want, `d1Hz(${f})`);
+  for (const [f, want] of cases) assert.equal(app.formatHz(f), want, `formatHz(${f})`);
   const S = ctx.S;
   const saved = S.tier;
   for (const [tier, name] of [[0, 'Low'], [3, 'Ultra'], [4, 'High'], [-1, 'High'], [1.5, 'High']]) {
     S.tier = tier;
-    assert.equal(kit.d1Tier().name, name, `tier ${tier}`);
+    assert.equal(kit.currentTier().name, name, `tier ${tier}`);
   }
   S.tier = saved;
 });
 
-test('d1Sound names the sound for captions', () => {
+test('soundSubject names the sound for captions', () => {
   const S = ctx.S;
   const cases = [
     ['tones', 'P5', 'tet', 'The 12-TET perfect 5th'],
@@ -65,12 +65,12 @@ test('d1Sound names the sound for captions', () => {
   ];
   for (const [source, intervalId, tuning, want] of cases) {
     Object.assign(S, { source, intervalId, tuning });
-    assert.equal(kit.d1Sound(), want, `${source} ${intervalId} ${tuning}`);
+    assert.equal(kit.soundSubject(), want, `${source} ${intervalId} ${tuning}`);
   }
   Object.assign(S, { source: 'tones', intervalId: 'P5', tuning: 'tet' });
 });
 
-test('chladniSymmetryGrid: a radial grid vanishes, angular structure stays; D1_SYM is shared', () => {
+test('chladniSymmetryGrid: a radial grid vanishes, angular structure stays; SYM_GRID is shared', () => {
   const G = 100;
   const c = (G - 1) / 2;
   const radial = new Float32Array(G * G);
@@ -87,7 +87,7 @@ test('chladniSymmetryGrid: a radial grid vanishes, angular structure stays; D1_S
   assert.equal(kit.chladniSymmetryGrid(Array.from(angular), G), g, 'one shared grid');
   assert.ok(g.data.some((v) => Math.abs(v) > 0.5));
   // A plain resample keeps the mean; a too small grid gives zeros.
-  assert.ok(Math.abs(kit.d1Resample(new Float32Array(16).fill(2), 4).data[2080] - 2) < 1e-6);
-  assert.ok(kit.d1Resample([1], 1).data.every((v) => v === 0));
-  assert.equal(kit.D1_RING.n.reduce((a, b) => a + b, 0), 4096);
+  assert.ok(Math.abs(kit.resampleSym(new Float32Array(16).fill(2), 4).data[2080] - 2) < 1e-6);
+  assert.ok(kit.resampleSym([1], 1).data.every((v) => v === 0));
+  assert.equal(kit.RING_TABLE.n.reduce((a, b) => a + b, 0), 4096);
 });

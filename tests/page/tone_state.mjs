@@ -13,7 +13,7 @@ export function tones(ctx, { root = 60, interval = 'P5', tuning = 'tet', timbre 
     beatHz: ratio && !exact ? Math.abs(ratio.q * f2 - ratio.p * f1) : 0,
     pcs: [{ pc: root % 12, w: 1 }, { pc: c.pcOf(f2, a4), w: 1 }].filter((p, i, a) => i === 0 || p.pc !== a[0].pc),
     version: S.version + 1,
-    audioFeatures: vibe.vfFromPeaks(peaks, { gain: 0.12 }),
+    audioFeatures: vibe.analyticFeatures(peaks, { gain: 0.12 }),
     audioRevision: S.audioRevision + 1,
   });
   return S;

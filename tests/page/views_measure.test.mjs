@@ -35,10 +35,10 @@ const measured = (rmsDb, extra = {}) => ({ source: 'measured', available: true, 
 
 test('labels and colours of the spectrum views', () => {
   const labels = [[20, '20'], [100, '100'], [452.3, '452'], [1000, '1k'], [1500, '1.5k'], [10000, '10k'], [20000, '20k']];
-  for (const [hz, want] of labels) assert.equal(app.spHzLabel(hz), want);
-  assert.equal(app.spColor(0), 'rgba(205,156,102,1)');
-  assert.equal(app.spColor(1, 0.5), 'rgba(94,200,221,0.5)');
-  assert.equal(app.spClamp(NaN, 2, 3), 2);
+  for (const [hz, want] of labels) assert.equal(app.hzLabel(hz), want);
+  assert.equal(app.bandColor(0), 'rgba(205,156,102,1)');
+  assert.equal(app.bandColor(1, 0.5), 'rgba(94,200,221,0.5)');
+  assert.equal(app.clampRange(NaN, 2, 3), 2);
 });
 
 test('bloom: the 440 Hz ideal tone, silence and no data', () => {

@@ -38,7 +38,7 @@ function syntheticStereo(rate, seconds) {
 
 function run(q) {
   const steps = [];
-  for (const step of track.tgScan(q)) steps.push(step);
+  for (const step of track.scanSteps(q)) steps.push(step);
   return steps;
 }
 
@@ -152,7 +152,7 @@ test('empty input and bad requests', () => {
 });
 
 test('a scan given up half way frees its memory', () => {
-  const it = track.tgScan({ id: 5, rate: 8000, chans: [new Float32Array(8000 * 30).fill(0.25)] });
+  const it = track.scanSteps({ id: 5, rate: 8000, chans: [new Float32Array(8000 * 30).fill(0.25)] });
   assert.equal(it.next().value.message.type, 'integrity');
   it.return();
   assert.equal(it.next().done, true);
@@ -161,48 +161,48 @@ test('a scan given up half way frees its memory', () => {
 test('vibe functions through the facade', async () => {
   const { bindVibe } = await import(join(build, 'node/core.mjs'));
   const vibe = bindVibe(wasm);
-  assert.equal(vibe.VF_CALIBRATION.silenceDb, -70);
-  assert.equal(vibe.VF_CALIBRATION.levelWeight, 0.7);
-  assert.ok(Object.isFrozen(vibe.VF_CALIBRATION));
-  assert.equal(vibe.vfClamp(NaN, 3, 9), 3);
-  assert.equal(vibe.vfNumber(-Infinity), false);
+  assert.equal(vibe.CALIBRATION.silenceDb, -70);
+  assert.equal(vibe.CALIBRATION.levelWeight, 0.7);
+  assert.ok(Object.isFrozen(vibe.CALIBRATION));
+  assert.equal(vibe.clampNumber(NaN, 3, 9), 3);
+  assert.equal(vibe.isNumber(-Infinity), false);
 
   // The default interval with sine tones: just at the high threshold.
   const c4 = 440 * 2 ** (-9 / 12);
-  const est = vibe.vfFromPeaks([{ f: c4, a: 1 }, { f: c4 * 2 ** (7 / 12), a: 1 }]);
+  const est = vibe.analyticFeatures([{ f: c4, a: 1 }, { f: c4 * 2 ** (7 / 12), a: 1 }]);
   assert.equal(est.source, 'analytic');
   assert.ok(!('power' in est) && !('binHz' in est) && !('silenceBasis' in est));
-  const v = vibe.vfInterpret(est, { score: 90, roughness: 0.1 });
+  const v = vibe.interpret(est, { score: 90, roughness: 0.1 });
   assert.equal(v.score, 65);
   assert.equal(v.label, 'High vibe');
   assert.deepEqual(v.emotions, ['Energized', 'Uplifting']);
-  assert.equal(v.calibration, vibe.VF_CALIBRATION_NOTE);
-  assert.equal(vibe.vfInterpret(null).label, 'Awaiting audio');
+  assert.equal(v.calibration, vibe.CALIBRATION_NOTE);
+  assert.equal(vibe.interpret(null).label, 'Awaiting audio');
 
   // Measured records chain through `previous`: moving all power gives flux 1.
   const db = new Float32Array(64).fill(-Infinity);
   db[3] = -10;
   const wave = new Float32Array(128).fill(0.25);
-  const first = vibe.vfSpectrum(db, 10, wave, null);
+  const first = vibe.measuredFeatures(db, 10, wave, null);
   assert.equal(first.silenceBasis, 'waveform');
   assert.ok(first.power instanceof Float64Array && first.power[3] === 1);
   const moved = new Float32Array(64).fill(-Infinity);
   moved[9] = -10;
-  assert.equal(vibe.vfSpectrum(moved, 10, wave, first).flux, 1);
-  const noWave = vibe.vfSpectrum(moved, 10, null, null);
+  assert.equal(vibe.measuredFeatures(moved, 10, wave, first).flux, 1);
+  const noWave = vibe.measuredFeatures(moved, 10, null, null);
   assert.equal(noWave.rmsDb, null);
-  assert.equal(vibe.vfInterpret(noWave).label, 'Awaiting level');
+  assert.equal(vibe.interpret(noWave).label, 'Awaiting level');
 
-  const acc = vibe.vfTrackAccumulator();
+  const acc = vibe.trackAccumulator();
   const loud = { ...first, rmsDb: -12, rms: 10 ** (-12 / 20), centroidHz: 150, flux: 0 };
-  for (let i = 0; i < 6; i++) vibe.vfTrackAccumulate(acc, loud, 1);
-  vibe.vfTrackAccumulate(acc, { ...loud, rmsDb: -80, rms: 1e-4, silent: true }, 4);
+  for (let i = 0; i < 6; i++) vibe.accumulateTrack(acc, loud, 1);
+  vibe.accumulateTrack(acc, { ...loud, rmsDb: -80, rms: 1e-4, silent: true }, 4);
   assert.equal(acc.bands.high, 6);
-  const s = vibe.vfTrackSummary(acc, null, {});
+  const s = vibe.trackSummary(acc, null, {});
   assert.equal(s.score, 42);
   assert.equal(s.label, 'Moderate energy');
   assert.equal(s.timeShares.silent, 0.4);
-  assert.equal(vibe.vfTrackSummary(null).label, 'Unavailable');
+  assert.equal(vibe.trackSummary(null).label, 'Unavailable');
 });
 
 test('pause points and progress follow the injected clock', () => {
@@ -211,7 +211,7 @@ test('pause points and progress follow the injected clock', () => {
   const at = [];
   let pauses = 0;
   let integrityAt = NaN;
-  for (const step of paced.tgScan({ id: 9, rate: 48000, chans: [left.subarray(0, 48000 * 10)] })) {
+  for (const step of paced.scanSteps({ id: 9, rate: 48000, chans: [left.subarray(0, 48000 * 10)] })) {
     if (step.pause) pauses++;
     if (step.message?.type === 'integrity') integrityAt = clock;
     if (step.message?.type === 'progress') at.push(clock);
@@ -229,10 +229,10 @@ test('the scan run in page-thread slices gives the same messages and result as r
   const [l, r] = syntheticStereo(8000, 12);
   const q = () => ({ id: 3, rate: 8000, chans: [l, r] });
   const whole = [];
-  runToEnd(track.tgScan(q()), (m) => whole.push(m));
+  runToEnd(track.scanSteps(q()), (m) => whole.push(m));
   const sliced = [];
   const queue = [];
-  runSliced(track.tgScan(q()), (m) => sliced.push(m), { now: () => performance.now(), later: (cb) => queue.push(cb) }, 3, 1);
+  runSliced(track.scanSteps(q()), (m) => sliced.push(m), { now: () => performance.now(), later: (cb) => queue.push(cb) }, 3, 1);
   let slices = 0;
   while (queue.length) { queue.shift()(); slices++; }
   assert.ok(slices > 1, 'ran in several slices');
@@ -247,7 +247,7 @@ test('the scan run in page-thread slices gives the same messages and result as r
 });
 
 test('the scan constants come from the module', () => {
-  assert.deepEqual({ ...track.TG_SCAN }, { N: 8192, rows: 256, fmin: 40, fmax: 9000, envBins: 4096 });
-  assert.equal(track.TG_CAP, 600);
+  assert.deepEqual({ ...track.SCAN_DEFAULTS }, { N: 8192, rows: 256, fmin: 40, fmax: 9000, envBins: 4096 });
+  assert.equal(track.MAX_SECONDS, 600);
   assert.equal(track.MAXRUN, 20000);
 });

@@ -18,7 +18,7 @@ const { fourSections } = await import('../fixtures/four_sections.mjs');
 
 function scan(q) {
   let done = null;
-  for (const step of track.tgScan({ type: 'scan', id: 1, a4: 440, ...q })) {
+  for (const step of track.scanSteps({ type: 'scan', id: 1, a4: 440, ...q })) {
     if (step.message?.type === 'done') done = step.message.r;
   }
   return done;

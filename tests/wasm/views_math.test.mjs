@@ -71,30 +71,30 @@ test('rose: petals of 16:15 and the fallback fraction', () => {
 });
 
 test('bands: one ideal 440 Hz tone, and an unavailable record', () => {
-  const s = sp.spLogBands({ source: 'analytic', available: true, silent: false, rmsDb: null }, [{ f: 440, a: 1 }]);
+  const s = sp.logBands({ source: 'analytic', available: true, silent: false, rmsDb: null }, [{ f: 440, a: 1 }]);
   const shares = Array.from(s.power.slice(29, 35), (v) => Math.round(v * 1000) / 1000);
   assert.deepEqual(shares, [0, 0.006, 0.31, 0.637, 0.048, 0]);
   assert.equal(Math.round(s.strongestHz), 452);
   assert.equal(s.source, 'analytic');
-  const none = sp.spLogBands({ source: 'measured', available: false }, []);
+  const none = sp.logBands({ source: 'measured', available: false }, []);
   assert.equal(none.source, 'unavailable');
-  assert.equal(sp.spLogBands(null, []).available, false);
+  assert.equal(sp.logBands(null, []).available, false);
   const measured = new Float64Array(2049);
   measured[20] = 1;
-  const m1 = sp.spLogBands({ source: 'measured', rmsDb: -12, power: measured, binHz: 21.5 }, []);
+  const m1 = sp.logBands({ source: 'measured', rmsDb: -12, power: measured, binHz: 21.5 }, []);
   assert.equal(m1.source, 'measured');
   assert.ok(Math.abs(m1.power.reduce((a, b) => a + b, 0) - 1) < 1e-6);
 });
 
 test('terrain history: pause adds nothing, a new session clears', () => {
-  const h = sp.spHistory();
-  const snap = sp.spLogBands({ source: 'analytic' }, [{ f: 440, a: 1 }]);
+  const h = sp.bandHistory();
+  const snap = sp.logBands({ source: 'analytic' }, [{ f: 440, a: 1 }]);
   assert.equal(h.push(snap, 1, 'file:1', 1), true);
   for (let i = 0; i < 10; i++) assert.equal(h.push(snap, 1, 'file:1', 2 + i), false);
   assert.equal(h.push(snap, 1.1, 'file:1', 20), true);
   const rows = h.rows();
   assert.equal(rows.size, 2);
-  assert.ok(Math.abs(rows.heights[32] - sp.spHeight(snap.power[32])) < 1e-6);
+  assert.ok(Math.abs(rows.heights[32] - sp.bandHeight(snap.power[32])) < 1e-6);
   h.push(snap, 1.2, 'file:2', 21);
   assert.equal(h.rows().size, 1);
   h.free();
@@ -102,10 +102,10 @@ test('terrain history: pause adds nothing, a new session clears', () => {
 
 test('interference and orbits: selection, GPU inputs, the field and the trail', () => {
   const peaks = [100, 200, 300, 400, 500, 600, 700].map((f, i) => ({ f, a: [0.9, 0.8, 0.2, 0.7, 0.2, 0.6, 0.5][i] }));
-  const fo = wi.foPrepare(peaks, { rms: null });
+  const fo = wi.prepareOrbit(peaks, { rms: null });
   assert.deepEqual(fo.waves.map((x) => x.f), [100, 200, 300, 400, 600, 700]);
   const cut = wi.cutoff(wi.gridSide(0));
-  const model = wi.wiPrepare([{ f: 2100, a: 1 }, { f: 1900, a: 0.9 }, { f: 200, a: 0.1 }], { maxHz: cut, rms: 0.3 });
+  const model = wi.prepareInterference([{ f: 2100, a: 1 }, { f: 1900, a: 0.9 }, { f: 200, a: 0.1 }], { maxHz: cut, rms: 0.3 });
   assert.deepEqual(model.waves.map((x) => x.f), [200, 1900]);
   assert.ok(Math.abs(model.gain - 0.933) < 0.001);
   const u = wi.gpuWaves(model, 2, new Float32Array(24));
@@ -117,14 +117,14 @@ test('interference and orbits: selection, GPU inputs, the field and the trail', 
   const px = new Uint32Array(96 * 96);
   field.copyPixels(px);
   assert.ok(px.some((v) => v !== 0xff170f0b));
-  const silent = wi.wiPrepare(peaks, { rms: 0 });
+  const silent = wi.prepareInterference(peaks, { rms: 0 });
   assert.equal(silent.waves.length, 0);
   assert.equal(wi.gpuPixel(silent, 0, 1, 1, 9, 9), 0xff170f0b);
-  const one = wi.foPrepare([{ f: 440, a: 1 }], {});
-  const trail = wi.foTrace(one, 10, 4, 400);
+  const one = wi.prepareOrbit([{ f: 440, a: 1 }], {});
+  const trail = wi.orbitTrace(one, 10, 4, 400);
   assert.equal(trail.length, 800);
   assert.ok(Math.abs(Math.hypot(trail[0], trail[1]) - 1) < 1e-5);
-  const z = wi.foPointAt(one, 10);
+  const z = wi.orbitPointAt(one, 10);
   assert.ok(Math.abs(z.x - trail[798]) < 1e-5 && Math.abs(z.y - trail[799]) < 1e-5);
   field.free();
 });

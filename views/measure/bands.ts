@@ -2,19 +2,19 @@
 // shared state (computed by the core, memoised on its inputs), frequency
 // labels and the colour ramp from warm tan (20 Hz) to cyan (20 kHz).
 
-import { bindSpectrum, SP_BANDS, SP_HIGH, SP_LOW, type SpSnapshot, type SpectrumKernels } from '../../binding/spectrum';
+import { bindSpectrum, BAND_COUNT, HIGH_HZ, LOW_HZ, type BandSnapshot, type SpectrumKernels } from '../../binding/spectrum';
 import type { ViewContext } from '../contract';
 
-export { SP_BANDS, SP_HIGH, SP_LOW };
-export type { SpSnapshot };
+export { BAND_COUNT, HIGH_HZ, LOW_HZ };
+export type { BandSnapshot };
 
 /** A finite x limited to [a, b]; a non-finite x maps to a. */
-export function spClamp(x: number, a = 0, b = 1): number {
+export function clampRange(x: number, a = 0, b = 1): number {
   return Number.isFinite(x) ? Math.min(b, Math.max(a, x)) : a;
 }
 
 /** 20, 100, 452 below 1 kHz; 1k, 1.5k, 10k, 20k from there. */
-export function spHzLabel(hz: number): string {
+export function hzLabel(hz: number): string {
   if (!Number.isFinite(hz)) return '–';
   if (hz < 1000) return String(Math.floor(hz + 0.5));
   const k = hz / 1000;
@@ -23,19 +23,19 @@ export function spHzLabel(hz: number): string {
 }
 
 /** The ramp colour at position u in [0, 1] with the given opacity. */
-export function spColor(position: number, alpha = 1): string {
-  const [r, g, b] = spRgb(position);
+export function bandColor(position: number, alpha = 1): string {
+  const [r, g, b] = bandRgb(position);
   return `rgba(${r},${g},${b},${alpha})`;
 }
 
-/** The colour of `spColor` as a channel triple. */
-export function spRgb(position: number): [number, number, number] {
-  const u = spClamp(position);
+/** The colour of `bandColor` as a channel triple. */
+export function bandRgb(position: number): [number, number, number] {
+  const u = clampRange(position);
   return [Math.floor(205 - 111 * u + 0.5), Math.floor(156 + 44 * u + 0.5), Math.floor(102 + 119 * u + 0.5)];
 }
 
 /** x position (0..1) of a frequency on the 20 Hz – 20 kHz log axis. */
-export const spAxis = (hz: number): number => Math.log(hz / SP_LOW) / Math.log(SP_HIGH / SP_LOW);
+export const logAxis = (hz: number): number => Math.log(hz / LOW_HZ) / Math.log(HIGH_HZ / LOW_HZ);
 
 /**
  * The current band snapshot of the shared state, rebuilt only when the
@@ -43,17 +43,17 @@ export const spAxis = (hz: number): number => Math.log(hz / SP_LOW) / Math.log(S
  * or silence changed. A file source that has heard nothing has no record
  * and plots nothing, however old the peak list.
  */
-export function spLiveOf(ctx: ViewContext, k: SpectrumKernels = bindSpectrum(ctx.wasm)): () => SpSnapshot {
+export function liveBandsOf(ctx: ViewContext, k: SpectrumKernels = bindSpectrum(ctx.wasm)): () => BandSnapshot {
   const { S } = ctx;
-  let snap = k.spLogBands(null, []);
+  let snap = k.logBands(null, []);
   let seen: unknown[] = [];
-  return function spLive(): SpSnapshot {
+  return function liveBands(): BandSnapshot {
     const f = S.audioFeatures;
     const inputs = [f, S.peaks, S.audioRevision, f ? f.rmsDb : undefined, f ? f.silent : undefined];
     if (seen.length && inputs.every((v, i) => Object.is(v, seen[i]))) return snap;
     seen = inputs;
     const peaks = S.source !== 'tones' && !f ? [] : S.peaks;
-    snap = k.spLogBands(f, peaks);
+    snap = k.logBands(f, peaks);
     return snap;
   };
 }

@@ -10,13 +10,13 @@ import { bindInk, hexRgb } from '../../binding/ink';
 import { bindInterference } from '../../binding/interference';
 import type { View, ViewContext, ViewModule } from '../contract';
 import { layer, newLayer, TAU } from '../math/raster';
-import { wvCache, wvClearQuality, wvLive, wvQuality, wvVisualQuality } from './wave';
+import { modelCache, clearQuality, liveModel, qualityLatch, visualQuality } from './wave';
 
 function createFourier(ctx: ViewContext): View {
   const { S, tables } = ctx;
   const k = bindInterference(ctx.wasm);
-  const cache = wvCache();
-  const quality = wvQuality();
+  const cache = modelCache();
+  const quality = qualityLatch();
   const L = newLayer();
   const pic = bindInk(ctx.wasm).picture();
   const bg = hexRgb(tables.PAL.bg);
@@ -32,12 +32,12 @@ function createFourier(ctx: ViewContext): View {
     geometryApplicable: false,
 
     onEnter(): void {
-      wvClearQuality(quality);
+      clearQuality(quality);
     },
 
     caption(): string {
-      wvVisualQuality(S, quality);
-      const model = wvLive(S, cache, k.foPrepare);
+      visualQuality(S, quality);
+      const model = liveModel(S, cache, k.prepareOrbit);
       if (!(model.gain > 0)) return 'No audible partials to orbit. Play a sound to see its frequencies add as rotating vectors.';
       const n = model.waves.length;
       return `${n} frequency vector${n === 1 ? '' : 's'} add to the endpoint. Circle sizes follow magnitudes; motion is slowed 512×. The trail is a phase sweep of the current model, with assumed phases, rather than recorded audio history.`;
@@ -45,15 +45,15 @@ function createFourier(ctx: ViewContext): View {
 
     frame(c: CanvasRenderingContext2D, W: number, H: number): void {
       if (!(W > 0 && H > 0)) return;
-      const model = wvLive(S, cache, k.foPrepare);
+      const model = liveModel(S, cache, k.prepareOrbit);
       const t = Number.isFinite(S.audioTime) ? S.audioTime : 0;
-      const samples = k.foSamples(wvVisualQuality(S, quality, W, H));
+      const samples = k.orbitSamples(visualQuality(S, quality, W, H));
       const tk = `${cache.serial}|${t}|${samples}`;
       if (tk !== trailKey) {
-        trail = k.foTrace(model, t, 4, samples, trail);
+        trail = k.orbitTrace(model, t, 4, samples, trail);
         trailKey = tk;
       }
-      ctx.d1.d1Begin(c, W, H);
+      ctx.kit.beginFrame(c, W, H);
       const gain = model.gain;
       if (!(gain > 0)) return;
       const l = layer(L, W, H);
@@ -93,7 +93,7 @@ function createFourier(ctx: ViewContext): View {
           py = ny;
         }
 
-        k.foPointAt(model, t, end);
+        k.orbitPointAt(model, t, end);
         const ex = cx + scale * end.x, ey = cy - scale * end.y;
         pic.glow(ex, ey, 16 * unit, sand, 0.7 * gain);
         pic.disc(ex, ey, 2.5 * unit, sand, 1);

@@ -10,35 +10,35 @@
 // tier's grid either way).
 
 import { bindInk, hexRgb } from '../../binding/ink';
-import { bindInterference, type WvModel } from '../../binding/interference';
+import { bindInterference, type PartialModel } from '../../binding/interference';
 import type { View, ViewContext, ViewModule } from '../contract';
-import { createWiGpu, type WiGpu } from './interference_gpu';
-import { wvCache, wvClearQuality, wvLive, wvQuality, wvVisualQuality } from './wave';
+import { createWiGpu, type InterferenceGpu } from './interference_gpu';
+import { modelCache, clearQuality, liveModel, qualityLatch, visualQuality } from './wave';
 
 export interface InterferenceOptions {
   /** Builds the GPU path; null when there is none (the default tries WebGL). */
-  gpu?: () => WiGpu | null;
+  gpu?: () => InterferenceGpu | null;
 }
 
 export function createInterference(ctx: ViewContext, opts: InterferenceOptions = {}): View {
   const { S } = ctx;
   const k = bindInterference(ctx.wasm);
-  const cache = wvCache();
-  const quality = wvQuality();
+  const cache = modelCache();
+  const quality = qualityLatch();
   const field = k.field();
   const uniforms = new Float32Array(24);
   let fieldSerial = -1;
   const picture = bindInk(ctx.wasm).picture();
   const bg = hexRgb(ctx.tables.PAL.bg);
   let painted = '';
-  let gpu: WiGpu | null = null;
+  let gpu: InterferenceGpu | null = null;
   let gpuTried = false;
   let gpuKey = '';
   let drewWith: 'gpu' | '2d' | 'none' = 'none';
 
-  const live = (tier: number): WvModel => wvLive(S, cache, k.wiPrepare, k.cutoff(k.gridSide(tier)));
+  const live = (tier: number): PartialModel => liveModel(S, cache, k.prepareInterference, k.cutoff(k.gridSide(tier)));
 
-  function paintGpu(model: WvModel, t: number, W: number, H: number): boolean {
+  function paintGpu(model: PartialModel, t: number, W: number, H: number): boolean {
     if (!gpu || gpu.lost()) return false;
     const key = `${cache.serial}|${t}|${W}|${H}`;
     if (key === gpuKey) return true;  // the preserved image still holds
@@ -69,11 +69,11 @@ export function createInterference(ctx: ViewContext, opts: InterferenceOptions =
     geometryApplicable: false,
 
     onEnter(): void {
-      wvClearQuality(quality);
+      clearQuality(quality);
     },
 
     caption(): string {
-      const model = live(wvVisualQuality(S, quality));
+      const model = live(visualQuality(S, quality));
       if (!(model.gain > 0)) return 'No audible partials to combine. Play a sound to reveal overlapping waves.';
       const n = model.waves.length;
       return `${n} partial${n === 1 ? '' : 's'} cross a designed 4 m wave field. Bronze and cyan show opposite signs; pale seams mark cancellations. Directions and phases are assumed; motion follows audio at 1/512 speed.`;
@@ -81,7 +81,7 @@ export function createInterference(ctx: ViewContext, opts: InterferenceOptions =
 
     frame(c: CanvasRenderingContext2D, W: number, H: number): void {
       if (!(W > 0 && H > 0)) return;
-      const tier = wvVisualQuality(S, quality, W, H);
+      const tier = visualQuality(S, quality, W, H);
       const n = k.gridSide(tier);
       const model = live(tier);
       const t = Number.isFinite(S.audioTime) ? S.audioTime : 0;
@@ -90,7 +90,7 @@ export function createInterference(ctx: ViewContext, opts: InterferenceOptions =
         gpu = (opts.gpu ?? createWiGpu)();
       }
       if (paintGpu(model, t, W, H)) {
-        ctx.d1.d1Begin(c, W, H);
+        ctx.kit.beginFrame(c, W, H);
         c.drawImage(gpu!.canvas as CanvasImageSource, 0, 0);
         drewWith = 'gpu';
         return;

@@ -44,7 +44,7 @@ void main() {
   gl_FragColor = vec4(clamp(c, 0.0, 255.0) / 255.0, 1.0);
 }`;
 
-export interface WiGpu {
+export interface InterferenceGpu {
   readonly canvas: HTMLCanvasElement | OffscreenCanvas;
   /** Draws one picture; false when the context is lost (use the fallback). */
   paint(W: number, H: number, waves: Float32Array, count: number, sum: number, gain: number): boolean;
@@ -77,7 +77,7 @@ function softwareRenderer(gl: GL): boolean {
  * accepts a processor-side WebGL too (for checking the program, not for
  * drawing the stage).
  */
-export function createWiGpu(allowSoftware = false): WiGpu | null {
+export function createWiGpu(allowSoftware = false): InterferenceGpu | null {
   try {
     const canvas: HTMLCanvasElement | OffscreenCanvas = typeof document !== 'undefined'
       ? document.createElement('canvas')

@@ -7,7 +7,7 @@
 import { axisLabelsOf } from '../../base/state';
 import { bindSpectrum } from '../../binding/spectrum';
 import type { View, ViewContext, ViewModule } from '../contract';
-import { spColor, spHzLabel, spLiveOf, SP_HIGH, SP_LOW } from './bands';
+import { bandColor, hzLabel, liveBandsOf, HIGH_HZ, LOW_HZ } from './bands';
 
 const MONO = "'IBM Plex Mono', monospace";
 const SANS = "'Instrument Sans', sans-serif";
@@ -15,7 +15,7 @@ const LABELS = [20, 100, 1000, 10000];
 
 function createSpectrum(ctx: ViewContext): View {
   const k = bindSpectrum(ctx.wasm);
-  const spLive = spLiveOf(ctx, k);
+  const liveBands = liveBandsOf(ctx, k);
   const deg = Math.PI / 180;
 
   /**
@@ -24,8 +24,8 @@ function createSpectrum(ctx: ViewContext): View {
    * apart along the circle of radius r).
    */
   function labels(r: number, size: number): [number, string][] {
-    if (axisLabelsOf(ctx.S, 'hz') === 'hz') return LABELS.map((f) => [f, `${spHzLabel(f)} Hz`]);
-    return ctx.core.axisMarks(SP_LOW, SP_HIGH, 2 * Math.PI * r, ctx.S.a4, 5 * size, 'notes')
+    if (axisLabelsOf(ctx.S, 'hz') === 'hz') return LABELS.map((f) => [f, `${hzLabel(f)} Hz`]);
+    return ctx.core.axisMarks(LOW_HZ, HIGH_HZ, 2 * Math.PI * r, ctx.S.a4, 5 * size, 'notes')
       .filter((m) => m.kind !== 'cent')
       .map((m) => [m.f, m.text]);
   }
@@ -35,7 +35,7 @@ function createSpectrum(ctx: ViewContext): View {
     geometryApplicable: false,
 
     caption(): string {
-      const s = spLive();
+      const s = liveBands();
       if (!s.available) return 'No spectral snapshot yet. Play audio to reveal its frequency balance.';
       if (s.silent) return 'No spectral energy. Play audio to reveal its frequency balance.';
       const lead = s.source === 'analytic' ? 'Ideal tone preview. ' : 'Full measured spectrum. ';
@@ -44,8 +44,8 @@ function createSpectrum(ctx: ViewContext): View {
 
     frame(c: CanvasRenderingContext2D, W: number, H: number): void {
       if (!(W > 0 && H > 0)) return;
-      const s = spLive();
-      ctx.d1.d1Begin(c, W, H);
+      const s = liveBands();
+      ctx.kit.beginFrame(c, W, H);
       const D = Math.min(W, H);
       const cx = W / 2, cy = H / 2;
       const inner = 0.205 * D, reach = 0.24 * D;
@@ -76,7 +76,7 @@ function createSpectrum(ctx: ViewContext): View {
       const w = (180 / n) * 0.85 * deg;
       const at = (r: number, a: number): [number, number] => [cx + r * Math.cos(a), cy + r * Math.sin(a)];
       for (let j = 0; j < n; j++) {
-        const v = k.spHeight(s.power[j]);
+        const v = k.bandHeight(s.power[j]);
         if (!(v > 0)) continue;
         const a = (-90 + (360 * (j + 0.5)) / n) * deg;
         const [bx0, by0] = at(inner, a - w);
@@ -86,9 +86,9 @@ function createSpectrum(ctx: ViewContext): View {
         const [rx, ry] = at(inner + 0.78 * reach * v, a + 0.66 * w);
         const u = j / n;
         const g = c.createLinearGradient(bx0, by0, tx, ty);
-        g.addColorStop(0, spColor(u, 0.1 * bright));
-        g.addColorStop(0.7, spColor(u, 0.65 * bright));
-        g.addColorStop(1, spColor(u, bright));
+        g.addColorStop(0, bandColor(u, 0.1 * bright));
+        g.addColorStop(0.7, bandColor(u, 0.65 * bright));
+        g.addColorStop(1, bandColor(u, bright));
         c.beginPath();
         c.moveTo(bx0, by0);
         c.quadraticCurveTo(lx, ly, tx, ty);
@@ -96,7 +96,7 @@ function createSpectrum(ctx: ViewContext): View {
         c.closePath();
         c.fillStyle = g;
         c.fill();
-        c.strokeStyle = spColor(u, 0.45 * bright);
+        c.strokeStyle = bandColor(u, 0.45 * bright);
         c.stroke();
       }
 
@@ -105,7 +105,7 @@ function createSpectrum(ctx: ViewContext): View {
       c.textBaseline = 'middle';
       c.fillStyle = '#f0e6d4';
       c.font = `500 ${Math.max(12, 0.047 * D)}px ${SANS}`;
-      c.fillText(none ? 'Silence' : `${spHzLabel(s.strongestHz)} Hz`, cx, cy - 0.01 * D);
+      c.fillText(none ? 'Silence' : `${hzLabel(s.strongestHz)} Hz`, cx, cy - 0.01 * D);
       c.fillStyle = '#9aa6b3';
       c.font = `${Math.max(8, 0.022 * D)}px ${MONO}`;
       c.fillText(none ? 'awaiting sound' : 'strongest band', cx, cy + 0.043 * D);

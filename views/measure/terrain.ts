@@ -10,7 +10,7 @@ import { axisLabelsOf } from '../../base/state';
 import { bindInk, hexRgb } from '../../binding/ink';
 import { bindSpectrum } from '../../binding/spectrum';
 import type { View, ViewContext, ViewModule } from '../contract';
-import { spAxis, spHzLabel, spLiveOf, spRgb, SP_HIGH, SP_LOW } from './bands';
+import { logAxis, hzLabel, liveBandsOf, bandRgb, HIGH_HZ, LOW_HZ } from './bands';
 
 const MONO = "'IBM Plex Mono', monospace";
 const FREQ_LINES = [20, 100, 1000, 10000, 20000];
@@ -21,11 +21,11 @@ const FOOT_RGB = [11, 15, 23] as const;
 function createTerrain(ctx: ViewContext): View {
   const { S } = ctx;
   const k = bindSpectrum(ctx.wasm);
-  const spLive = spLiveOf(ctx, k);
-  const history = k.spHistory();
+  const liveBands = liveBandsOf(ctx, k);
+  const history = k.bandHistory();
   const picture = bindInk(ctx.wasm).picture();
   const bg = hexRgb(ctx.tables.PAL.bg);
-  const ramp = [spRgb(0), spRgb(0.5), spRgb(1)];
+  const ramp = [bandRgb(0), bandRgb(0.5), bandRgb(1)];
   let ridgePts = new Float32Array(0);
   let gridPts = new Float32Array(0);
 
@@ -39,7 +39,7 @@ function createTerrain(ctx: ViewContext): View {
     },
 
     caption(): string {
-      const s = spLive();
+      const s = liveBands();
       const rows = history.state().size;
       if (!s.available) {
         return rows > 0
@@ -56,8 +56,8 @@ function createTerrain(ctx: ViewContext): View {
 
     frame(c: CanvasRenderingContext2D, W: number, H: number): void {
       if (!(W > 0 && H > 0)) return;
-      ctx.d1.d1Begin(c, W, H);
-      const snap = spLive();
+      ctx.kit.beginFrame(c, W, H);
+      const snap = liveBands();
       const time = Number.isFinite(S.audioTime) ? Math.max(0, S.audioTime) : 0;
       const session = Number.isFinite(S.audioSession) ? S.audioSession : 0;
       // One row per new feature capture, never two for the same record.
@@ -70,9 +70,9 @@ function createTerrain(ctx: ViewContext): View {
       const notes = axisLabelsOf(S, 'hz') === 'notes';
       // In notes: the Cs (and naturals where there is room) from the current A4.
       const lines: [number, string][] = notes
-        ? ctx.core.axisMarks(SP_LOW, SP_HIGH, width, S.a4, 2.5 * size, 'notes')
+        ? ctx.core.axisMarks(LOW_HZ, HIGH_HZ, width, S.a4, 2.5 * size, 'notes')
           .filter((m) => m.kind !== 'cent').map((m) => [m.f, m.text])
-        : FREQ_LINES.map((f) => [f, spHzLabel(f)]);
+        : FREQ_LINES.map((f) => [f, hzLabel(f)]);
       const px = (x: number, z: number) => left + x * width + z * skew;
       const py = (z: number, y: number) => front - z * rise - y * height;
 
@@ -85,7 +85,7 @@ function createTerrain(ctx: ViewContext): View {
       };
       for (const z of [0, 0.2, 0.4, 0.6, 0.8, 1]) gridLine(px(0, z), py(z, 0), px(1, z), py(z, 0));
       for (const [f] of lines) {
-        const x = spAxis(f);
+        const x = logAxis(f);
         gridLine(px(x, 0), py(0, 0), px(x, 1), py(1, 0));
       }
       picture.begin(W, H, bg);
@@ -119,13 +119,13 @@ function createTerrain(ctx: ViewContext): View {
       c.font = `${size}px ${MONO}`;
       c.textAlign = 'center';
       c.textBaseline = 'top';
-      for (const [f, label] of lines) c.fillText(label, px(spAxis(f), 0), front + 0.032 * D);
+      for (const [f, label] of lines) c.fillText(label, px(logAxis(f), 0), front + 0.032 * D);
 
       c.textBaseline = 'middle';
       c.textAlign = 'left';
       c.fillStyle = '#c5b08b';
       c.font = `${Math.max(9, 0.024 * D)}px ${MONO}`;
-      c.fillText(notes ? `NOTES · A4 = ${spHzLabel(S.a4)} Hz` : 'FREQUENCY · Hz', left, 0.93 * H);
+      c.fillText(notes ? `NOTES · A4 = ${hzLabel(S.a4)} Hz` : 'FREQUENCY · Hz', left, 0.93 * H);
       c.textAlign = 'right';
       c.fillStyle = '#9baeba';
       const span = rows.size >= 2 ? rows.times[rows.size - 1] - rows.times[0] : 0;

@@ -4,12 +4,12 @@
 // never redraw a paused one.
 
 import type { Peak } from '../../binding/core';
-import type { WvModel, WvOptions } from '../../binding/interference';
+import type { PartialModel, ModelOptions } from '../../binding/interference';
 import type { State } from '../../base/state';
 
-export type WvPrepare = (peaks: ArrayLike<Peak>, options: WvOptions, into?: WvModel) => WvModel;
+export type PrepareModel = (peaks: ArrayLike<Peak>, options: ModelOptions, into?: PartialModel) => PartialModel;
 
-export interface WvCache {
+export interface ModelCache {
   revision: number;
   version: number;
   peaks: unknown;
@@ -17,23 +17,23 @@ export interface WvCache {
   silent: boolean;
   maxHz: number;
   serial: number;
-  model: WvModel | null;
+  model: PartialModel | null;
 }
 
-export const wvCache = (): WvCache => ({
+export const modelCache = (): ModelCache => ({
   revision: NaN, version: NaN, peaks: null, rms: NaN, silent: false, maxHz: NaN, serial: 0, model: null,
 });
 
 /** The feature record's level (NaN without a finite one) and silence flag. */
-export function wvFeatures(S: Readonly<State>): { rms: number; silent: boolean } {
+export function levelOf(S: Readonly<State>): { rms: number; silent: boolean } {
   const f = S.audioFeatures;
   const rms = f && typeof f.rms === 'number' && Number.isFinite(f.rms) ? f.rms : NaN;
   return { rms, silent: !!(f && f.silent === true) };
 }
 
 /** A view's current model, rebuilt only when an input changed (then `serial` moves on). */
-export function wvLive(S: Readonly<State>, cache: WvCache, prepare: WvPrepare, maxHz = Infinity): WvModel {
-  const { rms, silent } = wvFeatures(S);
+export function liveModel(S: Readonly<State>, cache: ModelCache, prepare: PrepareModel, maxHz = Infinity): PartialModel {
+  const { rms, silent } = levelOf(S);
   if (cache.model && cache.revision === S.audioRevision && cache.version === S.version && cache.peaks === S.peaks &&
     Object.is(cache.rms, rms) && cache.silent === silent && Object.is(cache.maxHz, maxHz)) {
     return cache.model;
@@ -49,22 +49,22 @@ export function wvLive(S: Readonly<State>, cache: WvCache, prepare: WvPrepare, m
   return cache.model;
 }
 
-export interface WvQuality {
+export interface QualityLatch {
   tier: number | null;
   inputs: unknown[];
   W: number;
   H: number;
 }
 
-export const wvQuality = (): WvQuality => ({ tier: null, inputs: [], W: 0, H: 0 });
+export const qualityLatch = (): QualityLatch => ({ tier: null, inputs: [], W: 0, H: 0 });
 
 /**
  * The view's latched tier: `S.tier` is adopted only when nothing is latched,
  * a source plays, an input of the picture changed or the surface was
  * resized (W, H given). Entering the view clears the latch.
  */
-export function wvVisualQuality(S: Readonly<State>, q: WvQuality, W?: number, H?: number): number {
-  const { rms, silent } = wvFeatures(S);
+export function visualQuality(S: Readonly<State>, q: QualityLatch, W?: number, H?: number): number {
+  const { rms, silent } = levelOf(S);
   const inputs = [S.audioRevision, S.version, S.peaks, rms, silent, S.source, S.audioSession, S.audioTime];
   const changed = inputs.length !== q.inputs.length || inputs.some((v, i) => !Object.is(v, q.inputs[i]));
   const sized = W !== undefined && H !== undefined && W > 0 && H > 0 && (W !== q.W || H !== q.H);
@@ -79,6 +79,6 @@ export function wvVisualQuality(S: Readonly<State>, q: WvQuality, W?: number, H?
   return q.tier;
 }
 
-export function wvClearQuality(q: WvQuality): void {
+export function clearQuality(q: QualityLatch): void {
   q.tier = null;
 }

@@ -5,11 +5,11 @@
 // also stretches them onto the stage-sized picture (the canvas only takes the
 // finished pixels); this file sizes the layers and words the caption.
 
-import { bindChladni, type ChCaptionInfo } from '../../binding/chladni';
+import { bindChladni, type CaptionInfo } from '../../binding/chladni';
 import { bindInk, hexRgb } from '../../binding/ink';
 import { roundHalfUp } from '../../base/text';
 import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
-import { d1Hz } from './d1';
+import { formatHz } from './d1';
 
 const CAPTION_SILENT = 'Silent plate. Play a sound and the sand will gather where the plate stays still.';
 // The sand layer is halved above this stage side: each grain then covers 2 × 2 stage pixels.
@@ -17,25 +17,25 @@ const FULL_SAND_SIDE = 600;
 const HEAT_OPACITY = 0.55;
 
 /** A beat's spacing for the caption: one decimal below 10 Hz, else whole hertz. */
-function chBeatHz(df: number): string {
+function beatHzText(df: number): string {
   return df < 10 ? (roundHalfUp(df * 10) / 10).toFixed(1) : String(roundHalfUp(df));
 }
 
 /** The caption of the plate's current response, with its sentence subject. */
-export function chladniCaption(subject: string, info: ChCaptionInfo): string {
+export function chladniCaption(subject: string, info: CaptionInfo): string {
   if (info.usable === 0) return CAPTION_SILENT;
   const modes = info.modes.length
-    ? 'plate modes ' + info.modes.map((m) => `(${m.m},${m.n}) near ${d1Hz(m.f)} Hz`).join(' and ')
+    ? 'plate modes ' + info.modes.map((m) => `(${m.m},${m.n}) near ${formatHz(m.f)} Hz`).join(' and ')
     : 'no plate mode strongly';
   let tail: string;
   if (!info.beat) tail = 'Nothing beats, so the lines hold still.';
-  else if (info.beat.depth < 0.15) tail = `Partials ${chBeatHz(info.beat.df)} Hz apart beat only faintly, so the lines barely move.`;
-  else tail = `Partials ${chBeatHz(info.beat.df)} Hz apart beat, so the lines ${info.beat.df < 4 ? 'oscillate' : 'blur'}.`;
+  else if (info.beat.depth < 0.15) tail = `Partials ${beatHzText(info.beat.df)} Hz apart beat only faintly, so the lines barely move.`;
+  else tail = `Partials ${beatHzText(info.beat.df)} Hz apart beat, so the lines ${info.beat.df < 4 ? 'oscillate' : 'blur'}.`;
   return `${subject} drives ${modes}. Sand gathers where the plate is still. ${tail}`;
 }
 
 function createChladni(ctx: ViewContext): View {
-  const { S, d1 } = ctx;
+  const { S, kit } = ctx;
   const plate = bindChladni(ctx.wasm);
   const picture = bindInk(ctx.wasm).picture();
   const bg = hexRgb(ctx.tables.PAL.bg);
@@ -54,7 +54,7 @@ function createChladni(ctx: ViewContext): View {
   return {
     caption(): string {
       sync();
-      return chladniCaption(d1.d1Sound(), plate.captionInfo(S.tier));
+      return chladniCaption(kit.soundSubject(), plate.captionInfo(S.tier));
     },
 
     frame(c: CanvasRenderingContext2D, W: number, H: number, t: number): void {
@@ -74,8 +74,8 @@ function createChladni(ctx: ViewContext): View {
 
     symmetryGrid(): SymGrid {
       sync();
-      plate.copySymmetryGrid(S.tier, d1.D1_SYM.data);
-      return d1.D1_SYM;
+      plate.copySymmetryGrid(S.tier, kit.SYM_GRID.data);
+      return kit.SYM_GRID;
     },
 
     geometryScale: (): number => 1 / 6.6,

@@ -4,10 +4,10 @@
 //
 // The pure helpers (surfaces, pixel words, caption numbers) are plain
 // functions; those that read the state or the core's tables come bound to
-// one state in a `D1Kit`, which the application hands to every view.
+// one state in a `ViewKit`, which the application hands to every view.
 
 import type { Peak, Tier } from '../../binding/core';
-import type { D1, RingTable, Rng, SymGrid } from '../../binding/d1';
+import type { ViewHelpers, RingTable, Rng, SymGrid } from '../../binding/d1';
 import type { State, Tables } from '../../base/state';
 import { roundHalfUp } from '../../base/text';
 
@@ -23,7 +23,7 @@ export interface Surface {
 }
 
 /** An off-screen w × h surface with a pixel image and a word view of it (one word per pixel). */
-export function d1Surface(w: number, h: number): Surface {
+export function offscreenSurface(w: number, h: number): Surface {
   const W = Math.max(1, Math.floor(w) || 1);
   const H = Math.max(1, Math.floor(h) || 1);
   let c: HTMLCanvasElement | OffscreenCanvas;
@@ -41,7 +41,7 @@ export function d1Surface(w: number, h: number): Surface {
 }
 
 /** A frequency for captions: whole hertz from 100 up, one decimal below. */
-export function d1Hz(f: number): string {
+export function formatHz(f: number): string {
   if (!Number.isFinite(f)) return '–';
   if (f >= 100) return String(roundHalfUp(f));
   return (roundHalfUp(f * 10) / 10).toFixed(1);
@@ -54,38 +54,38 @@ type Ctx2D = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
  * first; equal amplitudes keep their input order. A new list: the input is
  * never reordered.
  */
-export function d1TopOf(n: number, peaks: readonly Peak[]): Peak[] {
+export function strongestPeaksOf(n: number, peaks: readonly Peak[]): Peak[] {
   const ok = peaks.filter((p) => p && Number.isFinite(p.f) && p.f > 0 && Number.isFinite(p.a) && p.a > 0);
   ok.sort((x, y) => y.a - x.a); // Array.prototype.sort is stable
   return ok.slice(0, Math.max(0, Math.floor(n) || 0));
 }
 
 /** The helpers bound to one state, its tables and the core's helper facade. */
-export function bindD1Kit(S: Readonly<State>, tables: Tables, core: D1) {
+export function bindViewKit(S: Readonly<State>, tables: Tables, core: ViewHelpers) {
   return {
     /** The one shared 64 × 64 symmetry grid; overwritten by the next helper call. */
-    D1_SYM: core.D1_SYM,
-    D1_RING: core.D1_RING,
+    SYM_GRID: core.SYM_GRID,
+    RING_TABLE: core.RING_TABLE,
 
     /** Seeded uniform generator on [0, 1) (mulberry32). */
-    d1Rng: (seed: number): Rng => core.d1Rng(seed),
+    rng: (seed: number): Rng => core.rng(seed),
 
-    /** Bilinear resampling of a G × G grid (rows from the top) onto D1_SYM. */
-    d1Resample: (src: ArrayLike<number>, G: number): SymGrid => core.d1Resample(src, G),
+    /** Bilinear resampling of a G × G grid (rows from the top) onto SYM_GRID. */
+    resampleSym: (src: ArrayLike<number>, G: number): SymGrid => core.resampleSym(src, G),
 
-    /** A G × G energy grid resampled onto D1_SYM with each ring's mean removed. */
+    /** A G × G energy grid resampled onto SYM_GRID with each ring's mean removed. */
     chladniSymmetryGrid: (E: ArrayLike<number>, G: number): SymGrid => core.chladniSymmetryGrid(E, G),
 
     /** The current quality tier, or "High" when `S.tier` is not a valid index. */
-    d1Tier(): Tier {
+    currentTier(): Tier {
       return (Number.isInteger(S.tier) ? tables.TIERS[S.tier] : undefined) ?? tables.TIERS[2];
     },
 
-    /** The n strongest valid peaks of `peaks` (default `S.peaks`); see `d1TopOf`. */
-    d1Top: (n: number, peaks: readonly Peak[] = S.peaks): Peak[] => d1TopOf(n, peaks),
+    /** The n strongest valid peaks of `peaks` (default `S.peaks`); see `strongestPeaksOf`. */
+    strongestPeaks: (n: number, peaks: readonly Peak[] = S.peaks): Peak[] => strongestPeaksOf(n, peaks),
 
     /** The subject of a caption sentence about the current sound. */
-    d1Sound(): string {
+    soundSubject(): string {
       if (S.source !== 'tones') return 'Your audio';
       if (S.tuning === 'scale' && S.scale) return `Degree ${S.degree} of ${S.scale.name}`;
       const iv = tables.INTERVALS.find((i) => i.id === S.intervalId);
@@ -96,7 +96,7 @@ export function bindD1Kit(S: Readonly<State>, tables: Tables, core: D1) {
     },
 
     /** Undoes what another view may have left on ctx and paints the background. */
-    d1Begin(ctx: Ctx2D, W: number, H: number): void {
+    beginFrame(ctx: Ctx2D, W: number, H: number): void {
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.globalCompositeOperation = 'source-over';
       ctx.globalAlpha = 1;
@@ -107,4 +107,4 @@ export function bindD1Kit(S: Readonly<State>, tables: Tables, core: D1) {
   };
 }
 
-export type D1Kit = ReturnType<typeof bindD1Kit>;
+export type ViewKit = ReturnType<typeof bindViewKit>;

@@ -13,23 +13,23 @@
 import { bindGarden, type Garden, type GardenGpuInputs } from '../../binding/garden';
 import type { State } from '../../base/state';
 import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
-import { d1Surface, type Surface } from './d1';
+import { offscreenSurface, type Surface } from './d1';
 import { createGardenGpu, type GardenGpu } from './garden_gpu';
 
-const NR_SYM_N = 64;
+const SYM_N = 64;
 
 const CAPTION_SILENT = 'No audible signal. Play audio to display the wave field.';
 const CAPTION = 'Frequencies set wavelengths; interval ratios shape petals. Amplitude sets brightness.';
 
 /** The measured level of the current features, NaN without one. */
-function nrMeasuredRms(S: Readonly<State>): number {
+function measuredRms(S: Readonly<State>): number {
   const f = S.audioFeatures as { rms?: unknown } | null;
   const v = f ? f.rms : undefined;
   return typeof v === 'number' && Number.isFinite(v) ? v : NaN;
 }
 
 function createGarden(ctx: ViewContext): View {
-  const { S, d1 } = ctx;
+  const { S, kit } = ctx;
   const garden: Garden = bindGarden(ctx.wasm);
   let builtRevision = -1;
   let builtPeaks: unknown = null;
@@ -60,7 +60,7 @@ function createGarden(ctx: ViewContext): View {
     },
   };
   // The view's own symmetry grid, overwritten by each call.
-  const sym: SymGrid = { n: NR_SYM_N, data: new Float32Array(NR_SYM_N * NR_SYM_N) };
+  const sym: SymGrid = { n: SYM_N, data: new Float32Array(SYM_N * SYM_N) };
 
   // A rebuild follows every new feature sample and every tone analysis. The
   // peak list and the feature record are replaced, never edited, so their
@@ -68,7 +68,7 @@ function createGarden(ctx: ViewContext): View {
   // analysis without a feature record).
   function sync(): void {
     if (S.audioRevision === builtRevision && S.peaks === builtPeaks && S.audioFeatures === builtFeatures) return;
-    garden.setSound(S.peaks, S.harmony, nrMeasuredRms(S));
+    garden.setSound(S.peaks, S.harmony, measuredRms(S));
     builtRevision = S.audioRevision;
     builtPeaks = S.peaks;
     builtFeatures = S.audioFeatures;
@@ -83,7 +83,7 @@ function createGarden(ctx: ViewContext): View {
     },
 
     frame(c: CanvasRenderingContext2D, W: number, H: number): void {
-      d1.d1Begin(c, W, H);
+      kit.beginFrame(c, W, H);
       sync();
       if (!tried) {
         tried = true;
@@ -91,7 +91,7 @@ function createGarden(ctx: ViewContext): View {
         uploadPending = true;
         gpuSide = -1;
       }
-      let fresh = garden.frame(S.tier, S.audioTime, S.harmony, nrMeasuredRms(S), !gpu);
+      let fresh = garden.frame(S.tier, S.audioTime, S.harmony, measuredRms(S), !gpu);
       drawnOnce = true;
       const side = Math.round(0.96 * Math.min(W, H));
       if (garden.tableRevision() !== tableRevision) {
@@ -117,7 +117,7 @@ function createGarden(ctx: ViewContext): View {
       } else {
         const n = garden.imageSide();
         if (!surface || surface.w !== n) {
-          surface = d1Surface(n, n);
+          surface = offscreenSurface(n, n);
           fresh = true;
         }
         if (shadePending) {

@@ -26,7 +26,7 @@ export function turingCaption(harmony: number, p: TuringParams): string {
 }
 
 function createTuring(ctx: ViewContext): View {
-  const { S, d1 } = ctx;
+  const { S, kit } = ctx;
   const growth = bindTuring(ctx.wasm);
   let pushedVersion = NaN;
   let pushedPeaks: unknown = null;
@@ -57,9 +57,9 @@ function createTuring(ctx: ViewContext): View {
     },
 
     symmetryGrid(): SymGrid {
-      if (!drawnOnce) d1.D1_SYM.data.fill(0);
-      else growth.copySymmetryGrid(d1.D1_SYM.data);
-      return d1.D1_SYM;
+      if (!drawnOnce) kit.SYM_GRID.data.fill(0);
+      else growth.copySymmetryGrid(kit.SYM_GRID.data);
+      return kit.SYM_GRID;
     },
   };
 }

@@ -9,7 +9,7 @@
 import { bindWater, type WaterSummary } from '../../binding/water';
 import { bindInk, hexRgb } from '../../binding/ink';
 import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
-import { d1Hz } from './d1';
+import { formatHz } from './d1';
 
 const CAPTION_STILL = 'Still water. Play a sound to model standing ripples at half the drive frequency (Faraday waves).';
 const DISH_ON_STAGE = 0.47;  // dish radius as a share of the stage side
@@ -23,13 +23,13 @@ export function waterCaption(s: WaterSummary): string {
     ? 'Beating partials shift the ripple pattern.'
     : 'Without beating, the pattern stays in place while ripple heights oscillate.';
   return (
-    `Faraday waves: the dish ripples at half the drive frequency, so the ${d1Hz(s.dominantF)} Hz partial makes ` +
-    `${d1Hz(s.dominantF / 2)} Hz waves with crests ${crestMm} mm apart in a hexagonal lattice. ${motion}`
+    `Faraday waves: the dish ripples at half the drive frequency, so the ${formatHz(s.dominantF)} Hz partial makes ` +
+    `${formatHz(s.dominantF / 2)} Hz waves with crests ${crestMm} mm apart in a hexagonal lattice. ${motion}`
   );
 }
 
 function createWater(ctx: ViewContext): View {
-  const { S, d1, tables } = ctx;
+  const { S, kit, tables } = ctx;
   const water = bindWater(ctx.wasm);
   const picture = bindInk(ctx.wasm).picture();
   const bg = hexRgb(tables.PAL.bg);
@@ -57,8 +57,8 @@ function createWater(ctx: ViewContext): View {
 
     symmetryGrid(): SymGrid {
       sync();
-      water.copySymmetryGrid(d1.D1_SYM.data);
-      return d1.D1_SYM;
+      water.copySymmetryGrid(kit.SYM_GRID.data);
+      return kit.SYM_GRID;
     },
 
     geometryScale(): number {
