@@ -4,12 +4,12 @@
 // the view registry and the page-lifetime owner.
 
 import { bindCore, type Core } from '../binding/core';
-import { bindViewHelpers } from '../binding/d1';
+import { bindViewHelpers } from '../binding/view_helpers';
 import { bindVibe } from '../binding/vibe';
 import type { WasmCore } from '../binding/loader';
 import type { ViewContext } from '../views/contract';
 import { createRegistry, installViews, type Registry } from '../views/registry';
-import { bindViewKit } from '../views/wave/d1';
+import { bindViewKit } from '../views/wave/kit';
 import { createHooks, type Hooks } from './hooks';
 import { createLogger, type Logger } from '../base/log';
 import { createOwner, type Owner } from '../base/owner';

@@ -13,7 +13,7 @@ export { SHIPPED_SCALES } from './scales';
 export { menuGroups, modeInfo } from './catalogue';
 export { createRegistry, registerView, installViews, knownMode, MODE_IDS } from '../views/registry';
 export { VIEW_MODULES } from '../views/index';
-export { formatHz, strongestPeaksOf, offscreenSurface, bindViewKit } from '../views/wave/d1';
+export { formatHz, strongestPeaksOf, offscreenSurface, bindViewKit } from '../views/wave/kit';
 export { loadCore } from '../binding/core';
 export { centsTxt, hzTxt } from '../views/math/raster';
 export { hzLabel, bandColor, clampRange } from '../views/measure/bands';

@@ -20,7 +20,7 @@
 #include "binding/wave_plate.hpp"
 #include "views/wave/chladni.hpp"
 #include "views/wave/chladni_still.hpp"
-#include "views/wave/d1_grid.hpp"
+#include "views/wave/sym_grid.hpp"
 
 namespace ondaleum::binding {
 

@@ -2,7 +2,7 @@
 // Each subsystem's facade adds one export line here.
 export {};
 export * from './core';
-export * from './d1';
+export * from './view_helpers';
 export * from './track';
 export * from './garden';
 export * from './vibe';

@@ -1,7 +1,7 @@
 // Typed facade over the symmetry classifier in core.wasm.
 
 import type { WasmCore } from './loader';
-import type { SymGrid } from './d1';
+import type { SymGrid } from './view_helpers';
 
 export interface SymmetryRecord { n: number; dihedral: boolean; label: string; corr: number }
 

@@ -12,7 +12,7 @@
 #include "binding/export.hpp"
 #include "binding/records.hpp"
 #include "binding/wave_plate.hpp"
-#include "views/wave/d1_grid.hpp"
+#include "views/wave/sym_grid.hpp"
 #include "views/wave/turing.hpp"
 
 namespace {

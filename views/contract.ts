@@ -15,12 +15,12 @@
 // stills the same view draws alternately on an off-screen scratch surface
 // and on the visible plate.
 
-import type { SymGrid } from '../binding/d1';
+import type { SymGrid } from '../binding/view_helpers';
 import type { Core } from '../binding/core';
 import type { WasmCore } from '../binding/loader';
 import type { State, Tables } from '../base/state';
 import type { Owner } from '../base/owner';
-import type { ViewKit } from './wave/d1';
+import type { ViewKit } from './wave/kit';
 
 export type { SymGrid };
 

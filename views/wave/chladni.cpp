@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "core/tables.hpp"
-#include "views/wave/d1_peaks.hpp"
+#include "views/wave/strongest_peaks.hpp"
 
 namespace ondaleum::views {
 namespace {

@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "core/interval.hpp"
-#include "views/wave/d1_rng.hpp"
+#include "views/wave/rng.hpp"
 
 namespace ondaleum::views {
 

@@ -9,7 +9,7 @@ import { bindChladni, type CaptionInfo } from '../../binding/chladni';
 import { bindInk, hexRgb } from '../../binding/ink';
 import { roundHalfUp } from '../../base/text';
 import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
-import { formatHz } from './d1';
+import { formatHz } from './kit';
 
 const CAPTION_SILENT = 'Silent plate. Play a sound and the sand will gather where the plate stays still.';
 // The sand layer is halved above this stage side: each grain then covers 2 × 2 stage pixels.

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "core/tables.hpp"
-#include "views/wave/d1_rng.hpp"
+#include "views/wave/rng.hpp"
 
 namespace ondaleum::views {
 namespace {

@@ -13,7 +13,7 @@
 import { bindGarden, type Garden, type GardenGpuInputs } from '../../binding/garden';
 import type { State } from '../../base/state';
 import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
-import { offscreenSurface, type Surface } from './d1';
+import { offscreenSurface, type Surface } from './kit';
 import { createGardenGpu, type GardenGpu } from './garden_gpu';
 
 const SYM_N = 64;

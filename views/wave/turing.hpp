@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "views/wave/chladni.hpp"
-#include "views/wave/d1_rng.hpp"
+#include "views/wave/rng.hpp"
 
 namespace ondaleum::views {
 

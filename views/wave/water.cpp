@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "core/tables.hpp"
-#include "views/wave/d1_peaks.hpp"
+#include "views/wave/strongest_peaks.hpp"
 
 namespace ondaleum::views {
 namespace {

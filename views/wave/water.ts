@@ -9,7 +9,7 @@
 import { bindWater, type WaterSummary } from '../../binding/water';
 import { bindInk, hexRgb } from '../../binding/ink';
 import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
-import { formatHz } from './d1';
+import { formatHz } from './kit';
 
 const CAPTION_STILL = 'Still water. Play a sound to model standing ripples at half the drive frequency (Faraday waves).';
 const DISH_ON_STAGE = 0.47;  // dish radius as a share of the stage side

@@ -7,7 +7,7 @@
 #include <numeric>
 #include <vector>
 
-#include "views/wave/d1_grid.hpp"
+#include "views/wave/sym_grid.hpp"
 
 namespace ondaleum::views {
 namespace {

@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "views/wave/d1_grid.hpp"
-#include "views/wave/d1_rng.hpp"
+#include "views/wave/sym_grid.hpp"
+#include "views/wave/rng.hpp"
 
 namespace ondaleum::views {
 namespace {

@@ -1,4 +1,4 @@
-#include "views/wave/d1_peaks.hpp"
+#include "views/wave/strongest_peaks.hpp"
 
 #include <algorithm>
 #include <cmath>

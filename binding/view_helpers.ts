@@ -45,12 +45,12 @@ export function bindViewHelpers(w: WasmCore) {
   const gridCall = (fn: (src: number, G: number, out: number) => number, src: ArrayLike<number>, G: number): SymGrid => {
     const g = Number.isFinite(G) ? Math.floor(G) : 0;
     const cells = g >= 2 && src.length >= g * g ? g * g : 0;
-    const inPtr = w.scratch('d1-grid-in', cells * 4);
+    const inPtr = w.scratch('sym-grid-in', cells * 4);
     if (cells) {
       if (src instanceof Float32Array) w.put(inPtr, src.subarray(0, cells));
       else w.f32.set(Float32Array.from({ length: cells }, (_, k) => src[k]), inPtr >> 2);
     }
-    const outPtr = w.scratch('d1-sym', SYM_CELLS * 4);
+    const outPtr = w.scratch('sym-grid', SYM_CELLS * 4);
     fn(inPtr, cells ? g : 0, outPtr);
     SYM_GRID.data.set(w.f32.subarray(outPtr >> 2, (outPtr >> 2) + SYM_CELLS));
     return SYM_GRID;

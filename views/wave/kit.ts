@@ -7,7 +7,7 @@
 // one state in a `ViewKit`, which the application hands to every view.
 
 import type { Peak, Tier } from '../../binding/core';
-import type { ViewHelpers, RingTable, Rng, SymGrid } from '../../binding/d1';
+import type { ViewHelpers, RingTable, Rng, SymGrid } from '../../binding/view_helpers';
 import type { State, Tables } from '../../base/state';
 import { roundHalfUp } from '../../base/text';
 

@@ -1,4 +1,4 @@
-#include "views/wave/d1_rng.hpp"
+#include "views/wave/rng.hpp"
 
 namespace ondaleum::views {
 

@@ -1,4 +1,4 @@
-#include "views/wave/d1_grid.hpp"
+#include "views/wave/sym_grid.hpp"
 
 #include <algorithm>
 #include <cmath>

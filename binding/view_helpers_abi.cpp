@@ -9,8 +9,8 @@
 #include <span>
 
 #include "binding/export.hpp"
-#include "views/wave/d1_grid.hpp"
-#include "views/wave/d1_rng.hpp"
+#include "views/wave/sym_grid.hpp"
+#include "views/wave/rng.hpp"
 
 namespace {
 
