@@ -16,6 +16,7 @@ import { createFileSession } from '../session/file-session';
 import type { Audio } from './audio';
 import type { AppContext } from './context';
 import { HEADER_WINDOW, headerRate } from './header-rate';
+import { decodeInPieces, inPieces } from './decode-pieces';
 import { demoBuffer } from '../panel/demo';
 import { TEXT } from '../panel/controller';
 import { fileLabel } from './transport';
@@ -106,6 +107,19 @@ export function createPageSession(ctx: AppContext, audio: Audio) {
     // 100 MB, which the core's memory would have to hold (and keep) to read it.
     header: async (file) => ctx.core.fileHeader(await file.slice(0, HEADER_WINDOW).arrayBuffer(), file.size),
     headerRate: (file) => headerRate(ctx.core, file),
+    // A long PCM WAV is decoded in pieces at its own rate (which the scan
+    // needs anyway): decoded whole, its buffer would reach the page in one
+    // task of a few hundred milliseconds, twice when the engine resamples.
+    decode: async (c, file, head, stale) => {
+      if (inPieces(head.samples) && head.rate > 0 && typeof OfflineAudioContext === 'function') {
+        try {
+          return await decodeInPieces(file, head.samples, head.rate, stale, later);
+        } catch (err) {
+          log.warn(err);
+        }
+      }
+      return c.decodeAudioData(await file.arrayBuffer());
+    },
     run: (req, chansOf, onMsg, onPath) => runScan(runEnv, req, chansOf, onMsg, onPath),
     scan: SCAN_DEFAULTS,
     cap: MAX_SECONDS,

@@ -1,6 +1,7 @@
 // What a large picked file costs the page, through the served lab in
 // headless Chromium, as a user picks files: the longest page tasks from the
-// pick to "ready" (long-task observer), and the renderer's memory (resident
+// pick to "ready" (by wall time from the long-task observer, by the page
+// thread's own time from a trace), and the renderer's memory (resident
 // size of its processes, and the JS heap after a collection) at start-up,
 // after a ten-minute and a twelve-minute WAV, and a while after a four-second
 // WAV replaced them. The memory should come back to within 50 MB of start-up.
@@ -49,17 +50,37 @@ try {
   const start = await memory();
   show('start-up', start);
 
+  // Page-thread tasks over 50 ms of the page thread's own time (the trace's
+  // thread time), which a busy machine does not stretch as it stretches wall time.
+  async function heavyTasks(run) {
+    await lab.browser.startTracing(lab.page, { categories: ['toplevel', 'disabled-by-default-devtools.timeline', '__metadata', 'blink.user_timing'] });
+    await lab.page.evaluate(() => performance.mark('bench-from'));
+    await run();
+    await lab.page.evaluate(() => performance.mark('bench-to'));
+    const trace = JSON.parse((await lab.browser.stopTracing()).toString()).traceEvents;
+    const mark = (name) => trace.find((e) => e.name === name && e.cat.includes('blink.user_timing'));
+    const [a, b] = [mark('bench-from'), mark('bench-to')];
+    const main = trace.find((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain' && e.pid === a.pid);
+    return trace.filter((e) => e.ph === 'X' && e.name === 'ThreadControllerImpl::RunTask' && e.pid === main.pid
+      && e.tid === main.tid && e.ts < b.ts && e.ts + e.dur > a.ts && e.tdur > 50000)
+      .map((e) => `${Math.round(e.tdur / 1000)} ms (${e.args?.src_func ?? '?'})`);
+  }
+
   async function pick(name, bytes, done) {
     const path = join(dir, name);
     await writeFile(path, bytes);
-    const from = await lab.page.evaluate(() => performance.now());
-    await lab.page.setInputFiles('#file', path);
-    await lab.page.waitForFunction(done, null, { timeout: 240000, polling: 200 });
-    const to = await lab.page.evaluate(() => performance.now());
+    let from = 0, to = 0;
+    const heavy = await heavyTasks(async () => {
+      from = await lab.page.evaluate(() => performance.now());
+      await lab.page.setInputFiles('#file', path);
+      await lab.page.waitForFunction(done, null, { timeout: 240000, polling: 200 });
+      to = await lab.page.evaluate(() => performance.now());
+    });
     const long = await lab.page.evaluate(([a, b]) => window.longTasks.filter((t) => t.start < b && t.start + t.duration > a)
       .map((t) => Math.round(t.duration)), [from, to]);
     console.log(`${name}: pick to ready ${((to - from) / 1000).toFixed(1)} s; page tasks over 50 ms: ` +
-      `${long.length ? long.sort((x, y) => y - x).join(', ') + ' ms' : 'none'}`);
+      `${long.length ? long.sort((x, y) => y - x).join(', ') + ' ms' : 'none'} by wall time, ` +
+      `${heavy.length ? heavy.join(', ') : 'none'} by thread time`);
     await rm(path);
   }
   const scanned = () => window.ondaleum.track.state() === 'ready';

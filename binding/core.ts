@@ -103,11 +103,25 @@ function deepFreeze<T>(v: T): T {
   return v;
 }
 
+/** Where a PCM or float WAV's samples lie (byte offsets in the file). */
+export interface WaveSamples {
+  /** The "fmt " chunk, its id and length included. */
+  fmtAt: number;
+  fmtBytes: number;
+  /** The first sample's byte, and the bytes of whole frames the file holds. */
+  at: number;
+  bytes: number;
+  frameBytes: number;
+  channels: number;
+}
+
 export interface FileHeader {
   rate: number;
   step: number;
   recognised: boolean;
   problem: string;
+  /** Present for a PCM or float WAV whose samples can be cut between any two frames. */
+  samples?: WaveSamples;
 }
 
 /** The record shown for the Interval Lab and while a file's check is pending. */
@@ -326,8 +340,9 @@ export function bindCore(w: WasmCore) {
     /**
      * What a file's first bytes say before decoding: its rate (as rateOf),
      * the step of its integer samples (0 for float or unknown), whether a WAV
-     * or FLAC header was found, and why it cannot be used ("" when no reason
-     * is seen). `size` is the whole file's length; `bytes` may be a prefix.
+     * or FLAC header was found, why it cannot be used ("" when no reason
+     * is seen) and, for a PCM or float WAV, where its samples lie. `size` is
+     * the whole file's length; `bytes` may be a prefix.
      */
     fileHeader(bytes: ArrayBuffer | ArrayBufferView, size: number): FileHeader {
       const view = bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);

@@ -284,8 +284,8 @@ ONDALEUM_EXPORT int core_simplest_ratio_wide(double r, double* out) {
   return putRatio(simplestRatioWide(r), out);
 }
 
-// {"rate":…,"step":…,"recognised":…,"problem":"…"} of a file's first n bytes
-// and its whole size.
+// {"rate":…,"step":…,"recognised":…,"problem":"…"[,"samples":{…}]} of a
+// file's first n bytes and its whole size.
 ONDALEUM_EXPORT int core_file_header(const std::uint8_t* bytes, std::uint32_t n, double size) {
   const FileHeader h = readHeader(std::span<const std::uint8_t>(bytes, n),
                                   size > 0 ? static_cast<std::uint64_t>(size) : 0);
@@ -293,6 +293,12 @@ ONDALEUM_EXPORT int core_file_header(const std::uint8_t* bytes, std::uint32_t n,
   jsonNumber(o, h.step);
   o += h.recognised ? ",\"recognised\":true,\"problem\":" : ",\"recognised\":false,\"problem\":";
   jsonString(o, h.problem);
+  const WaveSamples& s = h.samples;
+  if (s.frameBytes > 0) {
+    o += ",\"samples\":{\"fmtAt\":" + std::to_string(s.fmtAt) + ",\"fmtBytes\":" + std::to_string(s.fmtBytes) +
+         ",\"at\":" + std::to_string(s.at) + ",\"bytes\":" + std::to_string(s.bytes) +
+         ",\"frameBytes\":" + std::to_string(s.frameBytes) + ",\"channels\":" + std::to_string(s.channels) + '}';
+  }
   o += '}';
   return textOut(o);
 }

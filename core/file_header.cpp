@@ -29,6 +29,7 @@ void readWave(std::span<const std::uint8_t> b, std::uint64_t fileSize, FileHeade
   const std::size_t n = b.size();
   std::uint64_t at = 12;
   bool data = false;
+  WaveSamples s;
   // Chunks: id (4), body length (4, little-endian), body padded to even length.
   for (int chunk = 0; chunk < 64 && at + 8 <= n; ++chunk) {
     const auto pos = static_cast<std::size_t>(at);
@@ -39,11 +40,28 @@ void readWave(std::span<const std::uint8_t> b, std::uint64_t fileSize, FileHeade
       std::uint32_t format = le16(b, pos + 8);
       if (format == 0xFFFE && len >= 40 && pos + 34 <= n) format = le16(b, pos + 32);
       if (format == 1) out.step = pcmStep(le16(b, pos + 22));
+      const std::uint32_t channels = le16(b, pos + 10), frame = le16(b, pos + 20), bits = le16(b, pos + 22);
+      // Only frames of whole samples in the order the channels are named can
+      // be cut anywhere between two frames (compressed formats come in blocks).
+      if ((format == 1 || format == 3) && channels >= 1 && channels <= 32 && bits >= 8 &&
+          frame == channels * ((bits + 7) / 8) && pos + 8 + std::uint64_t(len) <= n) {
+        s.fmtAt = at;
+        s.fmtBytes = 8 + std::uint64_t(len);
+        s.frameBytes = frame;
+        s.channels = channels;
+      }
     } else if (tagAt(b, pos, "data")) {
       data = true;
       // 0 and 0xFFFFFFFF are what streaming writers leave when they never
       // learnt the length: the samples run to the end of the file.
-      if (len != 0 && len != 0xFFFFFFFFu && at + 8 + len > fileSize) out.problem = kTruncatedFile;
+      const bool known = len != 0 && len != 0xFFFFFFFFu;
+      if (known && at + 8 + len > fileSize) out.problem = kTruncatedFile;
+      if (s.frameBytes > 0 && at + 8 <= fileSize) {
+        const std::uint64_t held = fileSize - (at + 8);
+        s.at = at + 8;
+        s.bytes = (known && len < held ? len : held) / s.frameBytes * s.frameBytes;
+        out.samples = s;
+      }
       return;
     }
     at += 8 + static_cast<std::uint64_t>(len) + (len & 1u);

@@ -11,6 +11,18 @@
 
 namespace ondaleum::core {
 
+// Where a WAV's samples lie, when they are integer PCM or float: frames of
+// `frameBytes` that can be cut between any two frames, so a reader can hand
+// them to a decoder a piece at a time behind a copy of the "fmt " chunk.
+struct WaveSamples {
+  std::uint64_t fmtAt = 0;     // the "fmt " chunk, its id and length included
+  std::uint64_t fmtBytes = 0;  // (without the pad byte of an odd length)
+  std::uint64_t at = 0;        // the first sample's byte
+  std::uint64_t bytes = 0;     // whole frames the file holds, in bytes
+  std::uint32_t frameBytes = 0;
+  std::uint32_t channels = 0;
+};
+
 struct FileHeader {
   std::uint32_t rate = 0;  // rateOf()
   // One step of the samples' integer format, as full-scale floats
@@ -18,6 +30,9 @@ struct FileHeader {
   double step = 0;
   bool recognised = false;  // a WAV or FLAC header was found
   std::string problem;      // why the file cannot be used as it is; "" when none is seen
+  // Set (frameBytes > 0) for a PCM or float WAV whose "fmt " chunk lies in
+  // the bytes read and whose data chunk was found.
+  WaveSamples samples;
 };
 
 // `head`: the file's first bytes (all of it, or a prefix); `fileSize`: its

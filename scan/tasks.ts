@@ -21,26 +21,42 @@ const COPY_STEP = 1 << 16;
 const COPY_TASK_MS = 4;
 
 /**
- * Copies of every channel of `buf`, a few milliseconds per task, so that
- * copying ten minutes of stereo never holds the page thread for long, even
- * when the machine is busy and memory is slow to come by.
+ * Runs `copy(channel, from, count)` over `channels` channels of `length`
+ * samples, COPY_STEP samples at a time and a few milliseconds per task, so
+ * that copying ten minutes of stereo never holds the page thread for long,
+ * even when the machine is busy and memory is slow to come by.
  */
-export async function copyChannels(
-  buf: AudioBuffer, later: (cb: () => void) => void, now: () => number = () => performance.now(),
-): Promise<Float32Array[]> {
-  const out: Float32Array[] = [];
+async function copySliced(
+  channels: number, length: number, copy: (channel: number, from: number, count: number) => void,
+  later: (cb: () => void) => void, now: () => number,
+): Promise<void> {
   const yieldTask = () => new Promise<void>((resolve) => later(resolve));
   let t0 = now();
-  for (let c = 0; c < buf.numberOfChannels; c++) {
-    const dst = new Float32Array(buf.length);
-    for (let s = 0; s < buf.length; s += COPY_STEP) {
+  for (let c = 0; c < channels; c++) {
+    for (let s = 0; s < length; s += COPY_STEP) {
       if (now() - t0 >= COPY_TASK_MS) {
         await yieldTask();
         t0 = now();
       }
-      buf.copyFromChannel(dst.subarray(s, Math.min(buf.length, s + COPY_STEP)), c, s);
+      copy(c, s, Math.min(COPY_STEP, length - s));
     }
-    out.push(dst);
   }
+}
+
+/** Copies of every channel of `buf`, in tasks of a few milliseconds. */
+export async function copyChannels(
+  buf: AudioBuffer, later: (cb: () => void) => void, now: () => number = () => performance.now(),
+): Promise<Float32Array[]> {
+  const out: Float32Array<ArrayBuffer>[] = [];
+  for (let c = 0; c < buf.numberOfChannels; c++) out.push(new Float32Array(buf.length));
+  await copySliced(buf.numberOfChannels, buf.length, (c, s, n) => buf.copyFromChannel(out[c].subarray(s, s + n), c, s), later, now);
   return out;
+}
+
+/** Copies every channel of `src` into `dst` from frame `at` on, in tasks of a few milliseconds. */
+export function copyInto(
+  dst: AudioBuffer, src: AudioBuffer, at: number, later: (cb: () => void) => void, now: () => number = () => performance.now(),
+): Promise<void> {
+  return copySliced(src.numberOfChannels, src.length,
+    (c, s, n) => dst.copyToChannel(src.getChannelData(c).subarray(s, s + n), c, at + s), later, now);
 }

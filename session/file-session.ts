@@ -73,6 +73,11 @@ export interface SessionEnv {
   header(file: File): Promise<FileHeader>;
   /** The rate the header declares when the first bytes did not hold it; 0 when unknown. */
   headerRate(file: File): Promise<number>;
+  /**
+   * Decodes `file` for playing with `c` (or at the file's own rate, as its
+   * header allows); null when `stale()` said a newer load took over first.
+   */
+  decode(c: BaseAudioContext, file: File, head: FileHeader, stale: () => boolean): Promise<AudioBuffer | null>;
   /** Starts a scan (scan/run.ts `runScan` over the page's worker and core). */
   run(req: ScanRequest, chansOf: ChannelSupplier, onMsg: (m: ScanMessage) => void, onPath: (p: RunPath) => void): ScanRun;
   scan: Readonly<ScanConstants>;
@@ -348,7 +353,7 @@ export function createFileSession(env: SessionEnv) {
     let file = handed ? null : given as File;
     const name = given.name || 'audio file';
     const load = begin(name, file);
-    let buf: AudioBuffer;
+    let buf: AudioBuffer | null;
     let headerRate = 0;
     let step = 0;
     try {
@@ -364,7 +369,7 @@ export function createFileSession(env: SessionEnv) {
       if (head.problem) throw refusal(head.problem);
       if (load !== id) return;
       try {
-        buf = await c.decodeAudioData(await file.arrayBuffer());
+        buf = await env.decode(c, file, head, () => load !== id);
       } catch {
         throw refusal(head.recognised ? 'the audio engine could not decode its samples' : 'not a recognised audio format');
       }
@@ -373,7 +378,7 @@ export function createFileSession(env: SessionEnv) {
       fail(load, name, noAudio ? 'noAudio' : 'file', err);
       return;
     }
-    if (load !== id) return;
+    if (load !== id || !buf) return;
     const label = env.label(name, buf.duration, headerRate, buf.sampleRate);
     install(load, buf, { label, file, nativeRate: headerRate, lossless: headerRate > 0, step });
   }

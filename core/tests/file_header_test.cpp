@@ -90,5 +90,48 @@ TEST(FileHeader, RateStepAndProblems) {
   EXPECT_TRUE(readHeader(whole16, whole16.size()).recognised);
 }
 
+// Where the samples lie: at = 44 after a 24-byte "fmt " chunk at 12; the
+// bytes are whole frames the file really holds.
+TEST(FileHeader, WhereTheSamplesLie) {
+  const Bytes whole16 = wav(1, 16, 100, 100), float32 = wav(3, 32, 8, 8), odd = wav(1, 16, 101, 101);
+  const Bytes streamed = wav(1, 16, 0xFFFFFFFFu, 64), unwritten = wav(1, 16, 0, 64), cut = wav(1, 16, 1000, 100);
+  const Bytes adpcm = wav(2, 4, 64, 64), big = wav(1, 16, 1 << 20, 1 << 20);
+  Bytes trailing = whole16;
+  put(trailing, "LIST");
+  le(trailing, 4, 4);
+  put(trailing, "INFO");
+  struct Case {
+    const char* what;
+    Bytes head;
+    std::uint64_t size;
+    std::uint64_t bytes;  // 0: no samples to cut
+  };
+  const Case cases[] = {
+      {"16-bit WAV", whole16, whole16.size(), 100},
+      {"float WAV", float32, float32.size(), 8},
+      {"an odd byte after the last frame", odd, odd.size(), 100},
+      {"a chunk after the samples", trailing, trailing.size(), 100},
+      {"length never written (0xFFFFFFFF)", streamed, streamed.size(), 64},
+      {"length never written (0)", unwritten, unwritten.size(), 64},
+      {"truncated: what the file holds", cut, cut.size(), 100},
+      {"a WAV's first bytes only", Bytes(big.begin(), big.begin() + 64), big.size(), 1 << 20},
+      {"\"fmt \" cut off in the bytes read", Bytes(big.begin(), big.begin() + 30), big.size(), 0},
+      {"ADPCM comes in blocks", adpcm, adpcm.size(), 0},
+  };
+  for (const Case& c : cases) {
+    const WaveSamples s = readHeader(c.head, c.size).samples;
+    EXPECT_EQ(s.bytes, c.bytes) << c.what;
+    if (c.bytes == 0) {
+      EXPECT_EQ(s.frameBytes, 0u) << c.what;
+      continue;
+    }
+    EXPECT_EQ(s.fmtAt, 12u) << c.what;
+    EXPECT_EQ(s.fmtBytes, 24u) << c.what;
+    EXPECT_EQ(s.at, 44u) << c.what;
+    EXPECT_EQ(s.channels, 1u) << c.what;
+    EXPECT_EQ(s.frameBytes, c.head[32]) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace ondaleum::core

@@ -41,3 +41,25 @@ test('the example track runs end to end on the worker in the window', async () =
   if (shots) (await import('node:fs')).writeFileSync(join(shots, 'track-example.png'), png);
   assert.ok(colours(png) > 50, 'the panel shows its result');
 });
+
+test('a long WAV is decoded in pieces at its own rate and analysed in the window', async () => {
+  const { mkdtempSync, rmSync, writeFileSync } = await import('node:fs');
+  const { tmpdir } = await import('node:os');
+  const { tenMinuteWav } = await import('../browser/wav.mjs');
+  const dir = mkdtempSync(join(tmpdir(), 'ondaleum-long-'));
+  try {
+    const path = join(dir, 'minute.wav');
+    writeFileSync(path, tenMinuteWav(60));  // 23 MB of decoded samples: over the size decoded in pieces
+    await lab.setFiles('#file', [path]);
+    await lab.waitFor(() => window.ondaleum.track.state() === 'ready', 'the long file to be analysed', 90000);
+    const got = await lab.script(() => ({
+      label: document.getElementById('fname').textContent,
+      duration: window.ondaleum.transport.duration,
+      analysed: window.ondaleum.track.result().duration,
+      warnings: window.ondaleum.track.log().messages,
+    }));
+    assert.deepEqual(got, { label: 'minute.wav · 1:00 · 48 kHz', duration: 60, analysed: 60, warnings: [] });
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -46,6 +46,7 @@ function setup({ audio = { sampleRate: 48000 } } = {}) {
     decoder: () => audio,
     header: async () => ({ rate: 0, step: 0, problem: '', recognised: true }),
     headerRate: async () => 0,
+    decode: async (c, file) => c.decodeAudioData(await file.arrayBuffer()),
     run(req, chansOf, onMsg, onPath) {
       const r = { req, chansOf, onMsg, onPath, cancelled: false, cancel() { this.cancelled = true; } };
       runs.push(r);

@@ -1,0 +1,118 @@
+// A long recording picked in headless Chromium: a long PCM WAV is decoded in
+// pieces, which must give the very samples the engine gives for the whole
+// file, and ten minutes of 48 kHz stereo go from the pick to "ready" without
+// a page-thread task over 50 ms.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { cpus, loadavg, tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { openBundle, openLab } from './harness.mjs';
+import { tenMinuteWav } from './wav.mjs';
+
+const root = join(dirname(fileURLToPath(import.meta.url)), '../..');
+const closers = [];
+after(async () => { for (const close of closers) await close(); });
+
+/**
+ * A WAV of `frames` frames of noise that reaches both ends of the format's
+ * range, and where its samples lie (as the core's header reader says).
+ * `format`: 1 integer PCM, 3 float; `extensible` wraps it in the extensible
+ * form; `unwritten` leaves the data length as a streaming writer does.
+ */
+function wav({ format = 1, bits = 16, channels = 2, rate = 48000, frames = 10_000, extensible = false, unwritten = false }) {
+  const width = bits / 8, frameBytes = width * channels, bytes = frames * frameBytes;
+  const fmtLen = extensible ? 40 : 16;
+  const b = Buffer.alloc(12 + 8 + fmtLen + 8 + bytes);
+  b.write('RIFF', 0, 'latin1'); b.writeUInt32LE(b.length - 8, 4); b.write('WAVEfmt ', 8, 'latin1');
+  b.writeUInt32LE(fmtLen, 16); b.writeUInt16LE(extensible ? 0xfffe : format, 20); b.writeUInt16LE(channels, 22);
+  b.writeUInt32LE(rate, 24); b.writeUInt32LE(rate * frameBytes, 28); b.writeUInt16LE(frameBytes, 32); b.writeUInt16LE(bits, 34);
+  if (extensible) {
+    b.writeUInt16LE(22, 36); b.writeUInt16LE(bits, 38); b.writeUInt32LE(channels === 2 ? 3 : 0, 40);
+    b.writeUInt16LE(format, 44);
+    Buffer.from('000000001000800000aa00389b71', 'hex').copy(b, 46);
+  }
+  const data = 20 + fmtLen;
+  b.write('data', data, 'latin1'); b.writeUInt32LE(unwritten ? 0xffffffff : bytes, data + 4);
+  let seed = 12345;
+  const next = () => (seed = (seed * 1103515245 + 12345) >>> 0) / 2 ** 32;
+  for (let i = 0, at = data + 8; i < frames * channels; i++, at += width) {
+    const u = i < 4 ? [0, 1, 0.5, 0.25][i] : next();  // both ends of the range come first
+    if (format === 3) b.writeFloatLE(2 * u - 1, at);
+    else if (bits === 8) b.writeUInt8(Math.min(255, Math.floor(256 * u)), at);
+    else b.writeIntLE(Math.min(2 ** (bits - 1) - 1, Math.floor(2 ** bits * u) - 2 ** (bits - 1)), at, width);
+  }
+  return { bytes: b, samples: { fmtAt: 12, fmtBytes: 8 + fmtLen, at: data + 8, bytes, frameBytes, channels }, rate };
+}
+
+test('decoded in pieces, a WAV gives the same samples as decoded whole, at its own rate', async () => {
+  const { browser, page } = await openBundle(root, 'tests/browser/decode_pieces_page.ts');
+  closers.push(() => browser.close());
+  const cases = [
+    ['16-bit stereo', {}],
+    ['8-bit mono at 22.05 kHz', { bits: 8, channels: 1, rate: 22050 }],
+    ['24-bit mono at 96 kHz', { bits: 24, channels: 1, rate: 96000 }],
+    ['32-bit integer stereo', { bits: 32 }],
+    ['float stereo at 44.1 kHz', { format: 3, bits: 32, rate: 44100 }],
+    ['extensible 24-bit, three channels', { bits: 24, channels: 3, extensible: true }],
+    ['length never written', { unwritten: true }],
+    ['shorter than one piece', { frames: 1000 }],
+  ];
+  for (const [what, options] of cases) {
+    const { bytes, samples, rate } = wav(options);
+    const r = await page.evaluate(([b64, s, rate]) =>
+      window.comparePieces(Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)), s, rate, 4096), [bytes.toString('base64'), samples, rate]);
+    const frames = options.frames ?? 10_000;
+    assert.deepEqual(r, { length: frames, channels: options.channels ?? 2, rate, piecesLength: frames, firstDifference: -1 }, what);
+  }
+});
+
+test('ten minutes of 48 kHz stereo picked: no page-thread task over 50 ms from the pick to "ready"', async (t) => {
+  const lab = await openLab();
+  closers.push(() => lab.close());
+  const dir = await mkdtemp(join(tmpdir(), 'ondaleum-long-'));
+  closers.push(() => rm(dir, { recursive: true, force: true }));
+  const path = join(dir, 'ten minutes.wav');
+  await writeFile(path, tenMinuteWav(600));
+  await lab.page.goto(lab.url);
+  await lab.page.waitForFunction(() => window.ondaleum?.S.version >= 1, null, { timeout: 15000 });
+  await lab.page.evaluate(() => {
+    window.longTasks = [];
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) window.longTasks.push({ start: e.startTime, duration: e.duration });
+    }).observe({ type: 'longtask' });
+  });
+
+  await lab.browser.startTracing(lab.page, { categories: ['toplevel', 'disabled-by-default-devtools.timeline', '__metadata', 'blink.user_timing'] });
+  const from = await lab.page.evaluate(() => { performance.mark('pick-from'); return performance.now(); });
+  await lab.page.setInputFiles('#file', path);
+  await lab.page.waitForFunction(() => window.ondaleum.track.state() === 'ready', null, { timeout: 180000, polling: 200 });
+  const to = await lab.page.evaluate(() => { performance.mark('pick-to'); return performance.now(); });
+  const trace = JSON.parse((await lab.browser.stopTracing()).toString()).traceEvents;
+
+  assert.equal(await lab.page.locator('#fname').textContent(), 'ten minutes.wav · 10:00 · 48 kHz');
+  assert.equal(await lab.page.evaluate(() => window.ondaleum.track.result().duration), 600);
+  assert.equal(await lab.page.evaluate(() => window.ondaleum.transport.duration), 600);
+  // Decoded at its own rate, it plays in a context at another.
+  await lab.page.click('#fplay');
+  await lab.page.waitForFunction(() => window.ondaleum.transport.position > 0.5, null, { timeout: 10000 });
+  await lab.page.click('#fplay');
+
+  // The trace's thread time is the page thread's own work; the long-task
+  // observer's wall time also counts the waits a busy machine imposes, so it
+  // is held to 50 ms only when the machine has a core to spare.
+  const mark = (name) => trace.find((e) => e.name === name && e.cat.includes('blink.user_timing'));
+  const [a, b] = [mark('pick-from'), mark('pick-to')];
+  const main = trace.find((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain' && e.pid === a.pid);
+  const heavy = trace.filter((e) => e.ph === 'X' && e.name === 'ThreadControllerImpl::RunTask' && e.pid === main.pid
+    && e.tid === main.tid && e.ts < b.ts && e.ts + e.dur > a.ts && e.tdur > 50000)
+    .map((e) => ({ at: Math.round((e.ts - a.ts) / 1000), wall: Math.round(e.dur / 1000), cpu: Math.round(e.tdur / 1000), from: e.args?.src_func }));
+  assert.deepEqual(heavy, [], 'page-thread work over 50 ms between the pick and "ready"');
+  const long = await lab.page.evaluate(([a, b]) => window.longTasks.filter((e) => e.start < b && e.start + e.duration > a), [from, to]);
+  const busy = loadavg()[0] > cpus().length;
+  t.diagnostic(`pick to ready ${((to - from) / 1000).toFixed(1)} s; long tasks by wall time: ${JSON.stringify(long.map((e) => Math.round(e.duration)))}`);
+  if (!busy) assert.deepEqual(long.filter((e) => e.duration > 50), [], 'no long task over 50 ms');
+  else t.diagnostic(`machine busy (load ${loadavg()[0].toFixed(1)}): the wall times are not held to 50 ms`);
+  assert.deepEqual(lab.consoleErrors, []);
+});
