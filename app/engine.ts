@@ -95,7 +95,7 @@ function installDiagnostics(app: App): void {
     get transport() {
       const t = app.transport;
       const buf = t.buffer();
-      return { loaded: !!buf, duration: buf ? buf.duration : 0, position: t.position(), playing: t.playing() };
+      return { loaded: !!buf, duration: buf ? buf.duration : 0, rate: buf ? buf.sampleRate : 0, position: t.position(), playing: t.playing() };
     },
     /** The track panel: state(), result() and the scan's trace. */
     get track() { return app.track.diagnostics; },

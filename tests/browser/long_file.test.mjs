@@ -69,7 +69,11 @@ test('decoded in pieces, a WAV gives the same samples as decoded whole, at its o
 });
 
 test('ten minutes of 48 kHz stereo picked: no page-thread task over 50 ms from the pick to "ready"', async (t) => {
-  const lab = await openLab();
+  // The first audio context of a fresh Chromium waits 75–400 ms on this
+  // machine for the browser's audio service process to start and find no
+  // output device (the page's own part is under 10 ms); in the browser
+  // process the same start takes a few milliseconds.
+  const lab = await openLab({ args: ['--disable-features=AudioServiceOutOfProcess'] });
   closers.push(() => lab.close());
   const dir = await mkdtemp(join(tmpdir(), 'ondaleum-long-'));
   closers.push(() => rm(dir, { recursive: true, force: true }));
@@ -93,8 +97,9 @@ test('ten minutes of 48 kHz stereo picked: no page-thread task over 50 ms from t
 
   assert.equal(await lab.page.locator('#fname').textContent(), 'ten minutes.wav · 10:00 · 48 kHz');
   assert.equal(await lab.page.evaluate(() => window.ondaleum.track.result().duration), 600);
-  assert.equal(await lab.page.evaluate(() => window.ondaleum.transport.duration), 600);
-  // Decoded at its own rate, it plays in a context at another.
+  // Decoded at its own rate, it plays in a context at another (Chromium's
+  // stand-in output runs at 44.1 kHz).
+  assert.deepEqual(await lab.page.evaluate(() => [window.ondaleum.transport.duration, window.ondaleum.transport.rate]), [600, 48000]);
   await lab.page.click('#fplay');
   await lab.page.waitForFunction(() => window.ondaleum.transport.position > 0.5, null, { timeout: 10000 });
   await lab.page.click('#fplay');

@@ -55,10 +55,11 @@ test('a long WAV is decoded in pieces at its own rate and analysed in the window
     const got = await lab.script(() => ({
       label: document.getElementById('fname').textContent,
       duration: window.ondaleum.transport.duration,
+      rate: window.ondaleum.transport.rate,
       analysed: window.ondaleum.track.result().duration,
       warnings: window.ondaleum.track.log().messages,
     }));
-    assert.deepEqual(got, { label: 'minute.wav · 1:00 · 48 kHz', duration: 60, analysed: 60, warnings: [] });
+    assert.deepEqual(got, { label: 'minute.wav · 1:00 · 48 kHz', duration: 60, rate: 48000, analysed: 60, warnings: [] });
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
