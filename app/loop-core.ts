@@ -73,8 +73,15 @@ export interface LoopDeps {
 type Ctx = CanvasRenderingContext2D;
 
 const RING = 60;
-/** The display's period is the quickest tenth of a window of intervals. */
-const PERIOD_INDEX = 6;
+// The display's period is learnt from a window of intervals only when the
+// display keeps one: its median within a tenth of its quickest tenth. Some
+// displays (the window without a GPU) call back when the last picture has
+// gone out, at no fixed period and often twice a refresh; their intervals
+// say nothing about what a frame cost, and its quickest tenth would take a
+// few milliseconds for the period and every interval for a slow frame.
+const QUICK_INDEX = 6;
+const MEDIAN_INDEX = 30;
+const STEADY = 1.1;
 /** A stall longer than this says nothing more about the frame before it. */
 const MAX_LATE_MS = 100;
 const STILL_FRAMES = 120;
@@ -101,6 +108,8 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
     period: Infinity,
     /** Where the last animated frame's cost went, while the next interval may still add to it. */
     prev: null as { slot: number; gen: number } | null,
+    /** The frame before it and the interval after that frame, judged once the next interval is known. */
+    late: null as { at: { slot: number; gen: number }; gap: number } | null,
     /** The view whose frames are being measured. */
     view: null as string | null,
     measured: false,
@@ -204,17 +213,24 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
   }
 
   // The interval since the last callback: it learns the display's period, and
-  // what it ran over that period is the last frame's cost too (drawing that
-  // finished somewhere the fence does not see, or a page kept waiting).
+  // what a frame ran over that period is its cost too (drawing that finished
+  // somewhere the fence does not see, or a page kept waiting). A frame is
+  // judged on its interval and the next one together: a late callback
+  // followed by an early one is the display catching up, not a slow frame.
   function interval(gapMs: number): void {
     L.intervals[L.ii] = gapMs;
     L.ii = (L.ii + 1) % RING;
     if (L.ii === 0) {
       L.sortedIntervals.set(L.intervals);
       L.sortedIntervals.sort();
-      L.period = Math.min(L.period, L.sortedIntervals[PERIOD_INDEX]);
+      const median = L.sortedIntervals[MEDIAN_INDEX];
+      if (median <= STEADY * L.sortedIntervals[QUICK_INDEX]) L.period = Math.min(L.period, median);
     }
-    if (L.prev && Number.isFinite(L.period)) amend(L.prev, Math.min(MAX_LATE_MS, gapMs - L.period));
+    if (L.late && Number.isFinite(L.period)) {
+      const gap = Math.min(L.late.gap, (L.late.gap + gapMs) / 2);
+      amend(L.late.at, Math.min(MAX_LATE_MS, gap - L.period));
+    }
+    L.late = L.prev ? { at: L.prev, gap: gapMs } : null;
   }
 
   function hudText(): string {
@@ -332,6 +348,7 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
     L.pending = false;
     if (!wantLoop()) {
       L.prev = null;
+      L.late = null;
       return;
     }
     // Ask for the next callback first, so nothing below can stop the loop.
@@ -424,7 +441,7 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
 
   /** A copy of the loop's private state, for diagnostics. */
   function snapshot() {
-    const { intervals, sortedIntervals, scratch, prev, ...rest } = L;
+    const { intervals, sortedIntervals, scratch, prev, late, ...rest } = L;
     return { ...rest, ...tiers.snapshot(), hasScratch: !!scratch, flash: deps.guard?.stats?.() ?? null };
   }
 

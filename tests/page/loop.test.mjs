@@ -115,6 +115,30 @@ test('the whole frame counts: drawing that lands after the call, a display kept 
     r.frames(frames, gap);
     assert.equal(r.S.tier, tier, what);
   }
+  // A display that calls back with no fixed period (the window without a
+  // GPU: often twice a refresh, 3 ms then 13.7 ms), or that catches up on a
+  // late callback with an early one, costs the page nothing: a cheap view
+  // stays at High and climbs. [what, steady frames first, then the gaps]
+  const display = [
+    ['twice a refresh', 0, [3, 13.7]],
+    ['self-paced, scattered', 0, [4, 9, 17, 6, 12, 3, 15, 8]],
+    ['catching up after a steady start', 61, [FRAME_MS, FRAME_MS, 29, 4.3]],
+  ];
+  for (const [what, steady, gaps] of display) {
+    const r = rig({ cost: () => 1, deferred: () => 2 });
+    r.loop.kick();
+    r.frames(steady);
+    const end = r.ts + 7000;
+    for (let i = 0; r.ts < end; i++) r.frames(1, gaps[i % gaps.length]);
+    assert.equal(r.S.tier, 3, `${what}: a cheap view climbs to Ultra`);
+    assert.ok(r.loop.snapshot().emaMs < 7, `${what}: ${r.loop.snapshot().emaMs} ms`);
+    // Frames a period late are still seen once the display has a period.
+    if (steady) {
+      r.frames(90, 2 * FRAME_MS);
+      assert.equal(r.S.tier, 2, `${what}: frames a period late fall`);
+    }
+  }
+
   // The loop's own work after the frame (readouts, 20 ms eight times a
   // second) is the same at every tier and is no part of the frame's cost.
   const busy = rig({ cost: () => 1, deferred: () => 2, refresh: () => { busy.clockMs += 20; } });
