@@ -7,9 +7,10 @@
 // heaviest view. Frames are measured from outside the render loop (the
 // interval between display callbacks of a second observer), beside what the
 // loop itself reports: the tier it settled on, its whole-frame figure and
-// the view's call alone. Under load, each view is then left alone with the
-// load stopped and the time it takes to climb back to its quiet tier is
-// printed ("back"; "no" when it is not back within 10 s).
+// the view's call alone, and the display period it learnt ("–": none, the
+// display keeps no steady period). Under load, each view is then left alone
+// with the load stopped and the time it takes to climb back to its quiet
+// tier is printed ("back"; "no" when it is not back within 10 s).
 //
 //   node bench/frames_bench.mjs [BUILD] [--engines chromium,window] [--modes tones,file]
 //        [--loads quiet,load] [--views spectrum,chladni,…] [--settle 8] [--measure 4]
@@ -89,7 +90,7 @@ function observe(ms) {
       last = ts;
       if (ts < end) { requestAnimationFrame(tick); return; }
       const loop = window.ondaleum.loop;
-      done({ gaps, tier: window.ondaleum.S.tier, call: loop.callMs ?? loop.emaMs, ring: Array.from(loop.ring) });
+      done({ gaps, tier: window.ondaleum.S.tier, call: loop.callMs ?? loop.emaMs, ring: Array.from(loop.ring), period: loop.period });
     };
     requestAnimationFrame(tick);
   });
@@ -184,7 +185,7 @@ function row(view, r) {
   const g = sorted(r.gaps);
   const ring = sorted(r.ring);
   const fps = (1000 * r.gaps.length) / r.gaps.reduce((s, x) => s + x, 0);
-  return { view, p50: at(g, 0.5), p95: at(g, 0.95), fps, tier: r.tier, whole50: at(ring, 0.5), whole95: at(ring, 0.95), call: r.call };
+  return { view, p50: at(g, 0.5), p95: at(g, 0.95), fps, tier: r.tier, whole50: at(ring, 0.5), whole95: at(ring, 0.95), call: r.call, period: r.period };
 }
 
 // The issue's targets: quiet, 58 fps at High or better; under load, 45 fps at
@@ -199,9 +200,9 @@ function verdict(engine, load, r) {
 function print(engine, mode, load, rows) {
   const [l1, l5] = loadavg();
   console.log(`\n${engine} · ${mode} · ${load} · ${W} × ${H} · load average ${l1.toFixed(2)} / ${l5.toFixed(2)} (1 / 5 min)`);
-  console.log('view            p50 ms  p95 ms     fps  tier    loop: whole p50/p95 ms  call ms   back    target');
+  console.log('view            p50 ms  p95 ms     fps  tier    loop: whole p50/p95 ms  call ms  period   back    target');
   for (const r of rows) {
-    console.log(`${r.view.padEnd(15)} ${r.p50.toFixed(1).padStart(6)} ${r.p95.toFixed(1).padStart(7)} ${r.fps.toFixed(1).padStart(7)}  ${NAMES[r.tier].padEnd(6)}  ${r.whole50.toFixed(1).padStart(17)} / ${r.whole95.toFixed(1).padEnd(6)} ${r.call.toFixed(1).padStart(6)}   ${(r.back ?? '').padEnd(6)}  ${verdict(engine, load, r)}`);
+    console.log(`${r.view.padEnd(15)} ${r.p50.toFixed(1).padStart(6)} ${r.p95.toFixed(1).padStart(7)} ${r.fps.toFixed(1).padStart(7)}  ${NAMES[r.tier].padEnd(6)}  ${r.whole50.toFixed(1).padStart(17)} / ${r.whole95.toFixed(1).padEnd(6)} ${r.call.toFixed(1).padStart(6)}  ${(Number.isFinite(r.period) ? r.period.toFixed(1) : '–').padStart(6)}   ${(r.back ?? '').padEnd(6)}  ${verdict(engine, load, r)}`);
   }
 }
 
