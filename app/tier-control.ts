@@ -4,9 +4,11 @@
 // where it was. The decision reads the 95th percentile of the last 60 frame
 // costs: a second above 12 ms drops one tier; a stretch below 7 ms raises
 // one. The stretch doubles (up to 80 s) for a tier each time the view falls
-// out of that tier, so a view that cannot hold it stops trying it often,
-// while the tiers below, which it held, are climbed back after the usual
-// 5 s once a passing load has gone.
+// out of that tier before it has held it for its stretch, so a view that
+// cannot hold a tier stops trying it often. A tier the view had held is
+// different: a load pushed it down, so its stretch stays, and once frames
+// are cheap again for the stretch of the tier above, the view returns to
+// it in one step, however many tiers the load cost.
 
 const RING = 60;
 const P95_INDEX = 56;
@@ -21,7 +23,17 @@ interface Memory {
   tier: number;
   /** Seconds below the upgrade threshold needed to climb into each tier. */
   holds: number[];
+  /** Seconds at the current tier so far. */
+  at: number;
+  /** The current tier was reached by falling: a further fall belongs to the same load. */
+  fell: boolean;
+  /** The tier the view held before a load pushed it down; -1 for none. */
+  back: number;
 }
+
+const fresh = (): Memory => ({
+  tier: START_TIER, holds: [FIRST_HOLD, FIRST_HOLD, FIRST_HOLD, FIRST_HOLD], at: 0, fell: false, back: -1,
+});
 
 export function createTierControl() {
   const ring = new Float32Array(RING);
@@ -29,7 +41,7 @@ export function createTierControl() {
   const memory = new Map<string, Memory>();
   const C = {
     view: null as string | null,
-    mem: { tier: START_TIER, holds: [FIRST_HOLD, FIRST_HOLD, FIRST_HOLD, FIRST_HOLD] } as Memory,
+    mem: fresh(),
     ri: 0,
     /** Bumped whenever the ring starts over, so a late cost cannot land in another view's ring. */
     gen: 0,
@@ -54,7 +66,7 @@ export function createTierControl() {
     C.view = mode;
     let mem = memory.get(mode);
     if (!mem) {
-      mem = { tier: START_TIER, holds: [FIRST_HOLD, FIRST_HOLD, FIRST_HOLD, FIRST_HOLD] };
+      mem = fresh();
       memory.set(mode, mem);
     }
     C.mem = mem;
@@ -67,6 +79,10 @@ export function createTierControl() {
 
   /** The measured view's tier was set from outside (or by `decide`). */
   function set(tier: number): void {
+    if (tier !== C.mem.tier) {
+      C.mem.fell = tier < C.mem.tier;
+      C.mem.at = 0;
+    }
     C.mem.tier = tier;
     restart();
   }
@@ -95,6 +111,8 @@ export function createTierControl() {
    * view should be at now (the same when nothing changes).
    */
   function decide(real: number, tier: number): number {
+    const m = C.mem;
+    m.at += real;
     if (++C.nS < RING) return tier;
     sorted.set(ring);
     sorted.sort();
@@ -102,10 +120,15 @@ export function createTierControl() {
     C.overT = p95 > DOWN_MS ? C.overT + real : 0;
     C.underT = p95 < UP_MS ? C.underT + real : 0;
     if (C.overT >= 1 && tier > 0) {
-      C.mem.holds[tier] = Math.min(2 * C.mem.holds[tier], MAX_HOLD);
+      if (!m.fell && m.at >= m.holds[tier]) m.back = Math.max(m.back, tier);
+      else if (!m.fell) m.holds[tier] = Math.min(2 * m.holds[tier], MAX_HOLD);
       return tier - 1;
     }
-    if (tier < TOP_TIER && C.underT >= C.mem.holds[tier + 1]) return tier + 1;
+    if (tier < TOP_TIER && C.underT >= m.holds[tier + 1]) {
+      const to = Math.max(tier + 1, m.back);
+      m.back = -1;
+      return to;
+    }
     return tier;
   }
 
@@ -113,7 +136,7 @@ export function createTierControl() {
   function snapshot() {
     return {
       view: C.view, nS: C.nS, overT: C.overT, underT: C.underT, ring: Array.from(ring),
-      views: Object.fromEntries([...memory].map(([k, m]) => [k, { tier: m.tier, holds: m.holds.slice() }])),
+      views: Object.fromEntries([...memory].map(([k, m]) => [k, { tier: m.tier, holds: m.holds.slice(), back: m.back }])),
     };
   }
 

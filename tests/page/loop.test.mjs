@@ -189,6 +189,18 @@ test('tiers are per view: a slow view falls alone, each view returns at its own 
   load = 2;
   r.frames(25 * 60);
   assert.equal(r.S.tier, 3, 'back at Ultra within 25 s');
+
+  // Ultra now held for a minute: a load that costs it two tiers leaves its
+  // waits alone, and once frames are cheap for 5 s it is back at Ultra in one
+  // step, within 10 s of the load's end.
+  r.frames(60 * 60);
+  load = 20;
+  r.frames(5 * 60);
+  assert.equal(r.S.tier, 1, 'the load dropped two tiers again');
+  load = 2;
+  r.frames(6.5 * 60);
+  assert.equal(r.S.tier, 3, 'back at Ultra within 6.5 s');
+  assert.deepEqual(r.loop.snapshot().views.passing.holds.slice(2), [5, 10], 'the held tiers\' waits did not double');
 });
 
 test('a stall advances views by 0.05 s; an idle loop restarts with dt 1/60', () => {
