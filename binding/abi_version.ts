@@ -3,4 +3,4 @@
 // module (binding/CMakeLists.txt reads it), so a page and a module of
 // different builds refuse each other. Raise it with every change of an
 // exported function's meaning.
-export const ABI_VERSION = 5;
+export const ABI_VERSION = 6;

@@ -33,7 +33,10 @@ std::vector<core::Peak> peaksAt(const double* p, int n) {
   std::vector<core::Peak> out;
   if (!p || n <= 0) return out;
   out.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) out.push_back({p[2 * i], p[2 * i + 1]});
+  for (int i = 0; i < n; ++i) {
+    const auto r = recordAt<PeakRec>(p, static_cast<std::size_t>(i));
+    out.push_back({r.f, r.a});
+  }
   return out;
 }
 

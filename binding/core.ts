@@ -136,6 +136,7 @@ export function bindCore(w: WasmCore) {
   const PEAK = w.layout('Peak', ['f', 'a']);
   const RATIO = w.layout('Ratio', ['p', 'q', 'th', 'c']).at;
   const INTEGRITY = w.layout('Integrity', ['peakDb', 'corr']);
+  const RUN = w.layout('ClipRun', ['channel', 'start', 'length']);
   const RATIO_BYTES = w.layout('Ratio', []).size * 8;
   const readRatio = (out: number): Ratio => {
     const f64 = w.f64;
@@ -304,9 +305,11 @@ export function bindCore(w: WasmCore) {
         rec.corr = f64[(nums >> 3) + INTEGRITY.at.corr];
         if (wantRuns) {
           const k = abi.core_runs_count();
-          const at = abi.core_runs_ptr() >> 2;
-          const runs = w.u32.slice(at, at + 3 * k);
-          for (let i = 0; i < k; i++) (onRun as RunCallback)(runs[3 * i], runs[3 * i + 1], runs[3 * i + 2]);
+          const at = abi.core_runs_ptr() >> 3;
+          const runs = w.f64.slice(at, at + RUN.size * k);
+          for (let o = 0; o < runs.length; o += RUN.size) {
+            (onRun as RunCallback)(runs[o + RUN.at.channel], runs[o + RUN.at.start], runs[o + RUN.at.length]);
+          }
         }
         return rec;
       } finally {

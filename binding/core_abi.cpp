@@ -4,8 +4,8 @@
 // - a peak list is n PeakRec, a ratio a RatioRec (binding/records.hpp);
 // - texts (note names, tables, integrity records) leave through
 //   binding/text_out.hpp;
-// - integrity runs are uint32 triples [channel, first sample, length] in a
-//   module-owned buffer (core_runs_ptr, core_runs_count).
+// - integrity runs are ClipRunRec laid end to end in a module-owned buffer
+//   (core_runs_ptr, core_runs_count).
 // Nothing here keeps state between calls beyond the runs and the text.
 
 #include <cmath>
@@ -41,7 +41,7 @@ using namespace ondaleum::core;
 
 using ondaleum::binding::textOut;
 
-std::vector<std::uint32_t> runs;
+std::vector<double> runs;  // ClipRunRec after ClipRunRec
 
 std::span<const Peak> peaksAt(const double* fa, int n) {
   // Peak is two doubles with no padding, so the interleaved array is a
@@ -51,10 +51,7 @@ std::span<const Peak> peaksAt(const double* fa, int n) {
 }
 
 int writePeaks(const std::vector<Peak>& peaks, double* out) {
-  for (std::size_t i = 0; i < peaks.size(); ++i) {
-    out[2 * i] = peaks[i].f;
-    out[2 * i + 1] = peaks[i].a;
-  }
+  for (std::size_t i = 0; i < peaks.size(); ++i) ondaleum::binding::putRecordAt(out, i, ondaleum::binding::PeakRec{peaks[i].f, peaks[i].a});
   return static_cast<int>(peaks.size());
 }
 
@@ -135,8 +132,10 @@ std::string tablesJson() {
 
 }  // namespace
 
-ONDALEUM_EXPORT const std::uint32_t* core_runs_ptr() { return runs.data(); }
-ONDALEUM_EXPORT std::uint32_t core_runs_count() { return static_cast<std::uint32_t>(runs.size() / 3); }
+ONDALEUM_EXPORT const double* core_runs_ptr() { return runs.data(); }
+ONDALEUM_EXPORT std::uint32_t core_runs_count() {
+  return static_cast<std::uint32_t>(runs.size() / ondaleum::binding::kRecordSize<ondaleum::binding::ClipRunRec>);
+}
 
 // NOTE, INTERVALS, TIERS, PLATE, DISH, PAL and the harmony bands as JSON.
 ONDALEUM_EXPORT int core_tables_json() { return textOut(tablesJson()); }
@@ -231,8 +230,7 @@ ONDALEUM_EXPORT int core_pick_peaks(const float* db, int n, double binHz, int ma
 
 // chans: nch pointers to float32 channels of lens[c] samples. The record's
 // level and flags go to the text buffer as JSON, its numbers to nums as an
-// IntegrityRec. With wantRuns, the flat runs are left as triples
-// in the runs buffer.
+// IntegrityRec. With wantRuns, the flat runs are left in the runs buffer.
 ONDALEUM_EXPORT int core_integrity_of(const float* const* chans, const std::uint32_t* lens, int nch, int wantRuns,
                                       double* nums) {
   std::vector<std::span<const float>> channels;
@@ -241,9 +239,11 @@ ONDALEUM_EXPORT int core_integrity_of(const float* const* chans, const std::uint
   RunCallback onRun;
   if (wantRuns) {
     onRun = [](std::size_t ch, std::size_t start, std::size_t len) {
-      runs.push_back(static_cast<std::uint32_t>(ch));
-      runs.push_back(static_cast<std::uint32_t>(start));
-      runs.push_back(static_cast<std::uint32_t>(len));
+      using ondaleum::binding::ClipRunRec;
+      const std::size_t i = runs.size() / ondaleum::binding::kRecordSize<ClipRunRec>;
+      runs.resize(runs.size() + ondaleum::binding::kRecordSize<ClipRunRec>);
+      ondaleum::binding::putRecordAt(runs.data(), i,
+                                     ClipRunRec{static_cast<double>(ch), static_cast<double>(start), static_cast<double>(len)});
     };
   }
   const Integrity r = integrityOf(channels, onRun);

@@ -28,7 +28,10 @@ ONDALEUM_EXPORT void wv_model_free(WvModel* m) { delete m; }
 ONDALEUM_EXPORT int wv_model_prepare(WvModel* m, int kind, const double* peaks, int n, double maxHz, double rms,
                                      int silent) {
   std::vector<WvPeak> list;
-  for (int i = 0; peaks && i < n; ++i) list.push_back({peaks[2 * i], peaks[2 * i + 1]});
+  for (int i = 0; peaks && i < n; ++i) {
+    const auto r = ondaleum::binding::recordAt<ondaleum::binding::PeakRec>(peaks, static_cast<std::size_t>(i));
+    list.push_back({r.f, r.a});
+  }
   *m = kind == 0 ? wiPrepare(list, maxHz, rms, silent != 0) : foPrepare(list, rms, silent != 0);
   return static_cast<int>(m->waves.size());
 }

@@ -46,6 +46,31 @@ Record getRecord(const double* in) {
   return r;
 }
 
+// The length of a record in float64 values, and the i-th record of a list
+// of them laid end to end (a peak list, the runs of an integrity check).
+template <typename Record>
+inline constexpr std::size_t kRecordSize = sizeof(Record) / sizeof(double);
+
+template <typename Record>
+Record recordAt(const double* list, std::size_t i) {
+  return getRecord<Record>(list + i * kRecordSize<Record>);
+}
+
+template <typename Record>
+void putRecordAt(double* list, std::size_t i, const Record& r) {
+  putRecord(list + i * kRecordSize<Record>, r);
+}
+
+// The enum value of a code the page sent; `fallback` for a code outside
+// the list.
+template <typename Enum>
+Enum codeOf(int code, std::span<const Field> codes, Enum fallback) {
+  for (const Field& f : codes) {
+    if (code >= 0 && f.at == static_cast<std::size_t>(code)) return static_cast<Enum>(code);
+  }
+  return fallback;
+}
+
 template <typename Record>
 constexpr Layout layoutOf(std::string_view name, std::span<const Field> fields) {
   static_assert(kFlatRecord<Record>);

@@ -47,6 +47,17 @@ export interface Layout<K extends string> {
   readonly at: Readonly<Record<K, number>>;
 }
 
+/**
+ * A list of codes (binding/records.hpp) as a map both ways between the page's
+ * names and the module's codes.
+ */
+export interface Codes<P extends string> {
+  /** The code of a page name; `fallback`'s for a name the list lacks. */
+  code(name: string | undefined, fallback: P): number;
+  /** The page name of a code, or undefined for a code outside the list. */
+  name(code: number): P | undefined;
+}
+
 /** The module lacks a record or a field the page reads: they come from different builds. */
 export class LayoutMismatch extends Error {
   constructor(what: string) {
@@ -156,6 +167,24 @@ export class WasmCore {
     if (!l) throw new LayoutMismatch(`record ${record}`);
     for (const f of fields) if (!(f in l.at)) throw new LayoutMismatch(`field ${record}.${f}`);
     return l as Layout<K>;
+  }
+
+  /**
+   * A list of codes by name, `names` pairing each page name with its code's
+   * name in the module; checked like a layout.
+   */
+  codes<P extends string>(list: string, names: Readonly<Record<P, string>>): Codes<P> {
+    const at = this.layout(list, Object.values<string>(names)).at as Record<string, number>;
+    const byName = new Map<string, number>();
+    const byCode = new Map<number, P>();
+    for (const p of Object.keys(names) as P[]) {
+      byName.set(p, at[names[p]]);
+      byCode.set(at[names[p]], p);
+    }
+    return {
+      code: (name, fallback) => byName.get(name as string) ?? byName.get(fallback)!,
+      name: (code) => byCode.get(code),
+    };
   }
 
   /** Encodes a string as UTF-8. */

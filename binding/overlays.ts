@@ -16,8 +16,8 @@ export interface ClockReading {
 
 export interface ChartCurve { cents: Float64Array; rough: Float64Array; top: number }
 
-/** The figures an overlay plan can draw, numbered as the module numbers them. */
-export const FIGURES = { none: 0, seed: 1, flower: 2, metatron: 3 } as const;
+/** The figures a user can pick for the geometry overlay. */
+export type FigureName = 'none' | 'seed' | 'flower' | 'metatron';
 
 export interface OverlayPlan {
   rho: number;
@@ -44,6 +44,7 @@ interface OverlaysAbi {
 export function bindOverlays(w: WasmCore) {
   const abi = w.exports as unknown as OverlaysAbi;
   const SYM = w.layout('Symmetry', ['n', 'dihedral', 'corr']);
+  const FIGURE = w.codes<FigureName>('Figure', { none: 'None', seed: 'Seed', flower: 'Flower', metatron: 'Metatron' });
   const PLAN = w.layout('Plan', ['rho', 'lw', 'circles', 'segments', 'glows', 'dots']);
   const PC = w.layout('PitchClass', ['pc', 'w']);
 
@@ -93,13 +94,13 @@ export function bindOverlays(w: WasmCore) {
     roughAt: (f1: number, c: number, timbre: string): number => abi.ch_rough(f1, c, timbre === 'sine' ? 0 : 1),
 
     /**
-     * The plan of a geometry overlay: `figure` one of FIGURES, or −n for the
-     * figure "Snap to symmetry" picks for rotation order n.
+     * The plan of a geometry overlay: `figure` a figure's name (none for any
+     * other), or −n for the figure "Snap to symmetry" picks for rotation order n.
      */
-    overlayPlan(figure: number, W: number, H: number, g: number, pcs: readonly { pc: number; w: number }[]): OverlayPlan {
+    overlayPlan(figure: string | number, W: number, H: number, g: number, pcs: readonly { pc: number; w: number }[]): OverlayPlan {
       const inPtr = putPcs(pcs);
       const out = w.scratch('ov-plan', 820 * 8);
-      abi.ov_plan(figure, W, H, g, inPtr, pcs.length, out);
+      abi.ov_plan(typeof figure === 'number' ? figure : FIGURE.code(figure, 'none'), W, H, g, inPtr, pcs.length, out);
       const f64 = w.f64;
       const b = out >> 3;
       const P = PLAN.at;

@@ -39,7 +39,10 @@ ONDALEUM_EXPORT int cls_analogues(int n, int dihedral) {
 ONDALEUM_EXPORT int cls_clock(const double* pcs, int count) {
   using namespace ondaleum;
   std::vector<overlays::PitchClassWeight> in;
-  for (int i = 0; i < count; ++i) in.push_back({pcs[2 * i], pcs[2 * i + 1]});
+  for (int i = 0; i < count; ++i) {
+    const auto r = ondaleum::binding::recordAt<ondaleum::binding::PitchClassRec>(pcs, static_cast<std::size_t>(i));
+    in.push_back({r.pc, r.w});
+  }
   const overlays::PcWeights w = overlays::pcWeights(in);
   std::string o = "{";
   core::jsonKey(o, "weights");
@@ -83,18 +86,20 @@ ONDALEUM_EXPORT double ch_rough(double f1, double c, int harm) {
   return ondaleum::overlays::chRough(f1, c, harm ? ondaleum::core::Timbre::Harm : ondaleum::core::Timbre::Sine);
 }
 
-// The plan of a geometry overlay. figure: 0 none, 1 seed, 2 flower,
-// 3 metatron, 4 pentagram, 5 octagram, 6 hexagram, 7 vesica, or −n for the
-// figure that "Snap to symmetry" picks for rotation order n. pcs: npcs
-// PitchClassRec. `out` (room for 820 float64): a PlanRec, then each circle
+// The plan of a geometry overlay. figure: a Figure code (binding/records.hpp),
+// or −n for the figure that "Snap to symmetry" picks for rotation order n.
+// pcs: npcs PitchClassRec. `out` (room for 820 float64): a PlanRec, then each circle
 // [x, y, r], each segment [x1, y1, x2, y2], each glow [x1, y1, x2, y2, b],
 // each dot [x, y, w].
 ONDALEUM_EXPORT void ov_plan(int figure, double W, double H, double g, const double* pcs, int npcs, double* out) {
   using namespace ondaleum::overlays;
-  const Figure f = figure < 0 ? figureForOrder(-figure)
-                              : (figure <= 7 ? static_cast<Figure>(figure) : Figure::None);
+  const Figure f =
+      figure < 0 ? figureForOrder(-figure) : ondaleum::binding::codeOf(figure, ondaleum::binding::kFigure, Figure::None);
   std::vector<PitchClassWeight> in;
-  for (int i = 0; i < npcs; ++i) in.push_back({pcs[2 * i], pcs[2 * i + 1]});
+  for (int i = 0; i < npcs; ++i) {
+    const auto r = ondaleum::binding::recordAt<ondaleum::binding::PitchClassRec>(pcs, static_cast<std::size_t>(i));
+    in.push_back({r.pc, r.w});
+  }
   const OverlayPlan p = overlayPlan(f, W, H, g, pcWeights(in));
   ondaleum::binding::putRecord(out, ondaleum::binding::PlanRec{p.rho, p.lw, static_cast<double>(p.circles.size()),
                                                                static_cast<double>(p.segments.size()),

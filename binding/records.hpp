@@ -8,6 +8,10 @@
 #include <array>
 
 #include "binding/layout.hpp"
+#include "overlays/geometry.hpp"
+#include "track/insight.hpp"
+#include "vibe/features.hpp"
+#include "views/measure/bands.hpp"
 
 namespace ondaleum::binding {
 
@@ -37,6 +41,14 @@ inline constexpr Field kIntegrityRec[] = {ONDALEUM_FIELD(IntegrityRec, peakDb), 
                                           ONDALEUM_FIELD(IntegrityRec, clipped),
                                           ONDALEUM_FIELD(IntegrityRec, longestRun)};
 
+// A clipped run an integrity check found: the channel, its first sample and
+// its length in samples (whole numbers, exact in float64).
+struct ClipRunRec {
+  double channel, start, length;
+};
+inline constexpr Field kClipRunRec[] = {ONDALEUM_FIELD(ClipRunRec, channel), ONDALEUM_FIELD(ClipRunRec, start),
+                                        ONDALEUM_FIELD(ClipRunRec, length)};
+
 // live_frame's result. flags: 1 sound, 2 bump (new version), 4 a ratio was
 // found; pcs holds pcCount PitchClassRec, peaks peakCount PeakRec.
 struct LiveFrameRec {
@@ -56,8 +68,7 @@ inline constexpr Field kLiveFrameRec[] = {
     ONDALEUM_FIELD(LiveFrameRec, peaks)};
 
 // An audio feature record without its power array. Optional values carry a
-// has* flag; silenceBasis 0 none, 1 waveform, 2 spectral floor; source 0
-// measured, 1 analytic.
+// has* flag; silenceBasis is a SilenceBasis code, source a FeatureSource code.
 struct FeaturesRec {
   double rms, hasRms, rmsDb, hasRmsDb, centroid, bass, flux, silent, available, levelMeasured, silenceBasis, source,
       binHz, hasBinHz, hasPower, powerLength;
@@ -114,7 +125,36 @@ enum class ScanStage : int { mix, frames, summary };
 inline constexpr Field kScanStage[] = {ONDALEUM_CODE(ScanStage, mix), ONDALEUM_CODE(ScanStage, frames),
                                        ONDALEUM_CODE(ScanStage, summary)};
 
-// A band snapshot's scalars; source 0 unavailable, 1 measured, 2 analytic.
+// Why a scan's clip check is not exact (tg_scan_words_json,
+// tg_scan_record_json): it is, the file is lossy, or it was resampled.
+enum class ClipWhy : int { none, lossy, resampled };
+inline constexpr Field kClipWhy[] = {ONDALEUM_CODE(ClipWhy, none), ONDALEUM_CODE(ClipWhy, lossy),
+                                     ONDALEUM_CODE(ClipWhy, resampled)};
+
+// How a time is rounded to m:ss (tt_mmss).
+inline constexpr Field kMmss[] = {ONDALEUM_CODE(track::Mmss, Floor), ONDALEUM_CODE(track::Mmss, Round),
+                                  ONDALEUM_CODE(track::Mmss, Ceil)};
+
+// Where a band snapshot's power came from.
+inline constexpr Field kBandSource[] = {ONDALEUM_CODE(views::measure::bands::Source, unavailable),
+                                        ONDALEUM_CODE(views::measure::bands::Source, measured),
+                                        ONDALEUM_CODE(views::measure::bands::Source, analytic)};
+
+// A feature record's source and what decided its silence.
+inline constexpr Field kFeatureSource[] = {ONDALEUM_CODE(vibe::FeatureSource, Measured),
+                                           ONDALEUM_CODE(vibe::FeatureSource, Analytic)};
+inline constexpr Field kSilenceBasis[] = {ONDALEUM_CODE(vibe::SilenceBasis, None),
+                                          ONDALEUM_CODE(vibe::SilenceBasis, Waveform),
+                                          ONDALEUM_CODE(vibe::SilenceBasis, SpectralFloor)};
+
+// The figures of a geometry overlay (ov_plan).
+inline constexpr Field kFigure[] = {
+    ONDALEUM_CODE(overlays::Figure, None),      ONDALEUM_CODE(overlays::Figure, Seed),
+    ONDALEUM_CODE(overlays::Figure, Flower),    ONDALEUM_CODE(overlays::Figure, Metatron),
+    ONDALEUM_CODE(overlays::Figure, Pentagram), ONDALEUM_CODE(overlays::Figure, Octagram),
+    ONDALEUM_CODE(overlays::Figure, Hexagram),  ONDALEUM_CODE(overlays::Figure, Vesica)};
+
+// A band snapshot's scalars; source is a BandSource code.
 struct BandsRec {
   double count, source, available, silent, gain, strongestHz, strongest;
 };
@@ -288,12 +328,19 @@ inline constexpr Layout kLayouts[] = {
     layoutOf<RatioRec>("Ratio", kRatioRec),
     layoutOf<PitchClassRec>("PitchClass", kPitchClassRec),
     layoutOf<IntegrityRec>("Integrity", kIntegrityRec),
+    layoutOf<ClipRunRec>("ClipRun", kClipRunRec),
     layoutOf<LiveFrameRec>("LiveFrame", kLiveFrameRec),
     layoutOf<FeaturesRec>("Features", kFeaturesRec),
     layoutOf<AccumulatorRec>("Accumulator", kAccumulatorRec),
     layoutOf<ScanConstantsRec>("ScanConstants", kScanConstantsRec),
     codesOf("TrackArray", kTrackArray),
     codesOf("ScanStage", kScanStage),
+    codesOf("ClipWhy", kClipWhy),
+    codesOf("Mmss", kMmss),
+    codesOf("BandSource", kBandSource),
+    codesOf("FeatureSource", kFeatureSource),
+    codesOf("SilenceBasis", kSilenceBasis),
+    codesOf("Figure", kFigure),
     layoutOf<BandsRec>("Bands", kBandsRec),
     layoutOf<HistoryRec>("History", kHistoryRec),
     layoutOf<HarmonographRec>("Harmonograph", kHarmonographRec),

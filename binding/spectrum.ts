@@ -56,7 +56,6 @@ export const HIGH_HZ = 20000;
 export const HISTORY_SECONDS = 8;
 export const HISTORY_ROWS = 120;
 
-const SOURCES: BandSource[] = ['unavailable', 'measured', 'analytic'];
 const num = (v: unknown): number => (typeof v === 'number' ? v : NaN);
 
 export function bindSpectrum(w: WasmCore) {
@@ -64,6 +63,7 @@ export function bindSpectrum(w: WasmCore) {
   const BANDS = w.layout('Bands', ['count', 'source', 'available', 'silent', 'gain', 'strongestHz']);
   const HISTORY = w.layout('History', ['count', 'capacity', 'seconds', 'size', 'start', 'lastSeenTime', 'lastSampleTime']);
   const PEAK = w.layout('Peak', ['f', 'a']);
+  const SOURCE = w.codes<BandSource>('BandSource', { unavailable: 'unavailable', measured: 'measured', analytic: 'analytic' });
 
   function logBands(features: BandFeatures | null | undefined, peaks: ArrayLike<Peak> = [], count = BAND_COUNT,
     minHz = LOW_HZ, maxHz = HIGH_HZ): BandSnapshot {
@@ -99,7 +99,7 @@ export function bindSpectrum(w: WasmCore) {
       edges: w.f64.slice(ed, ed + n + 1),
       centers: w.f64.slice(ce, ce + n),
       count: n,
-      source: SOURCES[m[r + B.source]] ?? 'unavailable',
+      source: SOURCE.name(m[r + B.source]) ?? 'unavailable',
       available: m[r + B.available] === 1,
       silent: m[r + B.silent] === 1,
       gain: m[r + B.gain],

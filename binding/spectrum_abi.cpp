@@ -43,7 +43,10 @@ ONDALEUM_EXPORT int sp_log_bands(int present, int measured, int availableFalse, 
   if (power && powerLen > 0) f.power = std::span<const double>(power, static_cast<std::size_t>(powerLen));
   f.binHz = binHz;
   std::vector<Peak> list;
-  for (int i = 0; peaks && i < nPeaks; ++i) list.push_back({peaks[2 * i], peaks[2 * i + 1]});
+  for (int i = 0; peaks && i < nPeaks; ++i) {
+    const auto r = ondaleum::binding::recordAt<ondaleum::binding::PeakRec>(peaks, static_cast<std::size_t>(i));
+    list.push_back({r.f, r.a});
+  }
   slot() = logBands(f, list, count, minHz, maxHz);
   return slot().count;
 }

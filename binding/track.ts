@@ -203,6 +203,7 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
   const arrayId = w.layout('TrackArray', ARRAYS).at;
   const stageCode = w.layout('ScanStage', STAGES).at;
   const stageOf = (code: number): ScanStage => STAGES.find((s) => stageCode[s] === code) ?? 'mix';
+  const WHY = w.codes<ClipWhy>('ClipWhy', { '': 'none', lossy: 'lossy', resampled: 'resampled' });
 
   const K = w.layout('ScanConstants', ['N', 'rows', 'fmin', 'fmax', 'envBins', 'cap', 'maxRun']);
   const at = w.scratch('tg-constants', K.size * 8);
@@ -237,7 +238,7 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
     const label = WasmCore.utf8(typeof q.label === 'string' ? q.label : '');
     const ptr = w.scratch('tg-label', label.length);
     w.put(ptr, label);
-    return json(abi.tg_scan_words_json(h, q.why === 'lossy' ? 1 : q.why === 'resampled' ? 2 : 0, ptr, label.length));
+    return json(abi.tg_scan_words_json(h, WHY.code(q.why, ''), ptr, label.length));
   }
 
   /** The files a user may save: the command line's record of this file, and the table. */
@@ -248,9 +249,8 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
     const at = w.scratch('tg-file', name.length + format.length);
     w.put(at, name);
     w.put(at + name.length, format);
-    const why = q.why === 'lossy' ? 1 : q.why === 'resampled' ? 2 : 0;
     // The call first: it replaces the text the pointer then points at.
-    const recordLength = abi.tg_scan_record_json(h, at, name.length, at + name.length, format.length, why);
+    const recordLength = abi.tg_scan_record_json(h, at, name.length, at + name.length, format.length, WHY.code(q.why, ''));
     return `${w.textOut(recordLength)}\n`;
   }
 

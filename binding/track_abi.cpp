@@ -39,6 +39,19 @@ using track::integrityJson;
 using track::resultJson;
 using track::Scan;
 
+// The words a ClipWhy code stands for ("" when the clip check is exact).
+const char* whyText(int why) {
+  switch (binding::codeOf(why, binding::kClipWhy, binding::ClipWhy::none)) {
+    case binding::ClipWhy::lossy:
+      return "lossy";
+    case binding::ClipWhy::resampled:
+      return "resampled";
+    case binding::ClipWhy::none:
+      break;
+  }
+  return "";
+}
+
 struct Handle {
   // Left uninitialised: the page copies every sample in before the first
   // advance, and zero-filling minutes of audio first cost a visible pause.
@@ -159,14 +172,13 @@ ONDALEUM_EXPORT int tg_scan_result_json(Handle* h, double ms) {
 }
 
 // The finished scan in words (track::wordsJson), computed here beside the
-// scan so the worker and the page thread word a result alike. why: 0 the
-// clip check was exact, 1 "lossy", 2 "resampled"; label: the track's name
+// scan so the worker and the page thread word a result alike. why: a ClipWhy
+// code (binding/records.hpp); label: the track's name
 // as UTF-8 (may be empty). Call after tg_scan_result_json, which sets the
 // scan time its "Scanned in" note gives.
 ONDALEUM_EXPORT int tg_scan_words_json(Handle* h, int why, const char* label, std::uint32_t labelLength) {
   const std::string_view name = label != nullptr ? std::string_view(label, labelLength) : std::string_view();
-  return textOut(track::wordsJson(h->scan->result(), name, why == 1 ? "lossy" : why == 2 ? "resampled" : "",
-                                     "in your browser"));
+  return textOut(track::wordsJson(h->scan->result(), name, whyText(why), "in your browser"));
 }
 
 // The finished scan as the files the panel saves: the record `ondaleum
@@ -175,8 +187,7 @@ ONDALEUM_EXPORT int tg_scan_words_json(Handle* h, int why, const char* label, st
 ONDALEUM_EXPORT int tg_scan_record_json(Handle* h, const char* file, std::uint32_t fileLength, const char* format,
                                         std::uint32_t formatLength, int why) {
   const auto view = [](const char* p, std::uint32_t n) { return p != nullptr ? std::string_view(p, n) : std::string_view(); };
-  const track::FileFacts facts{view(file, fileLength), view(format, formatLength),
-                               why == 1 ? "lossy" : why == 2 ? "resampled" : ""};
+  const track::FileFacts facts{view(file, fileLength), view(format, formatLength), whyText(why)};
   return textOut(track::reportJson(facts, h->scan->result()));
 }
 

@@ -33,18 +33,17 @@ export interface CardWords { title: string; caption: string; label: string }
 /** What a still showed: not drawn yet, no plate energy, or its symmetry label ("D4"). */
 export type CardPlate = { drawn: false } | { drawn: true; blank: true } | { drawn: true; blank: false; sym: string };
 
-const HOW = { floor: 0, round: 1, ceil: 2 } as const;
-
 export function bindTrackText(w: WasmCore): TrackText & { cardText(s: Section, i: number, plate: CardPlate): CardWords } {
   const abi = w.exports as unknown as TrackTextAbi;
   const text = (len: number): string => w.textOut(len);
+  const HOW = w.codes('Mmss', { floor: 'Floor', round: 'Round', ceil: 'Ceil' });
   const put = (name: string, bytes: Uint8Array): number => {
     const ptr = w.scratch(name, bytes.length);
     w.put(ptr, bytes);
     return ptr;
   };
   return {
-    mmss: (t, how = 'floor') => text(abi.tt_mmss(typeof t === 'number' ? t : NaN, HOW[how] ?? 0)),
+    mmss: (t, how = 'floor') => text(abi.tt_mmss(typeof t === 'number' ? t : NaN, HOW.code(how, 'floor'))),
     noteOf: (f, a4) => text(abi.tt_note_of(f, a4)),
     khz: (rate) => text(abi.tt_khz(rate)),
     readout: (t, f, a4, v) => text(abi.tt_readout(t, f, a4, v)),

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "binding/export.hpp"
+#include "binding/records.hpp"
 #include "binding/text_out.hpp"
 #include "core/json_text.hpp"
 #include "track/insight.hpp"
@@ -16,10 +17,10 @@
 
 using ondaleum::binding::textOut;
 
-// how: 0 floor, 1 round, 2 ceil.
+// how: an Mmss code (binding/records.hpp); floor for any other.
 ONDALEUM_EXPORT int tt_mmss(double t, int how) {
   using ondaleum::track::Mmss;
-  return textOut(ondaleum::track::mmss(t, how == 1 ? Mmss::Round : how == 2 ? Mmss::Ceil : Mmss::Floor));
+  return textOut(ondaleum::track::mmss(t, ondaleum::binding::codeOf(how, ondaleum::binding::kMmss, Mmss::Floor)));
 }
 
 ONDALEUM_EXPORT int tt_khz(double rate) { return textOut(ondaleum::track::khz(rate)); }

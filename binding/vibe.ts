@@ -87,6 +87,9 @@ export function bindVibe(w: WasmCore) {
   const ACC = w.layout('Accumulator', ['analyzedSeconds', 'soundingSeconds', 'unavailableSeconds', 'level',
     'brightness', 'change', 'square', 'centroid', 'bass', 'flux', 'low', 'balanced', 'high', 'silent']);
   const PEAK = w.layout('Peak', ['f', 'a']);
+  const SILENCE = w.codes<'none' | NonNullable<AudioFeatures['silenceBasis']>>('SilenceBasis',
+    { none: 'None', waveform: 'Waveform', 'spectral-floor': 'SpectralFloor' });
+  const SOURCE = w.codes<AudioFeatures['source']>('FeatureSource', { measured: 'Measured', analytic: 'Analytic' });
   const H = HEAD.at;
   const A = ACC.at;
   const calib = json(abi.vf_calibration_json());
@@ -110,8 +113,8 @@ export function bindVibe(w: WasmCore) {
     h[b + H.silent] = f.silent ? 1 : 0;
     h[b + H.available] = f.available ? 1 : 0;
     h[b + H.levelMeasured] = f.levelMeasured ? 1 : 0;
-    h[b + H.silenceBasis] = f.silenceBasis === 'waveform' ? 1 : f.silenceBasis === 'spectral-floor' ? 2 : 0;
-    h[b + H.source] = f.source === 'analytic' ? 1 : 0;
+    h[b + H.silenceBasis] = SILENCE.code(f.silenceBasis, 'none');
+    h[b + H.source] = SOURCE.code(f.source, 'measured');
     h[b + H.binHz] = isNum(f.binHz) ? f.binHz : NaN;
     h[b + H.hasBinHz] = isNum(f.binHz) ? 1 : 0;
     h[b + H.hasPower] = f.power ? 1 : 0;
@@ -130,10 +133,10 @@ export function bindVibe(w: WasmCore) {
       silent: h[H.silent] !== 0,
       available: h[H.available] !== 0,
       levelMeasured: h[H.levelMeasured] !== 0,
-      source: h[H.source] === 1 ? 'analytic' : 'measured',
+      source: SOURCE.name(h[H.source]) ?? 'measured',
     };
-    if (h[H.silenceBasis] === 1) rec.silenceBasis = 'waveform';
-    if (h[H.silenceBasis] === 2) rec.silenceBasis = 'spectral-floor';
+    const basis = SILENCE.name(h[H.silenceBasis]);
+    if (basis && basis !== 'none') rec.silenceBasis = basis;
     if (power) rec.power = power;
     if (h[H.hasBinHz]) rec.binHz = h[H.binHz];
     return rec;

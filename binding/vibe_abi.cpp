@@ -35,8 +35,11 @@ using ondaleum::core::jsonStrings;
 
 using namespace ondaleum;
 using binding::AccumulatorRec;
+using binding::codeOf;
 using binding::FeaturesRec;
 using binding::getRecord;
+using binding::kFeatureSource;
+using binding::kSilenceBasis;
 using binding::putRecord;
 using binding::textOut;
 using vibe::AudioFeatures;
@@ -54,8 +57,8 @@ void writeHead(const AudioFeatures& f, double* out) {
   h.silent = f.silent;
   h.available = f.available;
   h.levelMeasured = f.levelMeasured;
-  h.silenceBasis = f.silenceBasis == vibe::SilenceBasis::Waveform ? 1 : f.silenceBasis == vibe::SilenceBasis::SpectralFloor ? 2 : 0;
-  h.source = f.source == vibe::FeatureSource::Analytic ? 1 : 0;
+  h.silenceBasis = static_cast<double>(static_cast<int>(f.silenceBasis));
+  h.source = static_cast<double>(static_cast<int>(f.source));
   h.binHz = f.binHz.value_or(nan);
   h.hasBinHz = f.binHz.has_value();
   h.hasPower = f.hasPower;
@@ -75,10 +78,8 @@ AudioFeatures readHead(const double* in, const double* power) {
   f.silent = h.silent != 0;
   f.available = h.available != 0;
   f.levelMeasured = h.levelMeasured != 0;
-  f.silenceBasis = h.silenceBasis == 1   ? vibe::SilenceBasis::Waveform
-                   : h.silenceBasis == 2 ? vibe::SilenceBasis::SpectralFloor
-                                         : vibe::SilenceBasis::None;
-  f.source = h.source == 1 ? vibe::FeatureSource::Analytic : vibe::FeatureSource::Measured;
+  f.silenceBasis = codeOf(static_cast<int>(h.silenceBasis), kSilenceBasis, vibe::SilenceBasis::None);
+  f.source = codeOf(static_cast<int>(h.source), kFeatureSource, vibe::FeatureSource::Measured);
   if (h.hasBinHz != 0) f.binHz = h.binHz;
   f.hasPower = h.hasPower != 0 && power != nullptr;
   if (f.hasPower) {
@@ -156,7 +157,10 @@ ONDALEUM_EXPORT void vf_spectrum(const float* db, int n, double binHz, const flo
 
 ONDALEUM_EXPORT void vf_from_peaks(const double* peaks, int n, double gain, int hasGain, double* outHead) {
   std::vector<core::Peak> list;
-  for (int i = 0; i < n; ++i) list.push_back({peaks[2 * i], peaks[2 * i + 1]});
+  for (int i = 0; i < n; ++i) {
+    const auto r = ondaleum::binding::recordAt<ondaleum::binding::PeakRec>(peaks, static_cast<std::size_t>(i));
+    list.push_back({r.f, r.a});
+  }
   const AudioFeatures f = vibe::analyticFeatures(list, hasGain != 0 ? std::optional<double>(gain) : std::nullopt);
   writeHead(f, outHead);
 }

@@ -4,7 +4,7 @@
 // scale, stroked twice (a dark casing, then brass), and over Metatron's Cube
 // the glow of the sounding pitch classes.
 
-import { FIGURES, type OverlayPlan } from '../binding/overlays';
+import type { OverlayPlan } from '../binding/overlays';
 import type { State, Tables } from '../base/state';
 import type { Registry } from '../views/registry';
 
@@ -14,16 +14,17 @@ export interface OverlayDeps {
   S: Readonly<State>;
   tables: Tables;
   views: Registry;
-  plan(figure: number, W: number, H: number, g: number, pcs: readonly { pc: number; w: number }[]): OverlayPlan;
+  plan(figure: string | number, W: number, H: number, g: number, pcs: readonly { pc: number; w: number }[]): OverlayPlan;
   warn(err: unknown): void;
 }
 
 export function createOverlay(deps: OverlayDeps) {
   const { S, views } = deps;
 
-  function figure(): number {
+  // A figure's name, or −n for the one "Snap to symmetry" picks for order n.
+  function figure(): string | number {
     if (S.overlay === 'auto') return -(S.symmetry?.n ?? 1);
-    return FIGURES[S.overlay as keyof typeof FIGURES] ?? 0;
+    return S.overlay;
   }
 
   /** Clears the overlay surface and draws the current figure for a W × H view. */

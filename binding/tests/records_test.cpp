@@ -54,3 +54,23 @@ TEST(Records, RecordsRoundTripThroughDoubles) {
   EXPECT_EQ(out.ratio.c, -1.955);
   EXPECT_EQ(out.flags, 5);
 }
+
+TEST(Records, ACodeOutsideItsListFallsBack) {
+  using ondaleum::binding::codeOf;
+  using ondaleum::binding::kFigure;
+  using ondaleum::overlays::Figure;
+  EXPECT_EQ(codeOf(3, kFigure, Figure::None), Figure::Metatron);
+  EXPECT_EQ(codeOf(7, kFigure, Figure::None), Figure::Vesica);
+  for (const int bad : {8, -1, 1 << 30}) EXPECT_EQ(codeOf(bad, kFigure, Figure::None), Figure::None) << bad;
+}
+
+TEST(Records, ListsOfRecordsLieEndToEnd) {
+  using ondaleum::binding::ClipRunRec;
+  using ondaleum::binding::putRecordAt;
+  using ondaleum::binding::recordAt;
+  double flat[6] = {};
+  putRecordAt(flat, 1, ClipRunRec{1, 4294967295.0, 12});
+  EXPECT_EQ(flat[3], 1);
+  EXPECT_EQ(recordAt<ClipRunRec>(flat, 1).start, 4294967295.0);
+  EXPECT_EQ(recordAt<ClipRunRec>(flat, 0).length, 0);
+}
