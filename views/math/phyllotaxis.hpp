@@ -14,9 +14,9 @@
 namespace ondaleum::views::math {
 
 inline constexpr int PHYLLOTAXIS_MAX_SEEDS = 1300;
-inline constexpr double PHYLLOTAXIS_HEAD = 0.46;     // head radius, fraction of W
-inline constexpr double PHYLLOTAXIS_GROW = 3.0;      // s
-inline constexpr double PHYLLOTAXIS_FRONT = 0.08;    // growth front, fraction of the seeds
+inline constexpr double PHYLLOTAXIS_HEAD = 0.46;   // head radius, fraction of W
+inline constexpr double PHYLLOTAXIS_GROW = 3.0;    // s
+inline constexpr double PHYLLOTAXIS_FRONT = 0.08;  // growth front, fraction of the seeds
 
 // Seeds for a tier: 400 + 300·tier.
 int phSeedCount(int tier) noexcept;

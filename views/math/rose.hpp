@@ -18,9 +18,9 @@ inline constexpr int ROSE_PER_PETAL = 64;
 inline constexpr int ROSE_MAX_PETALS = 64;
 inline constexpr int ROSE_MAX_POINTS = ROSE_PER_PETAL * ROSE_MAX_PETALS + 1;
 inline constexpr int ROSE_MAX_TERM = 32;
-inline constexpr double ROSE_EASE = 0.25;   // s
-inline constexpr double ROSE_SNAP = 1e-4;   // rad
-inline constexpr double ROSE_RADIUS = 0.44; // fraction of W
+inline constexpr double ROSE_EASE = 0.25;    // s
+inline constexpr double ROSE_SNAP = 1e-4;    // rad
+inline constexpr double ROSE_RADIUS = 0.44;  // fraction of W
 
 struct RoseFraction {
   int p = 1;

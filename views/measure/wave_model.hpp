@@ -15,7 +15,7 @@
 namespace ondaleum::views::measure {
 
 inline constexpr double TAU = 6.283185307179586476925;
-inline constexpr double TIME_SCALE = 512;   // audio time slow-down
+inline constexpr double TIME_SCALE = 512;  // audio time slow-down
 inline constexpr int MAX_PARTIALS = 6;
 inline constexpr double WINDOW_SIDE = 4;   // window side, m
 inline constexpr double WAVE_SPEED = 343;  // m/s

@@ -37,10 +37,10 @@
 
 namespace ondaleum::views {
 
-inline constexpr int CHLADNI_PARTIALS = 12;   // strongest partials that drive the plate
-inline constexpr int CHLADNI_ORDERS = 13;     // mode numbers 0..12
+inline constexpr int CHLADNI_PARTIALS = 12;        // strongest partials that drive the plate
+inline constexpr int CHLADNI_ORDERS = 13;          // mode numbers 0..12
 inline constexpr int CHLADNI_PAIRS = CHLADNI_PARTIALS * (CHLADNI_PARTIALS - 1) / 2;
-inline constexpr double CHLADNI_BEAT_TAU = 0.015;   // s, the sand's averaging window
+inline constexpr double CHLADNI_BEAT_TAU = 0.015;  // s, the sand's averaging window
 inline constexpr double CHLADNI_MIN_PAIR_WEIGHT = 1e-3;
 inline constexpr std::uint32_t CHLADNI_SEED = 0x5eed;
 

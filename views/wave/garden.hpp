@@ -23,11 +23,11 @@
 namespace ondaleum::views::garden {
 
 inline constexpr double DISC_DIAMETER = 4.0;  // disc diameter, m
-inline constexpr double WAVE_SPEED = 343.0;     // wave speed, m/s
-inline constexpr double TIME_SCALE = 512.0;  // audio time slow-down
+inline constexpr double WAVE_SPEED = 343.0;   // wave speed, m/s
+inline constexpr double TIME_SCALE = 512.0;   // audio time slow-down
 inline constexpr int MAX_WAVES = 6;
-inline constexpr int TABLE_INTERVALS = 768;      // radial table intervals (769 samples)
-inline constexpr int MAX_ORDER = 13;   // cos mθ, sin mθ for m = 0..13
+inline constexpr int TABLE_INTERVALS = 768;   // radial table intervals (769 samples)
+inline constexpr int MAX_ORDER = 13;          // cos mθ, sin mθ for m = 0..13
 inline constexpr double J0_WEIGHT = 0.24;
 inline constexpr std::array<int, 4> GRID_SIDES = {96, 128, 160, 192};
 // Image pixels per grid step of the 2D path's shaded picture.
