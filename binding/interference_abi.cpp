@@ -22,61 +22,61 @@
 
 using namespace ondaleum::views::measure;
 
-ONDALEUM_EXPORT WvModel* wv_model_new() { return new WvModel(); }
-ONDALEUM_EXPORT void wv_model_free(WvModel* m) { delete m; }
+ONDALEUM_EXPORT PartialModel* wv_model_new() { return new PartialModel(); }
+ONDALEUM_EXPORT void wv_model_free(PartialModel* m) { delete m; }
 
-ONDALEUM_EXPORT int wv_model_prepare(WvModel* m, int kind, const double* peaks, int n, double maxHz, double rms,
+ONDALEUM_EXPORT int wv_model_prepare(PartialModel* m, int kind, const double* peaks, int n, double maxHz, double rms,
                                      int silent) {
-  std::vector<WvPeak> list;
+  std::vector<WavePeak> list;
   for (int i = 0; peaks && i < n; ++i) {
     const auto r = ondaleum::binding::recordAt<ondaleum::binding::PeakRec>(peaks, static_cast<std::size_t>(i));
     list.push_back({r.f, r.a});
   }
-  *m = kind == 0 ? wiPrepare(list, maxHz, rms, silent != 0) : foPrepare(list, rms, silent != 0);
+  *m = kind == 0 ? prepareInterference(list, maxHz, rms, silent != 0) : prepareOrbit(list, rms, silent != 0);
   return static_cast<int>(m->waves.size());
 }
 
 // A WaveModelRec followed by a WaveRec per wave.
-ONDALEUM_EXPORT void wv_model_read(const WvModel* m, double* out) {
+ONDALEUM_EXPORT void wv_model_read(const PartialModel* m, double* out) {
   using ondaleum::binding::WaveModelRec;
   using ondaleum::binding::WaveRec;
   ondaleum::binding::putRecord(out, WaveModelRec{m->power, m->sum, m->rms, m->gain});
   double* w = out + sizeof(WaveModelRec) / sizeof(double);
-  for (const WvWave& v : m->waves) {
+  for (const PartialWave& v : m->waves) {
     ondaleum::binding::putRecord(w, WaveRec{v.f, v.a, v.k, v.dx, v.dy, v.phase});
     w += sizeof(WaveRec) / sizeof(double);
   }
 }
 
-ONDALEUM_EXPORT int wv_grid_side(int tier) { return wvGridSide(tier); }
-ONDALEUM_EXPORT double wv_cutoff(int n) { return wvCutoff(n); }
+ONDALEUM_EXPORT int wv_grid_side(int tier) { return fallbackGridSide(tier); }
+ONDALEUM_EXPORT double wv_cutoff(int n) { return cutoffHz(n); }
 
-ONDALEUM_EXPORT WiField* wi_field_new() { return new WiField(); }
-ONDALEUM_EXPORT void wi_field_free(WiField* f) { delete f; }
-ONDALEUM_EXPORT void wi_field_set_model(WiField* f, const WvModel* m) { f->setModel(*m); }
-ONDALEUM_EXPORT int wi_field_paint(WiField* f, int n, double audioTime) { return f->paint(n, audioTime) ? 1 : 0; }
-ONDALEUM_EXPORT int wi_field_side(const WiField* f) { return f->side(); }
-ONDALEUM_EXPORT const std::uint32_t* wi_field_pixels(const WiField* f) { return f->pixels(); }
+ONDALEUM_EXPORT InterferenceField* wi_field_new() { return new InterferenceField(); }
+ONDALEUM_EXPORT void wi_field_free(InterferenceField* f) { delete f; }
+ONDALEUM_EXPORT void wi_field_set_model(InterferenceField* f, const PartialModel* m) { f->setModel(*m); }
+ONDALEUM_EXPORT int wi_field_paint(InterferenceField* f, int n, double audioTime) { return f->paint(n, audioTime) ? 1 : 0; }
+ONDALEUM_EXPORT int wi_field_side(const InterferenceField* f) { return f->side(); }
+ONDALEUM_EXPORT const std::uint32_t* wi_field_pixels(const InterferenceField* f) { return f->pixels(); }
 
-ONDALEUM_EXPORT void wi_gpu_waves(const WvModel* m, double audioTime, float* out) {
+ONDALEUM_EXPORT void wi_gpu_waves(const PartialModel* m, double audioTime, float* out) {
   std::array<float, 4 * MAX_PARTIALS> u{};
-  wiGpuWaves(*m, audioTime, u);
+  gpuWaves(*m, audioTime, u);
   for (std::size_t i = 0; i < u.size(); ++i) out[i] = u[i];
 }
 
-ONDALEUM_EXPORT std::uint32_t wi_gpu_pixel(const WvModel* m, double audioTime, double px, double py, double W,
+ONDALEUM_EXPORT std::uint32_t wi_gpu_pixel(const PartialModel* m, double audioTime, double px, double py, double W,
                                            double H) {
-  return wiGpuPixel(*m, audioTime, px, py, W, H);
+  return gpuPixel(*m, audioTime, px, py, W, H);
 }
 
-ONDALEUM_EXPORT void fo_point_at(const WvModel* m, double audioTime, double* out) {
-  const OrbitPoint z = foPointAt(*m, audioTime);
+ONDALEUM_EXPORT void fo_point_at(const PartialModel* m, double audioTime, double* out) {
+  const OrbitPoint z = orbitPointAt(*m, audioTime);
   ondaleum::binding::putRecord(out, ondaleum::binding::PointRec{z.x, z.y});
 }
 
-ONDALEUM_EXPORT void fo_trace(const WvModel* m, double audioTime, double duration, int samples, float* out) {
+ONDALEUM_EXPORT void fo_trace(const PartialModel* m, double audioTime, double duration, int samples, float* out) {
   const int s = samples < 2 ? 2 : samples;
-  foTrace(*m, audioTime, duration, s, std::span<float>(out, static_cast<std::size_t>(2 * s)));
+  orbitTrace(*m, audioTime, duration, s, std::span<float>(out, static_cast<std::size_t>(2 * s)));
 }
 
-ONDALEUM_EXPORT int fo_samples(int tier) { return foSamples(tier); }
+ONDALEUM_EXPORT int fo_samples(int tier) { return orbitSamples(tier); }

@@ -83,7 +83,7 @@ ONDALEUM_EXPORT int ch_curve(double f1, int harm, double* cents, double* rough, 
 }
 
 ONDALEUM_EXPORT double ch_rough(double f1, double c, int harm) {
-  return ondaleum::overlays::chRough(f1, c, harm ? ondaleum::core::Timbre::Harm : ondaleum::core::Timbre::Sine);
+  return ondaleum::overlays::roughnessAt(f1, c, harm ? ondaleum::core::Timbre::Harm : ondaleum::core::Timbre::Sine);
 }
 
 // The plan of a geometry overlay. figure: a Figure code (binding/records.hpp),

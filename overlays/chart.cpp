@@ -7,7 +7,7 @@
 
 namespace ondaleum::overlays {
 
-double chRough(double f1, double c, core::Timbre timbre) {
+double roughnessAt(double f1, double c, core::Timbre timbre) {
   std::vector<core::Peak> list = core::tonePartials(f1, timbre);
   const std::vector<core::Peak> upper = core::tonePartials(f1 * std::exp2(c / 1200), timbre);
   list.insert(list.end(), upper.begin(), upper.end());
@@ -27,7 +27,7 @@ ChartCurve chartCurve(double f1, core::Timbre timbre) {
   std::sort(out.cents.begin(), out.cents.end());
   double top = 0;
   for (double c : out.cents) {
-    out.rough.push_back(chRough(f1, c, timbre));
+    out.rough.push_back(roughnessAt(f1, c, timbre));
     top = std::max(top, out.rough.back());
   }
   out.top = std::max(1.0, top) * 1.05;

@@ -11,11 +11,11 @@
 namespace ondaleum::overlays {
 
 // Roughness of the merged partials of f1 and f1·2^(c/1200), / R_REF.
-double chRough(double f1, double c, core::Timbre timbre);
+double roughnessAt(double f1, double c, core::Timbre timbre);
 
 struct ChartCurve {
   std::vector<double> cents;  // ascending
-  std::vector<double> rough;  // chRough at each
+  std::vector<double> rough;  // roughnessAt at each
   double top = 1;             // max(1, largest value) · 1.05
 };
 

@@ -37,7 +37,7 @@ double reachOf(Figure f) {
   return 0;
 }
 
-const std::array<double, 12>& ovConsonance() {
+const std::array<double, 12>& classConsonance() {
   static const std::array<double, 12> table = [] {
     const double c4 = core::midiHz(60, 440);
     std::array<double, 12> raw{};
@@ -125,7 +125,7 @@ OverlayPlan overlayPlan(Figure f, double W, double H, double g, const PcWeights&
       pc[7 + k] = (root + 2 * k) % 12;
       pc[1 + k] = (pc[7 + k] + 7) % 12;
     }
-    const auto& cons = ovConsonance();
+    const auto& cons = classConsonance();
     for (int i = 0; i < 13; ++i) {
       for (int j = i + 1; j < 13; ++j) {
         const double b = weights.weight[pc[i]] * weights.weight[pc[j]] * cons[((pc[j] - pc[i]) % 12 + 12) % 12];

@@ -26,7 +26,7 @@ double reachOf(Figure f);
 
 // 1 − roughness(C4 and the tone d semitones above, six harmonics) / R_REF,
 // limited to [0, 1] and averaged with its inversion, for d = 0..11.
-const std::array<double, 12>& ovConsonance();
+const std::array<double, 12>& classConsonance();
 
 struct Circle {
   double x, y, r;

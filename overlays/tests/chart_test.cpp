@@ -34,7 +34,7 @@ TEST(DissonanceChart, SixHarmonicCurveAndItsDips) {
 TEST(DissonanceChart, TwelveToneTableValues) {
   const double want[] = {0.01, 1.00, 0.77, 0.57, 0.45, 0.30, 0.38, 0.14, 0.34, 0.24, 0.30, 0.39, 0.01};
   for (int s = 0; s <= 12; ++s) {
-    EXPECT_NEAR(std::round(100 * chRough(kC4, 100.0 * s, core::Timbre::Harm)) / 100, want[s], 1e-9) << s;
+    EXPECT_NEAR(std::round(100 * roughnessAt(kC4, 100.0 * s, core::Timbre::Harm)) / 100, want[s], 1e-9) << s;
   }
 }
 

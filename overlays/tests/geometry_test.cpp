@@ -31,7 +31,7 @@ TEST(Overlays, BaseLengthHalvesToFit) {
 }
 
 TEST(Overlays, ConsonanceByIntervalClass) {
-  const auto& c = ovConsonance();
+  const auto& c = classConsonance();
   const double want[] = {0.986, 0.303, 0.469, 0.599, 0.604, 0.781, 0.620};
   for (int d = 0; d <= 6; ++d) {
     EXPECT_NEAR(c[d], want[d], 0.002) << d;

@@ -3,11 +3,11 @@
 // pixels with the core's double-precision evaluation of the same formula.
 import { loadCore } from '../../binding/core';
 import { bindInterference } from '../../binding/interference';
-import { createWiGpu } from '../../views/measure/interference_gpu';
+import { createInterferenceGpu } from '../../views/measure/interference_gpu';
 
 async function run(wasm: Uint8Array) {
   const k = bindInterference(await loadCore(wasm));
-  const gpu = createWiGpu(true);
+  const gpu = createInterferenceGpu(true);
   if (!gpu) return null;
   const W = 320, H = 256, t = 7.25;
   const peaks = [{ f: 261.6, a: 1 }, { f: 392, a: 0.9 }, { f: 523.3, a: 0.5 }, { f: 784, a: 0.45 }, { f: 1176, a: 0.3 }];

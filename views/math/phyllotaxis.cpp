@@ -5,7 +5,7 @@
 
 namespace ondaleum::views::math {
 
-int phSeedCount(int tier) noexcept { return 400 + 300 * std::clamp(tier, 0, 3); }
+int seedCount(int tier) noexcept { return 400 + 300 * std::clamp(tier, 0, 3); }
 
 std::vector<Convergent> convergents(double x, double maxDen) {
   std::vector<Convergent> out;
@@ -37,7 +37,7 @@ void Phyllotaxis::layout(double version, int tier, double W, double folded, bool
   if (laid_ && version == version_ && tier == tier_ && W == W_) return;
   const double x = frac(folded);
   const double alpha = 360 * x;
-  const int n = phSeedCount(tier);
+  const int n = seedCount(tier);
   if (version != version_) {
     const double moved = std::fabs(std::fmod(std::fmod(alpha - alpha_, 360.0) + 540.0, 360.0) - 180.0);
     // File versions arrive up to 30 times a second: only a real jump of α
@@ -76,7 +76,7 @@ Grid Phyllotaxis::symmetryGrid() noexcept {
   gridTier_ = tier_;
   std::fill(grid_.begin(), grid_.end(), 0.0f);
   if (laid_) {
-    const int n = phSeedCount(tier_);
+    const int n = seedCount(tier_);
     const double c = PHYLLOTAXIS_HEAD * GRID_SIDE / std::sqrt(static_cast<double>(n));
     for (int i = 0; i < n; ++i) {
       const double rad = c * std::sqrt(static_cast<double>(i));

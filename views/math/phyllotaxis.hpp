@@ -19,7 +19,7 @@ inline constexpr double PHYLLOTAXIS_GROW = 3.0;    // s
 inline constexpr double PHYLLOTAXIS_FRONT = 0.08;  // growth front, fraction of the seeds
 
 // Seeds for a tier: 400 + 300·tier.
-int phSeedCount(int tier) noexcept;
+int seedCount(int tier) noexcept;
 
 struct Convergent {
   long long h = 0;

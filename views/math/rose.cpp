@@ -19,7 +19,7 @@ double wrapPi(double v) noexcept {
 
 }  // namespace
 
-RoseFraction roFallback(double r) noexcept {
+RoseFraction roseFallback(double r) noexcept {
   RoseFraction best;
   double bestErr = INFINITY;
   for (int q = 1; q <= ROSE_MAX_TERM; ++q) {
@@ -39,7 +39,7 @@ RoseFraction roFallback(double r) noexcept {
 bool Rose::build(int p, int q, double folded) noexcept {
   bool fb = false;
   if (!(p > 0 && q > 0)) {
-    const RoseFraction f = roFallback(std::isfinite(folded) ? folded : 1);
+    const RoseFraction f = roseFallback(std::isfinite(folded) ? folded : 1);
     p = f.p;
     q = f.q;
     fb = true;

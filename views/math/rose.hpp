@@ -29,7 +29,7 @@ struct RoseFraction {
 
 // The best fraction p/q of r with terms up to 32 (coprime), the smallest q
 // on equal errors.
-RoseFraction roFallback(double r) noexcept;
+RoseFraction roseFallback(double r) noexcept;
 
 class Rose {
  public:

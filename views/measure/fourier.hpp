@@ -19,14 +19,14 @@ struct OrbitPoint {
 };
 
 // The chain's end; (0, 0) when the gain is 0. NaN time counts as 0.
-OrbitPoint foPointAt(const WvModel& model, double audioTime) noexcept;
+OrbitPoint orbitPointAt(const PartialModel& model, double audioTime) noexcept;
 
 // `samples` (at least 2) ends at times evenly from audioTime − duration to
 // audioTime inclusive, into out as interleaved x, y (out must hold
 // 2·samples). A non-finite or non-positive duration means 4 s.
-void foTrace(const WvModel& model, double audioTime, double duration, int samples, std::span<float> out) noexcept;
+void orbitTrace(const PartialModel& model, double audioTime, double duration, int samples, std::span<float> out) noexcept;
 
 // Trail samples by quality tier: 400, 560, 720, 920.
-int foSamples(int tier) noexcept;
+int orbitSamples(int tier) noexcept;
 
 }  // namespace ondaleum::views::measure

@@ -25,11 +25,11 @@ double omegaT(double f, double t) noexcept { return TAU * f * t / TIME_SCALE; }
 
 }  // namespace
 
-void wiGpuWaves(const WvModel& m, double t, std::array<float, 4 * MAX_PARTIALS>& out) noexcept {
+void gpuWaves(const PartialModel& m, double t, std::array<float, 4 * MAX_PARTIALS>& out) noexcept {
   out.fill(0);
   if (!std::isfinite(t)) t = 0;
   for (std::size_t j = 0; j < m.waves.size() && j < MAX_PARTIALS; ++j) {
-    const WvWave& w = m.waves[j];
+    const PartialWave& w = m.waves[j];
     out[4 * j] = static_cast<float>(w.a);
     out[4 * j + 1] = static_cast<float>(w.k * w.dx);
     out[4 * j + 2] = static_cast<float>(w.k * w.dy);
@@ -38,13 +38,13 @@ void wiGpuWaves(const WvModel& m, double t, std::array<float, 4 * MAX_PARTIALS>&
   }
 }
 
-std::uint32_t wiGpuPixel(const WvModel& m, double t, double px, double py, double W, double H) noexcept {
+std::uint32_t gpuPixel(const PartialModel& m, double t, double px, double py, double W, double H) noexcept {
   if (m.waves.empty() || !(m.gain > 0) || !(m.sum > 0)) return pack(kBg[0], kBg[1], kBg[2]);
   if (!std::isfinite(t)) t = 0;
   const double x = (px / W - 0.5) * WINDOW_SIDE;
   const double y = (py / H - 0.5) * WINDOW_SIDE;
   double u = 0, gx = 0, gy = 0;
-  for (const WvWave& w : m.waves) {
+  for (const PartialWave& w : m.waves) {
     const double arg = w.k * (x * w.dx + y * w.dy) + std::fmod(w.phase - omegaT(w.f, t), TAU);
     u += w.a * std::cos(arg);
     const double s = -w.a * w.k * std::sin(arg);
@@ -68,12 +68,12 @@ std::uint32_t wiGpuPixel(const WvModel& m, double t, double px, double py, doubl
   return pack(c[0], c[1], c[2]);
 }
 
-void WiField::setModel(const WvModel& model) {
+void InterferenceField::setModel(const PartialModel& model) {
   model_ = model;
   dirty_ = true;
 }
 
-void WiField::allocate(int n) {
+void InterferenceField::allocate(int n) {
   n_ = n;
   const std::size_t cells = static_cast<std::size_t>(n) * n;
   field_.assign(cells, 0.0f);
@@ -86,8 +86,8 @@ void WiField::allocate(int n) {
   dirty_ = true;
 }
 
-void WiField::basis(int j) {
-  const WvWave& w = model_.waves[static_cast<std::size_t>(j)];
+void InterferenceField::basis(int j) {
+  const PartialWave& w = model_.waves[static_cast<std::size_t>(j)];
   const double h = WINDOW_SIDE / (n_ - 1);
   // Spatial phase = k·dx·x + k·dy·y + φ; the row part is shared per row.
   for (int r = 0; r < n_; ++r) {
@@ -104,7 +104,7 @@ void WiField::basis(int j) {
   ++basisBuilds_;
 }
 
-bool WiField::paint(int n, double t) {
+bool InterferenceField::paint(int n, double t) {
   if (!std::isfinite(t)) t = 0;
   n = std::max(2, n);
   if (n != n_) allocate(n);
@@ -120,7 +120,7 @@ bool WiField::paint(int n, double t) {
   std::fill(field_.begin(), field_.end(), 0.0f);
   if (model_.gain > 0) {
     for (int j = 0; j < waves; ++j) {
-      const WvWave& w = model_.waves[static_cast<std::size_t>(j)];
+      const PartialWave& w = model_.waves[static_cast<std::size_t>(j)];
       const float ca = static_cast<float>(w.a * std::cos(omegaT(w.f, t)));
       const float sa = static_cast<float>(w.a * std::sin(omegaT(w.f, t)));
       const float* cj = cos_[j].data();

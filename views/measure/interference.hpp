@@ -26,18 +26,18 @@ namespace ondaleum::views::measure {
 // Per wave slot (six) the GPU inputs at audio time t: weight, k·dx, k·dy
 // and the phase φ_j − 2π·f_j·t/512 reduced modulo 2π in double precision
 // (keeping its sign); unused slots are zero.
-void wiGpuWaves(const WvModel& model, double audioTime, std::array<float, 4 * MAX_PARTIALS>& out) noexcept;
+void gpuWaves(const PartialModel& model, double audioTime, std::array<float, 4 * MAX_PARTIALS>& out) noexcept;
 
 // The per-pixel colour of the GPU path at pixel centre (px, py) of a W × H
 // surface (pixel rows from the top), as an RGBA word: the reference for the
 // shader, evaluated in double precision.
-std::uint32_t wiGpuPixel(const WvModel& model, double audioTime, double px, double py, double W, double H) noexcept;
+std::uint32_t gpuPixel(const PartialModel& model, double audioTime, double px, double py, double W, double H) noexcept;
 
-class WiField {
+class InterferenceField {
  public:
   // A new model (its waves' frequencies decide which bases are rebuilt);
   // the picture is repainted on the next paint.
-  void setModel(const WvModel& model);
+  void setModel(const PartialModel& model);
   // Paints the n × n picture at audio time t (NaN counts as 0); only when
   // the side, the model or the time changed. True when it painted.
   bool paint(int n, double audioTime);
@@ -53,7 +53,7 @@ class WiField {
   void basis(int j);
 
   int n_ = 0;
-  WvModel model_;
+  PartialModel model_;
   bool dirty_ = true;
   double lastT_ = NAN;
   int basisBuilds_ = 0;

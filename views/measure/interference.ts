@@ -12,7 +12,7 @@
 import { bindInk, hexRgb } from '../../binding/ink';
 import { bindInterference, type PartialModel } from '../../binding/interference';
 import type { View, ViewContext, ViewModule } from '../contract';
-import { createWiGpu, type InterferenceGpu } from './interference_gpu';
+import { createInterferenceGpu, type InterferenceGpu } from './interference_gpu';
 import { modelCache, clearQuality, liveModel, qualityLatch, visualQuality } from './wave';
 
 export interface InterferenceOptions {
@@ -87,7 +87,7 @@ export function createInterference(ctx: ViewContext, opts: InterferenceOptions =
       const t = Number.isFinite(S.audioTime) ? S.audioTime : 0;
       if (!gpuTried) {
         gpuTried = true;
-        gpu = (opts.gpu ?? createWiGpu)();
+        gpu = (opts.gpu ?? createInterferenceGpu)();
       }
       if (paintGpu(model, t, W, H)) {
         ctx.kit.beginFrame(c, W, H);

@@ -77,7 +77,7 @@ function softwareRenderer(gl: GL): boolean {
  * accepts a processor-side WebGL too (for checking the program, not for
  * drawing the stage).
  */
-export function createWiGpu(allowSoftware = false): InterferenceGpu | null {
+export function createInterferenceGpu(allowSoftware = false): InterferenceGpu | null {
   try {
     const canvas: HTMLCanvasElement | OffscreenCanvas = typeof document !== 'undefined'
       ? document.createElement('canvas')

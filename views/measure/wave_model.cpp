@@ -8,11 +8,11 @@ namespace {
 
 const double GOLDEN_ANGLE = TAU / 2 * (3 - std::sqrt(5.0));
 
-WvModel assign(const std::vector<WvPeak>& sel, double maxHz) {
-  WvModel m;
+PartialModel assign(const std::vector<WavePeak>& sel, double maxHz) {
+  PartialModel m;
   const bool taper = std::isfinite(maxHz) && maxHz > 0;
   for (std::size_t j = 0; j < sel.size(); ++j) {
-    WvWave w;
+    PartialWave w;
     w.f = sel[j].f;
     const double edge = taper ? std::clamp((maxHz - w.f) / (0.15 * maxHz), 0.0, 1.0) : 1.0;
     w.a = sel[j].a * edge * edge * (3 - 2 * edge);
@@ -28,29 +28,29 @@ WvModel assign(const std::vector<WvPeak>& sel, double maxHz) {
 
 }  // namespace
 
-int wvGridSide(int tier) noexcept { return 96 + 32 * std::clamp(tier, 0, 3); }
+int fallbackGridSide(int tier) noexcept { return 96 + 32 * std::clamp(tier, 0, 3); }
 
-double wvCutoff(int n) noexcept { return WAVE_SPEED * (n - 1) / 16; }
+double cutoffHz(int n) noexcept { return WAVE_SPEED * (n - 1) / 16; }
 
-std::vector<WvPeak> wvPeaks(std::span<const WvPeak> peaks, double maxHz) {
-  std::vector<WvPeak> out;
-  for (const WvPeak& p : peaks) {
+std::vector<WavePeak> strongestPartials(std::span<const WavePeak> peaks, double maxHz) {
+  std::vector<WavePeak> out;
+  for (const WavePeak& p : peaks) {
     if (std::isfinite(p.f) && p.f > 0 && std::isfinite(p.a) && p.a > 0 && p.f < maxHz) out.push_back(p);
   }
   // Ranked by magnitude, then ordered by frequency, so a wave keeps its
   // assigned direction when two partials swap ranks.
-  std::stable_sort(out.begin(), out.end(), [](const WvPeak& x, const WvPeak& y) {
+  std::stable_sort(out.begin(), out.end(), [](const WavePeak& x, const WavePeak& y) {
     return x.a != y.a ? x.a > y.a : x.f < y.f;
   });
   if (out.size() > MAX_PARTIALS) out.resize(MAX_PARTIALS);
-  std::stable_sort(out.begin(), out.end(), [](const WvPeak& x, const WvPeak& y) { return x.f < y.f; });
+  std::stable_sort(out.begin(), out.end(), [](const WavePeak& x, const WavePeak& y) { return x.f < y.f; });
   return out;
 }
 
-void wvLevel(WvModel& m, double rms) noexcept {
+void fillLevel(PartialModel& m, double rms) noexcept {
   m.power = 0;
   m.sum = 0;
-  for (const WvWave& w : m.waves) {
+  for (const PartialWave& w : m.waves) {
     m.power += w.a * w.a;
     m.sum += w.a;
   }
@@ -58,18 +58,18 @@ void wvLevel(WvModel& m, double rms) noexcept {
   m.gain = !m.waves.empty() && m.rms > 0 ? 1 - std::exp(-9 * m.rms) : 0.0;
 }
 
-WvModel wiPrepare(std::span<const WvPeak> peaks, double maxHz, double rms, bool silent) {
+PartialModel prepareInterference(std::span<const WavePeak> peaks, double maxHz, double rms, bool silent) {
   const bool none = silent || rms == 0;
   const double cut = std::isfinite(maxHz) && maxHz > 0 ? maxHz : INFINITY;
-  WvModel m = none ? WvModel{} : assign(wvPeaks(peaks, cut), cut);
-  wvLevel(m, rms);
+  PartialModel m = none ? PartialModel{} : assign(strongestPartials(peaks, cut), cut);
+  fillLevel(m, rms);
   return m;
 }
 
-WvModel foPrepare(std::span<const WvPeak> peaks, double rms, bool silent) {
+PartialModel prepareOrbit(std::span<const WavePeak> peaks, double rms, bool silent) {
   const bool none = silent || rms == 0;
-  WvModel m = none ? WvModel{} : assign(wvPeaks(peaks), INFINITY);
-  wvLevel(m, rms);
+  PartialModel m = none ? PartialModel{} : assign(strongestPartials(peaks), INFINITY);
+  fillLevel(m, rms);
   return m;
 }
 

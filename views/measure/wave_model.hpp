@@ -20,12 +20,12 @@ inline constexpr int MAX_PARTIALS = 6;
 inline constexpr double WINDOW_SIDE = 4;   // window side, m
 inline constexpr double WAVE_SPEED = 343;  // m/s
 
-struct WvPeak {
+struct WavePeak {
   double f = 0;
   double a = 0;
 };
 
-struct WvWave {
+struct PartialWave {
   double f = 0;      // Hz
   double a = 0;      // weight (after the band-edge taper, for interference)
   double k = 0;      // 2πf/343, rad/m
@@ -33,8 +33,8 @@ struct WvWave {
   double phase = 0;  // initial phase, rad
 };
 
-struct WvModel {
-  std::vector<WvWave> waves;  // ascending frequency
+struct PartialModel {
+  std::vector<PartialWave> waves;  // ascending frequency
   double power = 0;           // Σa²
   double sum = 0;             // Σa
   double rms = 0;
@@ -42,23 +42,23 @@ struct WvModel {
 };
 
 // The grid side of the 2D fallback for a tier (clamped to 0..3).
-int wvGridSide(int tier) noexcept;
+int fallbackGridSide(int tier) noexcept;
 // 343·(n − 1)/16: the frequency whose wavelength spans four grid steps.
-double wvCutoff(int n) noexcept;
+double cutoffHz(int n) noexcept;
 
 // Valid peaks (finite f > 0, finite a > 0, f < maxHz), ranked by amplitude
 // (ties: lower frequency first), the first six, in ascending frequency.
-std::vector<WvPeak> wvPeaks(std::span<const WvPeak> peaks, double maxHz = INFINITY);
+std::vector<WavePeak> strongestPartials(std::span<const WavePeak> peaks, double maxHz = INFINITY);
 
 // Fills power, sum, rms and gain of `model` from its waves' weights.
-void wvLevel(WvModel& model, double rms) noexcept;
+void fillLevel(PartialModel& model, double rms) noexcept;
 
 // The interference model: no waves when silent or rms is exactly 0; the top
 // 15 % below maxHz fade to zero by a smoothstep (no taper when maxHz ≤ 0 or
 // not finite).
-WvModel wiPrepare(std::span<const WvPeak> peaks, double maxHz, double rms, bool silent);
+PartialModel prepareInterference(std::span<const WavePeak> peaks, double maxHz, double rms, bool silent);
 
 // The orbit model: the same selection without cut-off or taper.
-WvModel foPrepare(std::span<const WvPeak> peaks, double rms, bool silent);
+PartialModel prepareOrbit(std::span<const WavePeak> peaks, double rms, bool silent);
 
 }  // namespace ondaleum::views::measure

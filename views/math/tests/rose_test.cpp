@@ -30,8 +30,8 @@ TEST(Rose, PetalsAndSpanFollowTheParityOfPQ) {
 }
 
 TEST(Rose, FallbackFindsTheNearestFractionWithSmallTerms) {
-  EXPECT_EQ(roFallback(1.5).p, 3);
-  const RoseFraction phi = roFallback((1 + std::sqrt(5.0)) / 2);
+  EXPECT_EQ(roseFallback(1.5).p, 3);
+  const RoseFraction phi = roseFallback((1 + std::sqrt(5.0)) / 2);
   EXPECT_EQ(phi.p, 21);  // 21/13 beats 34/21 (terms up to 32)
   EXPECT_EQ(phi.q, 13);
   Rose r;

@@ -12,10 +12,10 @@ namespace {
 
 int channel(std::uint32_t w, int c) { return static_cast<int>((w >> (8 * c)) & 0xff); }
 
-TEST(WiField, OnePartialMakesStraightBandsAcrossX) {
-  const std::vector<WvPeak> one = {{440, 1}};
-  WiField f;
-  f.setModel(wiPrepare(one, INFINITY, 0.2, false));
+TEST(InterferenceField, OnePartialMakesStraightBandsAcrossX) {
+  const std::vector<WavePeak> one = {{440, 1}};
+  InterferenceField f;
+  f.setModel(prepareInterference(one, INFINITY, 0.2, false));
   ASSERT_TRUE(f.paint(96, 3.0));
   const int n = f.side();
   // Direction 0: the field is constant down every column.
@@ -31,36 +31,36 @@ TEST(WiField, OnePartialMakesStraightBandsAcrossX) {
   EXPECT_EQ(crests, 5);
 }
 
-TEST(WiField, PaintsOnlyWhenTimeModelOrSideChange) {
-  const std::vector<WvPeak> peaks = {{440, 1}, {660, 0.5}};
-  WiField f;
-  f.setModel(wiPrepare(peaks, INFINITY, 0.2, false));
+TEST(InterferenceField, PaintsOnlyWhenTimeModelOrSideChange) {
+  const std::vector<WavePeak> peaks = {{440, 1}, {660, 0.5}};
+  InterferenceField f;
+  f.setModel(prepareInterference(peaks, INFINITY, 0.2, false));
   EXPECT_TRUE(f.paint(128, 1.0));
   for (int i = 0; i < 30; ++i) EXPECT_FALSE(f.paint(128, 1.0));
   EXPECT_TRUE(f.paint(160, 1.0));
   const int builds = f.basisBuilds();
-  f.setModel(wiPrepare(peaks, INFINITY, 0.05, false));  // level only
+  f.setModel(prepareInterference(peaks, INFINITY, 0.05, false));  // level only
   EXPECT_TRUE(f.paint(160, 1.0));
   EXPECT_EQ(f.basisBuilds(), builds);  // the spatial tables are kept
   EXPECT_TRUE(f.paint(160, 1.5));
 }
 
-TEST(WiField, SilenceIsThePlainBackground) {
-  WiField f;
-  const std::vector<WvPeak> peaks = {{440, 1}};
-  f.setModel(wiPrepare(peaks, INFINITY, 0, false));
+TEST(InterferenceField, SilenceIsThePlainBackground) {
+  InterferenceField f;
+  const std::vector<WavePeak> peaks = {{440, 1}};
+  f.setModel(prepareInterference(peaks, INFINITY, 0, false));
   f.paint(96, NAN);
   for (int c = 0; c < 96 * 96; ++c) ASSERT_EQ(f.pixels()[c], 0xff170f0bu);
-  EXPECT_EQ(wiGpuPixel(wiPrepare(peaks, INFINITY, 0, false), 0, 10, 10, 100, 100), 0xff170f0bu);
+  EXPECT_EQ(gpuPixel(prepareInterference(peaks, INFINITY, 0, false), 0, 10, 10, 100, 100), 0xff170f0bu);
 }
 
-TEST(WiField, GpuAndGridAgreeAwayFromTheSeams) {
+TEST(InterferenceField, GpuAndGridAgreeAwayFromTheSeams) {
   // The same colours except where the seam rules differ (distance-based on
   // the GPU, exp(−420u²) on the grid): compare where both seams are faint,
   // far from zero lines of long waves.
-  const std::vector<WvPeak> peaks = {{40, 1}, {60, 0.8}, {80, 0.5}};
-  const WvModel m = wiPrepare(peaks, wvCutoff(160), 0.3, false);
-  WiField f;
+  const std::vector<WavePeak> peaks = {{40, 1}, {60, 0.8}, {80, 0.5}};
+  const PartialModel m = prepareInterference(peaks, cutoffHz(160), 0.3, false);
+  InterferenceField f;
   f.setModel(m);
   const int n = 160;
   f.paint(n, 7.25);
@@ -72,7 +72,7 @@ TEST(WiField, GpuAndGridAgreeAwayFromTheSeams) {
       if (std::fabs(u) < 0.3) continue;
       // Pixel centre of a W × W surface whose position maps onto grid node (i, r).
       const double W = n - 1;
-      const std::uint32_t gpu = wiGpuPixel(m, 7.25, i, r, W, W);
+      const std::uint32_t gpu = gpuPixel(m, 7.25, i, r, W, W);
       const std::uint32_t cpu = f.pixels()[r * n + i];
       for (int c = 0; c < 3; ++c) ASSERT_NEAR(channel(gpu, c), channel(cpu, c), 2) << i << "," << r;
       ++compared;
@@ -81,11 +81,11 @@ TEST(WiField, GpuAndGridAgreeAwayFromTheSeams) {
   EXPECT_GT(compared, 300) << compared;
 }
 
-TEST(WiGpu, PhasesAreReducedInDoublePrecision) {
-  const std::vector<WvPeak> peaks = {{4000, 1}};
-  const WvModel m = wiPrepare(peaks, INFINITY, NAN, false);
+TEST(InterferenceGpu, PhasesAreReducedInDoublePrecision) {
+  const std::vector<WavePeak> peaks = {{4000, 1}};
+  const PartialModel m = prepareInterference(peaks, INFINITY, NAN, false);
   std::array<float, 4 * MAX_PARTIALS> u{};
-  wiGpuWaves(m, 600.0, u);
+  gpuWaves(m, 600.0, u);
   const double want = std::fmod(-TAU * 4000 * 600 / 512, TAU);
   EXPECT_NEAR(u[3], want, 1e-5);
   EXPECT_LE(u[3], 0);  // the sign is kept
@@ -95,10 +95,10 @@ TEST(WiGpu, PhasesAreReducedInDoublePrecision) {
 
 TEST(FourierOrbits, TrailClosesFrom128Hz) {
   for (double f : {100.0, 128.0, 440.0}) {
-    const std::vector<WvPeak> one = {{f, 1}};
-    const WvModel m = foPrepare(one, NAN, false);
+    const std::vector<WavePeak> one = {{f, 1}};
+    const PartialModel m = prepareOrbit(one, NAN, false);
     std::vector<float> trail(2 * 640);
-    foTrace(m, 10.0, 4, 640, trail);
+    orbitTrace(m, 10.0, 4, 640, trail);
     // The trail lies on the unit circle and sweeps 4·f/512 turns.
     double turned = 0;
     for (int i = 1; i < 640; ++i) {
@@ -111,11 +111,11 @@ TEST(FourierOrbits, TrailClosesFrom128Hz) {
 }
 
 TEST(FourierOrbits, EqualPartialsAtFAnd2FLoopThroughTheCentre) {
-  const std::vector<WvPeak> two = {{200, 1}, {400, 1}};
-  const WvModel m = foPrepare(two, NAN, false);
+  const std::vector<WavePeak> two = {{200, 1}, {400, 1}};
+  const PartialModel m = prepareOrbit(two, NAN, false);
   const double period = 512 / 200.0;
   // Closed: one period later the endpoint is back.
-  const OrbitPoint a = foPointAt(m, 1.0), b = foPointAt(m, 1.0 + period);
+  const OrbitPoint a = orbitPointAt(m, 1.0), b = orbitPointAt(m, 1.0 + period);
   EXPECT_NEAR(a.x, b.x, 1e-9);
   EXPECT_NEAR(a.y, b.y, 1e-9);
   // Once per period the sum passes through the centre.
@@ -124,16 +124,16 @@ TEST(FourierOrbits, EqualPartialsAtFAnd2FLoopThroughTheCentre) {
   double prev = 1e9;
   bool falling = false;
   for (int i = 0; i <= steps; ++i) {
-    const OrbitPoint z = foPointAt(m, period * i / steps);
+    const OrbitPoint z = orbitPointAt(m, period * i / steps);
     const double r = std::hypot(z.x, z.y);
     if (r > prev && falling && prev < 1e-3) ++zeros;
     falling = r < prev;
     prev = r;
   }
   EXPECT_EQ(zeros, 1);
-  EXPECT_EQ(foPointAt(foPrepare(two, 0, false), 1.0).x, 0);  // gain 0: no point
-  EXPECT_EQ(foSamples(0), 400);
-  EXPECT_EQ(foSamples(9), 920);
+  EXPECT_EQ(orbitPointAt(prepareOrbit(two, 0, false), 1.0).x, 0);  // gain 0: no point
+  EXPECT_EQ(orbitSamples(0), 400);
+  EXPECT_EQ(orbitSamples(9), 920);
 }
 
 }  // namespace
