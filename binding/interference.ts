@@ -51,13 +51,14 @@ export function bindInterference(w: WasmCore) {
   const MODEL = w.layout('WaveModel', ['power', 'sum', 'rms', 'gain']);
   const WAVE = w.layout('Wave', ['f', 'a', 'k', 'dx', 'dy', 'phase']);
   const POINT = w.layout('Point', ['x', 'y']);
+  const KIND = w.codes('ModelKind', { interference: 'interference', orbit: 'orbit' });
 
-  function prepare(kind: 0 | 1, peaks: ArrayLike<Peak>, options: ModelOptions = {}, into?: PartialModel): PartialModel {
+  function prepare(kind: 'interference' | 'orbit', peaks: ArrayLike<Peak>, options: ModelOptions = {}, into?: PartialModel): PartialModel {
     const held = into as Held | undefined;
     const m = held && held[HANDLE] ? held[HANDLE] : abi.wv_model_new();
     const [pp, n] = putPeakList(w, 'wv-peaks', peaks);
     const rms = options.rms === null || options.rms === undefined ? NaN : num(options.rms);
-    const count = abi.wv_model_prepare(m, kind, pp, n, options.maxHz === undefined ? Infinity : num(options.maxHz), rms, options.silent ? 1 : 0);
+    const count = abi.wv_model_prepare(m, KIND.code(kind, 'interference'), pp, n, options.maxHz === undefined ? Infinity : num(options.maxHz), rms, options.silent ? 1 : 0);
     const out = w.scratch('wv-read', (MODEL.size + WAVE.size * count) * 8);
     abi.wv_model_read(m, out);
     const f = w.f64;
@@ -82,10 +83,10 @@ export function bindInterference(w: WasmCore) {
 
   return {
     /** Interference model; `into` reuses a model's storage (the live cache does). */
-    prepareInterference: (peaks: ArrayLike<Peak>, options: ModelOptions = {}, into?: PartialModel): PartialModel => prepare(0, peaks, options, into),
+    prepareInterference: (peaks: ArrayLike<Peak>, options: ModelOptions = {}, into?: PartialModel): PartialModel => prepare('interference', peaks, options, into),
     /** Orbit model: the same selection, no cut-off, no taper. */
     prepareOrbit: (peaks: ArrayLike<Peak>, options: ModelOptions = {}, into?: PartialModel): PartialModel =>
-      prepare(1, peaks, { rms: options.rms, silent: options.silent }, into),
+      prepare('orbit', peaks, { rms: options.rms, silent: options.silent }, into),
     gridSide: (tier: number): number => abi.wv_grid_side(tier | 0),
     cutoff: (n: number): number => abi.wv_cutoff(n | 0),
 

@@ -3,7 +3,7 @@
 // core.wasm.
 //
 // A model is an object made by wv_model_new and filled by wv_model_prepare
-// (kind 0: interference, with cut-off and taper; kind 1: orbits). Peaks are
+// (kind: a ModelKind code, binding/records.hpp). Peaks are
 // interleaved float64 [f0, a0, …]; wv_model_read writes float64
 // [power, sum, rms, gain] then six values per wave [f, a, k, dx, dy, phase].
 // The field's pixels are n × n uint32 RGBA words (R in the low byte), rows
@@ -32,7 +32,10 @@ ONDALEUM_EXPORT int wv_model_prepare(PartialModel* m, int kind, const double* pe
     const auto r = ondaleum::binding::recordAt<ondaleum::binding::PeakRec>(peaks, static_cast<std::size_t>(i));
     list.push_back({r.f, r.a});
   }
-  *m = kind == 0 ? prepareInterference(list, maxHz, rms, silent != 0) : prepareOrbit(list, rms, silent != 0);
+  using ondaleum::binding::ModelKind;
+  *m = ondaleum::binding::codeOf(kind, ondaleum::binding::kModelKind, ModelKind::interference) == ModelKind::interference
+           ? prepareInterference(list, maxHz, rms, silent != 0)
+           : prepareOrbit(list, rms, silent != 0);
   return static_cast<int>(m->waves.size());
 }
 

@@ -147,6 +147,11 @@ inline constexpr Field kSilenceBasis[] = {ONDALEUM_CODE(vibe::SilenceBasis, None
                                           ONDALEUM_CODE(vibe::SilenceBasis, Waveform),
                                           ONDALEUM_CODE(vibe::SilenceBasis, SpectralFloor)};
 
+// Which partial model wv_model_prepare makes: Wave Interference's (with
+// cut-off and taper) or Fourier Orbits'.
+enum class ModelKind : int { interference, orbit };
+inline constexpr Field kModelKind[] = {ONDALEUM_CODE(ModelKind, interference), ONDALEUM_CODE(ModelKind, orbit)};
+
 // The figures of a geometry overlay (ov_plan).
 inline constexpr Field kFigure[] = {
     ONDALEUM_CODE(overlays::Figure, None),      ONDALEUM_CODE(overlays::Figure, Seed),
@@ -340,6 +345,7 @@ inline constexpr Layout kLayouts[] = {
     codesOf("BandSource", kBandSource),
     codesOf("FeatureSource", kFeatureSource),
     codesOf("SilenceBasis", kSilenceBasis),
+    codesOf("ModelKind", kModelKind),
     codesOf("Figure", kFigure),
     layoutOf<BandsRec>("Bands", kBandsRec),
     layoutOf<HistoryRec>("History", kHistoryRec),
