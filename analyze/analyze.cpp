@@ -112,20 +112,33 @@ namespace {
 class StreamingSink : public SampleSink {
  public:
   StreamingSink(const AudioFacts& facts, double a4, ThreadBudget* budget, const Progress& progress)
-      : scan_(request(facts, a4), facts.channels, threads(budget)), frames_(facts.frames), progress_(progress) {}
+      : scan_(request(facts, a4), facts.channels, threads(budget), track::StreamScan::kChunk,
+              facts.lossless ? facts.frames : 0),
+        frames_(facts.frames),
+        progress_(progress) {}
 
   std::span<const std::span<float>> space() override { return scan_.space(); }
   void wrote(std::size_t n) override {
     scan_.wrote(n);
-    // Half the work is each reading.
     if (!progress_) return;
+    // The stages go along with the first reading; the second, when there
+    // is one, reads only where runs may lie.
+    if (scan_.scansFirstReading()) {
+      if (scan_.reading() == 1) {
+        progress_(std::min(1.0, static_cast<double>(scan_.position()) / static_cast<double>(frames_)));
+      }
+      return;
+    }
+    // Half the work is each reading.
     if (scan_.reading() == 1 && frames_ > 0) {
       progress_(0.5 * std::min(1.0, static_cast<double>(scan_.position()) / static_cast<double>(frames_)));
     } else if (scan_.reading() == 2 && scan_.length() > 0) {
       progress_(0.5 + 0.5 * static_cast<double>(scan_.position()) / static_cast<double>(scan_.length()));
     }
   }
-  void endReading() override { scan_.endReading(); }
+  bool endReading() override { return scan_.endReading(); }
+  std::size_t wanted(std::size_t at) override { return at == scan_.position() ? scan_.wanted() : at; }
+  void skipTo(std::size_t at) override { scan_.skipTo(at); }
   track::StreamScan& scan() { return scan_; }
 
  private:

@@ -587,11 +587,45 @@ std::string incomplete(SNDFILE* f, const SF_INFO& info, std::uint64_t bytes, std
   return "";
 }
 
-// One reading of f from where it stands to its end, into the sink.
+// Whether a seek lands on exactly the samples a reading from the start
+// would give there: uncompressed samples.
+bool seeksExactly(const SF_INFO& info) {
+  switch (info.format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_FLAC:
+    case SF_FORMAT_OGG:
+    case SF_FORMAT_MPEG:
+      return false;
+    default:
+      break;
+  }
+  switch (info.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+      return info.seekable != 0;
+    default:
+      return false;
+  }
+}
+
+// One reading of f from the start (where it stands) to its end, into the
+// sink; the samples reached, counting those it let the reader skip.
 std::size_t readInto(SNDFILE* f, const SF_INFO& info, SampleSink& sink) {
   BlockReader reader(f, info.format, static_cast<std::size_t>(info.channels));
+  const bool seeks = seeksExactly(info);
   std::size_t total = 0;
   for (;;) {
+    if (seeks) {
+      const std::size_t to = sink.wanted(total);
+      if (to > total && sf_seek(f, static_cast<sf_count_t>(to), SEEK_SET) == static_cast<sf_count_t>(to)) {
+        sink.skipTo(to);
+        total = to;
+      }
+    }
     const std::span<const std::span<float>> room = sink.space();
     const std::size_t got = reader.read(room.empty() ? kBlock : room[0].size());
     if (got == 0) break;
@@ -625,25 +659,25 @@ DecodeResult streamOpen(SNDFILE* f, const SF_INFO& info, std::uint64_t bytes, co
     out.reason = "no audio channels";
     return out;
   }
-  // The first reading proves the file whole before the second begins.
+  // The first reading proves the file whole before another begins.
   const std::size_t total = readInto(f, info, *sink);
   out.duration = static_cast<double>(total) / info.samplerate;
   out.reason = incomplete(f, info, bytes, total);
   if (!out.reason.empty()) return out;
-  sink->endReading();
 
-  // A fresh decoder for the second reading: one that seeks back to the
-  // start may not give the same samples (an MP3 decoder's state at its
-  // first frames, for one).
-  File again = another();
-  SNDFILE* second = again.get();
-  if (!second && sf_seek(f, 0, SEEK_SET) == 0) second = f;
-  const std::size_t total2 = second ? readInto(second, info, *sink) : 0;
-  if (total2 != total || sf_error(second) != SF_ERR_NO_ERROR) {
-    out.reason = "the file changed while it was being read";
-    return out;
+  for (int readings = 1; sink->endReading(); ++readings) {
+    // A fresh decoder for each further reading: one that seeks back to the
+    // start may not give the same samples (an MP3 decoder's state at its
+    // first frames, for one).
+    File again = another();
+    SNDFILE* next = again.get();
+    if (!next && sf_seek(f, 0, SEEK_SET) == 0) next = f;
+    const std::size_t got = next && readings < 3 ? readInto(next, info, *sink) : 0;
+    if (got != total || sf_error(next) != SF_ERR_NO_ERROR) {
+      out.reason = "the file changed while it was being read";
+      return out;
+    }
   }
-  sink->endReading();
   out.status = DecodeResult::Status::Ok;
   out.audio.rate = facts.rate;
   out.audio.lossless = facts.lossless;

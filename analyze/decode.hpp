@@ -91,14 +91,22 @@ class SampleSink {
   // Room for the next samples, one span per channel, all of one length.
   virtual std::span<const std::span<float>> space() = 0;
   virtual void wrote(std::size_t n) = 0;
-  virtual void endReading() = 0;
+  // The reading has reached the end; whether the sink wants another, from
+  // the start.
+  virtual bool endReading() = 0;
+  // The first sample of this reading the sink still needs (`at`, the
+  // samples handed over so far, or later). A reader that can move there
+  // exactly does, and says so with skipTo().
+  virtual std::size_t wanted(std::size_t at) { return at; }
+  virtual void skipTo(std::size_t) {}
 };
 
-// Reads the file at `path` twice, block by block, into the sink `start`
-// gives for its facts: the first reading checks the file as decodeFile()
-// does (a file that fails gets the same reason, before any second
-// reading); the second follows only if it passed. Any length; no channel
-// is ever held whole. When Ok, `audio` has everything but the channels.
+// Reads the file at `path`, block by block, into the sink `start` gives
+// for its facts, as many times as the sink asks (at most three): the first
+// reading checks the file as decodeFile() does (a file that fails gets the
+// same reason, before any other reading), and every later one must give
+// as many samples. Any length; no channel is ever held whole. When Ok,
+// `audio` has everything but the channels.
 DecodeResult streamFile(const std::string& path, const std::function<SampleSink*(const AudioFacts&)>& start);
 
 // The same decoding from bytes in memory.

@@ -97,6 +97,8 @@ class FirstPass {
     peak_ = peak;
   }
 
+  float peak() const { return peak_; }
+
   ChannelPass result() const {
     ChannelPass out;
     const v2d a = s0_ + s2_, b = s1_ + s3_;
@@ -218,6 +220,74 @@ struct RunSearch {
   }
 };
 
+// The stretches of one channel whose samples all reach a threshold that
+// rises with the channel's peak so far (never above the final threshold,
+// so every flat run lies inside one), kept with their samples while they
+// fit in the budget; a stretch too short to hold a run of 3 is dropped.
+struct RunGatherer {
+  struct Stretch {
+    std::size_t start = 0, length = 0;
+    std::size_t at = 0;  // its first sample in `samples`
+  };
+  std::vector<Stretch> found;
+  std::vector<float> samples;
+  std::size_t budget = 0;  // samples at most, a stretch's place counted as 6
+  bool overflow = false;
+  std::size_t start = 0, run = 0;
+
+  // Samples [b0, b1) from d (sample b0), b0 a multiple of kBlock.
+  void feed(const float* d, std::size_t b0, std::size_t b1, const float* blockMax, double thresh) {
+    if (overflow) return;
+    // |x| ≥ thresh for a float x exactly when |x| ≥ the least float not below thresh.
+    float t = static_cast<float>(thresh);
+    if (static_cast<double>(t) < thresh) t = std::nextafter(t, std::numeric_limits<float>::infinity());
+    const v4f tv = {t, t, t, t};
+    for (std::size_t blk = b0 / kBlock; b0 < b1; b0 += kBlock, ++blk, d += kBlock) {
+      const std::size_t n = std::min(b1 - b0, kBlock);
+      if (!(blockMax[blk] >= t)) {
+        end();
+        continue;
+      }
+      std::size_t i = 0;
+      // Eight samples a step while none reaches the threshold.
+      for (; i + 8 <= n; i += 8) {
+        const simd::v4i hit = (simd::abs4f(simd::load4f(d + i)) >= tv) | (simd::abs4f(simd::load4f(d + i + 4)) >= tv);
+        if ((hit[0] | hit[1] | hit[2] | hit[3]) == 0) {
+          end();
+          continue;
+        }
+        for (std::size_t j = i; j < i + 8; ++j) take(d[j], b0 + j, t);
+      }
+      for (; i < n; ++i) take(d[i], b0 + i, t);
+      if (overflow) return;
+    }
+  }
+
+  void take(float v, std::size_t at, float t) {
+    if (std::fabs(v) >= t) {
+      if (run == 0) start = at;
+      ++run;
+      samples.push_back(v);
+    } else {
+      end();
+    }
+  }
+
+  void end() {
+    if (run >= 3) {
+      found.push_back({start, run, samples.size() - run});
+      if (samples.size() + 6 * found.size() > budget) {
+        overflow = true;
+        found = {};
+        samples = {};
+      }
+    } else {
+      samples.resize(samples.size() - run);
+    }
+    run = 0;
+  }
+};
+
 }  // namespace detail
 
 namespace {
@@ -333,8 +403,15 @@ void IntegrityScanner::feed(std::span<const std::span<const float>> block, bool 
     pairLength_ = corr_ ? s1 : 0;
   }
   std::vector<std::function<void()>> tasks;
+  const double tol = tolerance();
   for (std::size_t c = 0; c < first_.size(); ++c) {
-    tasks.emplace_back([this, c, s0, s1, d = block[c].data()] { first_[c].run(d, s0, s1); });
+    tasks.emplace_back([this, c, s0, s1, last, tol, d = block[c].data()] {
+      first_[c].run(d, s0, s1);
+      if (c < gather_.size()) {
+        gather_[c].feed(d, s0, s1, blockMax_[c].data(), static_cast<double>(first_[c].peak()) - tol);
+        if (last) gather_[c].end();
+      }
+    });
   }
   if (corr_) tasks.emplace_back([this, s0, s1, l = block[0].data(), r = block[1].data()] { corr_->run(l, r, s0, s1); });
   if (runAll) {
@@ -345,6 +422,47 @@ void IntegrityScanner::feed(std::span<const std::span<const float>> block, bool 
   done_ = s1;
 }
 
+double IntegrityScanner::tolerance() const { return grid_.step > 0 ? std::max(1e-6, 1.5 * grid_.step) : 1e-6; }
+
+void IntegrityScanner::gatherRuns(std::size_t bytes) {
+  if (done_ > 0) return;
+  gather_.resize(first_.size());
+  for (detail::RunGatherer& g : gather_) g.budget = bytes / sizeof(float) / gather_.size();
+}
+
+bool IntegrityScanner::runsGathered() const {
+  if (gather_.size() != first_.size()) return false;
+  for (const detail::RunGatherer& g : gather_) {
+    if (g.overflow) return false;
+  }
+  return true;
+}
+
+void IntegrityScanner::resolveRuns(const RunCallback& onRun) {
+  prepareRuns();
+  if (!flatRuns_ || !runsGathered()) return;
+  for (std::size_t c = 0; c < gather_.size(); ++c) {
+    detail::RunSearch& search = search_[c];
+    auto report = [&](std::size_t s, std::size_t len) {
+      if (onRun) onRun(c, s, len);
+    };
+    // Outside the stretches no sample reaches the threshold, so a run
+    // ends with its stretch at the latest.
+    for (const detail::RunGatherer::Stretch& st : gather_[c].found) {
+      const float* x = gather_[c].samples.data() + st.at;
+      for (std::size_t i = 0; i < st.length; ++i) {
+        if (std::fabs(static_cast<double>(x[i])) >= thresh_) {
+          if (search.run == 0) search.start = st.start + i;
+          ++search.run;
+        } else {
+          search.end(minRun_, report);
+        }
+      }
+      search.end(minRun_, report);
+    }
+  }
+}
+
 void IntegrityScanner::prepareRuns() {
   if (ruled_) return;
   ruled_ = true;
@@ -352,7 +470,7 @@ void IntegrityScanner::prepareRuns() {
   for (const detail::FirstPass& f : first_) peak = std::max(peak, static_cast<double>(f.result().peak));
   peak_ = peak;
   const bool quantised = grid_.step > 0;
-  const double tol = quantised ? std::max(1e-6, 1.5 * grid_.step) : 1e-6;
+  const double tol = tolerance();
   thresh_ = peak - tol;
   flatRuns_ = peak > 0.05;
   // Below full scale a quantised crest is flat by nature: only a run longer
@@ -377,6 +495,18 @@ void IntegrityScanner::findRuns(std::span<const std::span<const float>> block, s
       });
     }
   }
+}
+
+std::size_t IntegrityScanner::nextRunBlock(std::size_t at) {
+  prepareRuns();
+  if (!flatRuns_) return longest_;
+  const std::size_t blocks = (longest_ + kBlock - 1) / kBlock;
+  for (std::size_t b = at / kBlock; b < blocks; ++b) {
+    for (const std::vector<float>& bm : blockMax_) {
+      if (b < bm.size() && static_cast<double>(bm[b]) >= thresh_) return b * kBlock;
+    }
+  }
+  return longest_;
 }
 
 Integrity IntegrityScanner::finish(const RunCallback& onRun) {

@@ -70,6 +70,7 @@ namespace detail {
 class FirstPass;
 class Correlation;
 struct RunSearch;
+struct RunGatherer;
 }  // namespace detail
 
 // The same check a stretch at a time, so that a caller with a time budget
@@ -116,6 +117,25 @@ class IntegrityScanner {
   // channels. Each flat run goes to onRun once it has ended; runs of one
   // channel come in sample order, channels interleave.
   void findRuns(std::span<const std::span<const float>> block, std::size_t at, const RunCallback& onRun);
+  // First reading, before the first feed(): also gather, channel by
+  // channel, every stretch of 3 or more samples at or above the channel's
+  // peak so far less the tolerance (a threshold never above the final
+  // one), with its samples, up to about `bytes` in all. Every flat
+  // run lies inside one, so when they all fit, resolveRuns() finds the
+  // runs without a second reading.
+  void gatherRuns(std::size_t bytes);
+  // After the first reading: whether everything gathered fitted.
+  bool runsGathered() const;
+  // The runs findRuns() would find over the whole recording, from what was
+  // gathered (runsGathered() must hold), in the same order per channel.
+  void resolveRuns(const RunCallback& onRun);
+  // After the first reading: the first sample, a multiple of kRunBlock at
+  // or after `at` (itself one), of a block where some channel reaches the
+  // clipping threshold; length() when there is none. findRuns() finds
+  // nothing in the blocks before it (it only ends the runs open there), so
+  // a caller may leave those out as long as it hands over the block just
+  // before it.
+  std::size_t nextRunBlock(std::size_t at);
   // The record, once findRuns() has reached the end of every channel.
   Integrity record();
 
@@ -123,6 +143,8 @@ class IntegrityScanner {
   void start(const std::vector<std::size_t>& lengths);
   // The threshold and shortest run, from the first reading's peak.
   void prepareRuns();
+  // How far below the peak a sample still counts as at the peak.
+  double tolerance() const;
 
   std::vector<std::span<const float>> channels_;
   SampleGrid grid_;
@@ -131,6 +153,7 @@ class IntegrityScanner {
   std::vector<detail::FirstPass> first_;
   std::unique_ptr<detail::Correlation> corr_;
   std::vector<detail::RunSearch> search_;
+  std::vector<detail::RunGatherer> gather_;
   std::size_t longest_ = 0;
   std::size_t pairLength_ = 0;
   std::size_t done_ = 0;

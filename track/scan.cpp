@@ -85,10 +85,30 @@ Scan::Scan(const ScanRequest& req, std::size_t channels, std::size_t window)
 
 void Scan::measure(std::span<const std::span<const float>> block, bool last, std::size_t parts,
                    const RunAll& runAll) {
-  if (!error_.empty() || !streaming_ || phase_ != Phase::Start) return;
+  if (!error_.empty() || !streaming_ || measured_) return;
   integ_->feed(block, last, parts > 1 ? dealt(parts, runAll) : core::IntegrityScanner::RunAll{});
   if (!last) return;
-  setLength(integ_->length());
+  measured_ = true;
+  if (phase_ == Phase::Start) {
+    startWindows(integ_->length());
+  } else if (runsLater_ && integ_->runsGathered() && integ_->length() == L_) {
+    // Every run lies in what the first reading gathered: no second reading.
+    integ_->resolveRuns([&](std::size_t c, std::size_t s0, std::size_t len) { clipRuns_->add(c, s0, len); });
+    runsDone_ = L_;
+  }
+}
+
+void Scan::knownLength(std::size_t L) {
+  if (!error_.empty() || !streaming_ || phase_ != Phase::Start || measured_) return;
+  runsLater_ = true;
+  // A few MB for the stretches near the peak; a recording with more (much
+  // of it clipped, or growing louder all through) is read a second time.
+  integ_->gatherRuns(req_.gatherBytes);
+  startWindows(L);
+}
+
+void Scan::startWindows(std::size_t L) {
+  setLength(L);
   TrackResult& r = result_;
   clipRuns_ = std::make_unique<ClipRuns>(C_, req_.rate, r.sec);
   // The seconds a window's frames can reach, those not yet finished before
@@ -104,7 +124,7 @@ void Scan::measure(std::span<const std::span<const float>> block, bool last, std
 std::size_t Scan::keepFrom() const {
   if (phase_ != Phase::Windows) return 0;
   const auto EB = static_cast<std::size_t>(std::max(1, req_.k.envBins));
-  std::size_t keep = runsDone_;
+  std::size_t keep = runsLater_ ? std::numeric_limits<std::size_t>::max() : runsDone_;
   if (i_ < EB) keep = std::min(keep, binStart(i_));
   if (loudDone_ < result_.T) keep = std::min(keep, std::min(secondStart(loudDone_), secondEnd(loudDone_)));
   if (framesDone_ < frames_->schedule().frames) keep = std::min(keep, frames_->frameFirst(framesDone_));
@@ -122,16 +142,11 @@ void Scan::scanWindow(std::span<const std::span<float>> window, std::size_t base
 
   // 1. Flat runs, on the samples as read: the mix is about to overwrite
   // channel 0.
-  const std::size_t runTo = end >= L_ ? L_ : end - end % core::IntegrityScanner::kRunBlock;
-  if (runTo > runsDone_ || (runTo == L_ && runsDone_ == 0)) {
-    std::vector<std::span<const float>> block;
-    for (const auto& c : chans_) block.emplace_back(c.data() + (runsDone_ - base_), runTo - runsDone_);
-    integ_->findRuns(block, runsDone_, [&](std::size_t c, std::size_t s0, std::size_t len) { clipRuns_->add(c, s0, len); });
-    runsDone_ = runTo;
-  }
+  if (!runsLater_) runsTo(end);
 
   // 2. The mix and each second's loudness, up to where the runs are found.
-  while (i_ < EB && binStart(i_ + 1) <= runsDone_) {
+  const std::size_t ready = runsLater_ ? std::min(end, L_) : runsDone_;
+  while (i_ < EB && binStart(i_ + 1) <= ready) {
     mixBin(i_);
     ++i_;
     const auto mixed = static_cast<std::size_t>(static_cast<std::uint64_t>(i_) * L_ / EB);
@@ -167,6 +182,32 @@ void Scan::scanWindow(std::span<const std::span<float>> window, std::size_t base
   }
 }
 
+// The run search over the window's samples from runsDone_ up to `end`.
+void Scan::runsTo(std::size_t end) {
+  const std::size_t runTo = end >= L_ ? L_ : end - end % core::IntegrityScanner::kRunBlock;
+  if (runTo > runsDone_ || (runTo == L_ && runsDone_ == 0)) {
+    std::vector<std::span<const float>> block;
+    for (const auto& c : chans_) block.emplace_back(c.data() + (runsDone_ - base_), runTo - runsDone_);
+    integ_->findRuns(block, runsDone_, [&](std::size_t c, std::size_t s0, std::size_t len) { clipRuns_->add(c, s0, len); });
+    runsDone_ = runTo;
+  }
+}
+
+void Scan::runWindow(std::span<const std::span<float>> window, std::size_t base) {
+  if (phase_ != Phase::Windows || !runsLater_ || window.empty() || base < runsDone_) return;
+  chans_.assign(window.begin(), window.end());
+  base_ = base;
+  // The blocks left out reach no run; the one before `base`, read, ended
+  // any run open before them.
+  runsDone_ = base;
+  runsTo(base + window[0].size());
+}
+
+std::size_t Scan::nextRunSample(std::size_t at) {
+  if (phase_ != Phase::Windows || !integ_) return at;
+  return integ_->nextRunBlock(at);
+}
+
 void Scan::retireSecond(std::size_t s) {
   FrameAccumulators& A = frames_->accumulators();
   float* row = A.specRow(s);
@@ -186,6 +227,8 @@ const float* Scan::settledSpectrum(std::size_t s, std::vector<float>& buf) {
 void Scan::finishWindows() {
   if (phase_ != Phase::Windows) return;
   if (L_ == 0) scanWindow({}, 0, 1, {});
+  // No block reaches the clipping threshold: the run search has nothing to read.
+  if (runsLater_ && measured_ && runsDone_ == 0 && nextRunSample(0) >= L_) runsDone_ = L_;
   TrackResult& r = result_;
   if (runsDone_ < L_ || secondsDone_ < r.T) {
     error_ = "the recording ended before its samples were all read";

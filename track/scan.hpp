@@ -37,6 +37,9 @@ struct ScanRequest {
   // clip check tells a quantised crest from a clipped top by it.
   double step = 0;
   ScanConstants k = kScan;
+  // A streaming scan of known length: memory for the stretches near the
+  // peak that spare the second reading (see knownLength()).
+  std::size_t gatherBytes = std::size_t{8} << 20;
 };
 
 enum class Stage { Mix, Frames, Summary };
@@ -159,6 +162,23 @@ class Scan {
   // samples allow (the mix is written into channel 0).
   void scanWindow(std::span<const std::span<float>> window, std::size_t base, std::size_t parts,
                   const RunAll& runAll);
+
+  // A recording whose length is known before it is read: the stages then
+  // go along with the first reading (each window's samples go through
+  // measure() before scanWindow() mixes them), all but the run search,
+  // which needs the first reading's peak and waits for the second
+  // (runWindow). Before the first measure().
+  void knownLength(std::size_t L);
+  // Second reading of a recording of known length: samples [base, base + n)
+  // for the run search alone. `base` is where the last window ended, or a
+  // later multiple of core::IntegrityScanner::kRunBlock no earlier than
+  // the block before nextRunSample() of that end.
+  void runWindow(std::span<const std::span<float>> window, std::size_t base);
+  // The first sample from `at` (a multiple of kRunBlock) on where a flat
+  // run may lie; length() when none does.
+  std::size_t nextRunSample(std::size_t at);
+  // Whether the run search has read every sample it needs.
+  bool runsFound() const { return runsDone_ >= L_; }
   // The first sample a later window must still hold.
   std::size_t keepFrom() const;
   // Once the window reaching the end has been scanned: sections, the
@@ -189,6 +209,8 @@ class Scan {
   enum class Phase { Start, Mix, Loudness, FramesStart, Frames, SummaryStart, Seconds, Finish, Complete, Finished, Windows };
 
   void setLength(std::size_t L);
+  void startWindows(std::size_t L);
+  void runsTo(std::size_t end);
   void startIntegrity();
   void framesInRange(std::size_t from, std::size_t to, std::size_t parts, const RunAll& runAll);
   // Section sums need every second's spectrum once more at the end.
@@ -215,6 +237,8 @@ class Scan {
   bool streaming_ = false;
   std::size_t window_ = 0;
   std::size_t runsDone_ = 0;  // streaming: the run search has read up to here
+  bool measured_ = false;     // streaming: the first reading is over
+  bool runsLater_ = false;    // streaming: the run search waits for the second reading
   std::size_t framesDone_ = 0, secondsDone_ = 0;
   std::unique_ptr<ClipRuns> clipRuns_;
   std::unique_ptr<SpectrumSpill> spill_;

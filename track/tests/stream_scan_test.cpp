@@ -34,22 +34,35 @@ void runTogether(std::span<const std::function<void()>> tasks) {
   for (auto& t : others) t.join();
 }
 
-// Reads `ch` twice into a StreamScan, `block` samples per write.
+// Reads `ch` into a StreamScan as often as it asks, `block` samples per
+// write. known: the length it is promised (0: none); seeks: the reader
+// goes where wanted() points.
 TrackResult streamed(const std::vector<std::vector<float>>& ch, const ScanRequest& req, std::size_t chunk,
-                     std::size_t block, bool threads) {
+                     std::size_t block, bool threads, std::size_t known = 0, bool seeks = false,
+                     int* readings = nullptr) {
   SpareThreads spare;
   if (threads) spare = {[](unsigned) { return 1u; }, [](unsigned) {}, runTogether};
-  StreamScan s(req, ch.size(), spare, chunk);
-  for (int reading = 0; reading < 2; ++reading) {
+  StreamScan s(req, ch.size(), spare, chunk, known);
+  int n = 0;
+  for (bool again = true; again && n < 3;) {
+    ++n;
     for (std::size_t at = 0; at < ch[0].size();) {
+      if (seeks && s.wanted() > at) {
+        at = s.wanted();
+        s.skipTo(at);
+        continue;
+      }
       const auto room = s.space();
-      const std::size_t n = std::min({block, room[0].size(), ch[0].size() - at});
-      for (std::size_t c = 0; c < ch.size(); ++c) std::copy_n(ch[c].data() + at, n, room[c].data());
-      s.wrote(n);
-      at += n;
+      const std::size_t k = std::min({block, room[0].size(), ch[0].size() - at});
+      for (std::size_t c = 0; c < ch.size(); ++c) std::copy_n(ch[c].data() + at, k, room[c].data());
+      s.wrote(k);
+      at += k;
     }
-    s.endReading();
+    again = s.endReading();
   }
+  EXPECT_FALSE(s.endReading());
+  EXPECT_EQ(s.reading(), 3);
+  if (readings) *readings = n;
   EXPECT_EQ(s.error(), "");
   return std::move(s.result());
 }
@@ -121,6 +134,52 @@ TEST(StreamScan, EveryWindowingGivesTheWholeScansRecord) {
                         Case{StreamScan::kChunk, 1 << 20, true}}) {
     SCOPED_TRACE(::testing::Message() << "chunk " << c.chunk << ", block " << c.block << ", threads " << c.threads);
     expectSame(expected, streamed(fixture, req, c.chunk, c.block, c.threads));
+    // Length known up front: the stages go along with the first reading.
+    expectSame(expected, streamed(fixture, req, c.chunk, c.block, c.threads, fixture[0].size()));
+  }
+}
+
+// With the length known, the runs come from what the first reading
+// gathered; when that overflows, a second reading finds them, reading only
+// the blocks near the peak when it can seek; a header that promised
+// another length starts the scan over the usual way. The fixture grows
+// louder: a stretch at the earlier peak (0.9) runs on over a chunk's edge
+// at a louder one (0.95), so what was gathered must be split by the final
+// threshold, and the earlier runs no longer count.
+TEST(StreamScan, KnownLengthReadsOnceOrSeeksToThePeaks) {
+  ScanRequest req;
+  req.rate = kRate;
+  req.lossless = true;
+  auto ch = boundaryFixture();
+  const std::size_t L = ch[0].size();
+  auto flat = [&](std::size_t c, std::size_t from, std::size_t to, float v) {
+    for (std::size_t i = from; i < to; ++i) ch[c][i] = v;
+  };
+  flat(0, 6 * kSecond - 10, 6 * kSecond, 0.9f);
+  flat(0, 6 * kSecond, 6 * kSecond + 8, 0.95f);
+  flat(1, 10 * kSecond, 10 * kSecond + 7, -0.95f);
+  const TrackResult expected = whole(ch, req);
+  ASSERT_EQ(expected.clips.at.size(), 2u);
+
+  int readings = 0;
+  expectSame(expected, streamed(ch, req, kSecond, 3000, true, L, true, &readings));
+  EXPECT_EQ(readings, 1);
+  ScanRequest tight = req;
+  tight.gatherBytes = 0;
+  for (bool seeks : {false, true}) {
+    SCOPED_TRACE(seeks ? "seeking" : "reading through");
+    expectSame(expected, streamed(ch, tight, kSecond, 3000, false, L, seeks, &readings));
+    EXPECT_EQ(readings, 2);
+  }
+  // Nothing near full scale, nothing to read again.
+  std::vector<std::vector<float>> quiet(2, std::vector<float>(L));
+  for (std::size_t i = 0; i < L; ++i) quiet[0][i] = quiet[1][i] = static_cast<float>(0.01 * std::sin(0.03 * i));
+  expectSame(whole(quiet, tight), streamed(quiet, tight, kSecond, 3000, false, L, true, &readings));
+  EXPECT_EQ(readings, 1);
+  for (std::size_t promised : {L - 1000, L + 1000}) {
+    SCOPED_TRACE(promised);
+    expectSame(expected, streamed(ch, req, kSecond, 3000, false, promised, true, &readings));
+    EXPECT_EQ(readings, 3);
   }
 }
 
@@ -150,6 +209,7 @@ TEST(StreamScan, GoldenSignalsAndShortFilesMatchTheWholeScan) {
     const TrackResult expected = whole(c.ch, req);
     expectSame(expected, streamed(c.ch, req, 2 * 16384, 5000, false));
     expectSame(expected, streamed(c.ch, req, StreamScan::kChunk, 1 << 16, true));
+    expectSame(expected, streamed(c.ch, req, 2 * 16384, 5000, true, c.ch[0].size(), true));
   }
 }
 
