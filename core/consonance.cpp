@@ -354,7 +354,17 @@ double harmonicEnergyRatio(std::span<const Peak> peaks) {
   }
   std::fill(covered, covered + n, 0);
   for (std::size_t c = 0; c < nc; ++c) {
-    for (std::size_t i = 0; i < n; ++i) isNear[c * n + i] = near(peaks[i].f, candidates[c]) ? 1 : 0;
+    // Most pairs are far from any harmonic: a product tells so without
+    // near()'s two divisions. near() holds only within 1.6 % of a harmonic
+    // h, and where rounding r puts it on another harmonic than f/f0 (both
+    // a hair from a half) that is 0.5 away, more than 2 % of it below 25.
+    const double inv = 1 / candidates[c];
+    for (std::size_t i = 0; i < n; ++i) {
+      const double r = peaks[i].f * inv;
+      const double h = std::floor(r + 0.5);
+      const bool far = !(h >= 1) || std::abs(r - h) > 0.02 * h;
+      isNear[c * n + i] = !far && near(peaks[i].f, candidates[c]) ? 1 : 0;
+    }
   }
 
   double chosen[2];

@@ -245,7 +245,7 @@ struct RunGatherer {
     for (std::size_t blk = b0 / kBlock; b0 < b1; b0 += kBlock, ++blk, d += kBlock) {
       const std::size_t n = std::min(b1 - b0, kBlock);
       if (!(blockMax[blk] >= t)) {
-        end();
+        if (run > 0) end();
         continue;
       }
       std::size_t i = 0;
@@ -253,7 +253,7 @@ struct RunGatherer {
       for (; i + 8 <= n; i += 8) {
         const simd::v4i hit = (simd::abs4f(simd::load4f(d + i)) >= tv) | (simd::abs4f(simd::load4f(d + i + 4)) >= tv);
         if ((hit[0] | hit[1] | hit[2] | hit[3]) == 0) {
-          end();
+          if (run > 0) end();
           continue;
         }
         for (std::size_t j = i; j < i + 8; ++j) take(d[j], b0 + j, t);
@@ -268,7 +268,7 @@ struct RunGatherer {
       if (run == 0) start = at;
       ++run;
       samples.push_back(v);
-    } else {
+    } else if (run > 0) {
       end();
     }
   }
