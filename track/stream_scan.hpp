@@ -40,7 +40,7 @@ class StreamScan {
  public:
   // Samples each reading hands over at a time (a whole number of the
   // integrity's stretches).
-  static constexpr std::size_t kChunk = std::size_t{1} << 18;
+  static constexpr std::size_t kChunk = std::size_t{1} << 16;
 
   // chunk: kChunk, or another whole number of the integrity's stretches.
   // knownLength: the samples per channel the header promises, 0 if unknown.
