@@ -9,6 +9,8 @@
 #   bench/analyze_bench.sh [build-dir] [rounds] [long-seconds]
 #
 # long-seconds: the long file's length (10800 by default; 0 leaves it out).
+# ONDALEUM_BEFORE=path/to/another/ondaleum adds that program's figures to
+# the same rounds, for a before-and-after taken side by side.
 # Needs `sox` (Debian's sox package), which the project itself does not use:
 # install it for the benchmark only (apt-get install sox).
 set -euo pipefail
@@ -16,6 +18,7 @@ build=${1:-build}
 rounds=${2:-5}
 long=${3:-10800}
 exe=$(cd "$build" && pwd)/src/ondaleum
+before=${ONDALEUM_BEFORE:+$(realpath "$ONDALEUM_BEFORE")}
 command -v sox >/dev/null || { echo "needs sox: apt-get install sox" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -36,20 +39,34 @@ seconds() {
   awk '{ printf "%.3f %.3f %.1f\n", $1, $2 + $3, $4 / 1024 }' "$work/time"
 }
 div() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f\n", a / b }'; }
+# The machine's load beside every figure: other work on the cores makes
+# wall times meaningless (the processor times hold up better).
+loads=()
+noteLoad() { loads+=("$(cut -d" " -f1 /proc/loadavg)"); }
+loadRange() {
+  printf '%s\n' "${loads[@]}" | sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "load %s-%s", lo, hi }'
+  loads=()
+}
 # The better of the rounds, by wall time (field 1) or processor time (2),
 # or the largest peak memory (3).
 bestOf() { local f=$1; shift; printf '%s\n' "$@" | awk -v f="$f" '{ print $f }' | sort -n | head -1; }
 mostOf() { local f=$1; shift; printf '%s\n' "$@" | awk -v f="$f" '{ print $f }' | sort -n | tail -1; }
 
-analyze=() one=() stats=() spectrogram=() startup=()
+analyze=() one=() stats=() spectrogram=() startup=() oldAnalyze=() oldOne=()
 for ((r = 0; r < rounds; r++)); do
+  noteLoad
   startup+=("$(seconds "$exe" analyze --version)")
   analyze+=("$(seconds "$exe" analyze a.wav)")
   one+=("$(seconds "$exe" analyze -j 1 a.wav)")
+  if [ -n "$before" ]; then
+    oldAnalyze+=("$(seconds "$before" analyze a.wav)")
+    oldOne+=("$(seconds "$before" analyze -j 1 a.wav)")
+  fi
   stats+=("$(seconds sox a.wav -n stats)")
   spectrogram+=("$(seconds sox a.wav -n spectrogram -x 8192 -y 257 -o spec.png)")
 done
-echo "600 s, 48 kHz stereo 16-bit WAV, best of $rounds alternating rounds (whole processes; wall time, then processor time):"
+noteLoad
+echo "600 s, 48 kHz stereo 16-bit WAV, best of $rounds alternating rounds (whole processes; wall time, then processor time; $(loadRange)):"
 for f in 1 2; do
   a=$(bestOf $f "${analyze[@]}") j=$(bestOf $f "${one[@]}") t=$(bestOf $f "${stats[@]}")
   s=$(bestOf $f "${spectrogram[@]}") v=$(bestOf $f "${startup[@]}")
@@ -61,6 +78,12 @@ for f in 1 2; do
     "$what" "$j" "$(div "$j" "$t")"
   printf '  %-4s sox FILE -n spectrogram -x 8192 -y 257    %6.3f s  analyze/spectrogram = %s\n' \
     "$what" "$s" "$(div "$a" "$s")"
+  if [ -n "$before" ]; then
+    printf '  %-4s before: ondaleum analyze FILE            %6.3f s  analyze/stats       = %s\n' \
+      "$what" "$(bestOf $f "${oldAnalyze[@]}")" "$(div "$(bestOf $f "${oldAnalyze[@]}")" "$t")"
+    printf '  %-4s before: ondaleum analyze -j 1 FILE       %6.3f s  analyze/stats       = %s\n' \
+      "$what" "$(bestOf $f "${oldOne[@]}")" "$(div "$(bestOf $f "${oldOne[@]}")" "$t")"
+  fi
   printf '  %-4s (starting the program alone: %.3f s)\n' "$what" "$v"
 done
 printf '  peak resident memory: ondaleum analyze %s MB, -j 1 %s MB (target <= 64); sox stats %s MB, spectrogram %s MB\n' \
@@ -68,13 +91,15 @@ printf '  peak resident memory: ondaleum analyze %s MB, -j 1 %s MB (target <= 64
 
 single=() pair=()
 for ((r = 0; r < rounds; r++)); do
+  noteLoad
   single+=("$(seconds "$exe" analyze -j 1 f1.wav)")
   pair+=("$(seconds "$exe" analyze -j 2 f1.wav f2.wav f3.wav f4.wav f5.wav f6.wav f7.wav f8.wav)")
 done
 one=$(bestOf 1 "${single[@]}") eight=$(bestOf 1 "${pair[@]}")
 ideal=$(awk -v a="$one" 'BEGIN { printf "%.3f\n", a * 8 / 2 }')
-printf '  wall ondaleum analyze -j 2, eight files        %6.3f s  against 8 x %.3f s / 2 = %.3f s: %s (target <= 1.1)\n' \
-  "$eight" "$one" "$ideal" "$(div "$eight" "$ideal")"
+noteLoad
+printf '  wall ondaleum analyze -j 2, eight files        %6.3f s  against 8 x %.3f s / 2 = %.3f s: %s (target <= 1.1; %s)\n' \
+  "$eight" "$one" "$ideal" "$(div "$eight" "$ideal")" "$(loadRange)"
 printf '  peak resident memory of -j 2 over eight files: %s MB\n' "$(mostOf 3 "${pair[@]}")"
 echo "  ($(nproc) cores; load average before: $load, after: $(cut -d" " -f1-3 /proc/loadavg))"
 
