@@ -354,10 +354,11 @@ double harmonicEnergyRatio(std::span<const Peak> peaks) {
   }
   std::fill(covered, covered + n, 0);
   for (std::size_t c = 0; c < nc; ++c) {
-    // Most pairs are far from any harmonic: a product tells so without
-    // near()'s two divisions. near() holds only within 1.6 % of a harmonic
-    // h, and where rounding r puts it on another harmonic than f/f0 (both
-    // a hair from a half) that is 0.5 away, more than 2 % of it below 25.
+    // Most pairs are far from any harmonic, and a product says so without
+    // near()'s two divisions: near() needs f/f0 within 1.6 % of one. r can
+    // round to another harmonic than f/f0 only a hair from a half, 0.5 from
+    // both: below harmonic 25 that is over 2 % and both reject the pair;
+    // above it the margin leaves the answer to near().
     const double inv = 1 / candidates[c];
     for (std::size_t i = 0; i < n; ++i) {
       const double r = peaks[i].f * inv;
