@@ -6,6 +6,7 @@ import type { Lab } from './lab';
 import type { Selection } from './selection';
 import type { Tunings } from './tunings';
 import type { Owner } from '../base/owner';
+import type { Settings } from '../base/state';
 import { fillModeMenu } from './catalogue';
 import { axisChoiceMarkup, bindAxisChoice } from '../base/axis_labels';
 
@@ -46,7 +47,7 @@ export function connectControls(ctx: AppContext, owner: Owner, lab: Lab, selecti
   // A handler's fault is logged; the page keeps working.
   const safe = <E extends Event>(fn: (e: E) => void) => (e: E) => { ctx.log.guard(fn, e); };
   // A setting is told at once, so the tones retune inside the user's gesture.
-  const setting = (write: Parameters<typeof store.update>[1]) => {
+  const setting = (write: (part: Settings) => void) => {
     store.update('settings', write);
     store.flush();
   };

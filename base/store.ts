@@ -8,36 +8,48 @@
 // a key), at the end of that task. So a control's change reaches the views,
 // readouts and overlay once, whatever number of fields it wrote.
 
-import type { State } from './state';
+import type { Interface, Settings, Sound, State } from './state';
 
-/** What a write changed; subscribers choose the kinds they follow. */
-export type Change =
-  | 'analysis'   // a new analysis of the sound: peaks, pitch pair, ratio, scores, pitch classes
-  | 'forgotten'  // the analysis was cleared until the file is heard
-  | 'source'     // the sound source switched
-  | 'settings'   // an Interval Lab setting (note, interval, tuning, A4, timbre)
-  | 'playing'    // sound started or stopped
-  | 'features'   // a new audio feature sample
-  | 'clock'      // the audio position moved
-  | 'symmetry'   // a new symmetry classification of another group (label)
-  | 'symmetryScore' // the same group classified again, its correlation moved
-  | 'mode'       // the current view changed
-  | 'overlay'    // the geometry overlay changed
-  | 'tier'       // the quality tier stepped
-  | 'motion'     // the reduced-motion preference changed
-  | 'flashing'   // "Limit flashing" switched
-  | 'axis'       // frequency axes labelled in hertz or in notes
-  | 'integrity'  // a new integrity record
-  | 'file'       // the file source: loaded, decoding, failed, started or stopped
-  | 'live';      // a frame of the live analysis of the playing file
+/**
+ * What a write changed, and the part of the state a write under it may
+ * touch: a writer sees only its change's part, so a change cannot reach
+ * into another part's fields unnoticed. Subscribers choose the kinds they
+ * follow.
+ */
+export interface PartOfChange {
+  // Settings
+  settings: Settings;        // an Interval Lab setting (note, interval, tuning, A4, timbre)
+  // Sound
+  analysis: Sound;           // a new analysis of the sound: peaks, pitch pair, ratio, scores, pitch classes
+  forgotten: Sound;          // the analysis was cleared until the file is heard
+  source: Sound;             // the sound source switched
+  playing: Sound;            // sound started or stopped
+  features: Sound;           // a new audio feature sample
+  clock: Sound;              // the audio position moved
+  integrity: Sound;          // a new integrity record
+  live: Sound;               // a frame of the live analysis of the playing file
+  // The file source
+  file: Pick<State, 'file'>; // loaded, decoding, failed, started or stopped
+  // Interface
+  mode: Interface;           // the current view changed
+  overlay: Interface;        // the geometry overlay changed
+  symmetry: Interface;       // a new symmetry classification of another group (label)
+  symmetryScore: Interface;  // the same group classified again, its correlation moved
+  tier: Interface;           // the quality tier stepped
+  motion: Interface;         // the reduced-motion preference changed
+  flashing: Interface;       // "Limit flashing" switched
+  axis: Interface;           // frequency axes labelled in hertz or in notes
+}
+
+export type Change = keyof PartOfChange;
 
 export type Changes = ReadonlySet<Change>;
 export type Subscriber = (changes: Changes, S: Readonly<State>) => void;
 
 export interface Store {
   readonly S: Readonly<State>;
-  /** Writes through `write` and records `change` for the next notice. */
-  update(change: Change, write: (s: State) => void): void;
+  /** Writes `change`'s part through `write` and records `change` for the next notice. */
+  update<C extends Change>(change: C, write: (part: PartOfChange[C]) => void): void;
   /** Follows every notice from now on; returns the function that stops it. */
   subscribe(fn: Subscriber): () => void;
   /** Tells the subscribers now about the changes since the last notice, if any. */
