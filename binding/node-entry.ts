@@ -17,3 +17,4 @@ export * from './turing';
 export * from './track_text';
 export * from './flash';
 export * from './ink';
+export * from './compare';

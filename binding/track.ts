@@ -76,7 +76,12 @@ export interface ScanRequest {
 export type ClipWhy = '' | 'lossy' | 'resampled';
 
 /** The result as files: the JSON Lines record `ondaleum analyze` prints for the file, and the table as CSV. */
-export interface ResultFiles { record: string; table: string }
+export interface ResultFiles {
+  record: string;
+  table: string;
+  /** The recording as one side of a comparison (binding/compare.ts). */
+  side: string;
+}
 
 export type ScanStage = 'mix' | 'frames' | 'summary';
 
@@ -176,6 +181,7 @@ interface TrackAbi {
   tg_scan_words_json(h: number, why: number, label: number, labelLength: number): number;
   tg_scan_record_json(h: number, file: number, fileLength: number, format: number, formatLength: number, why: number): number;
   tg_scan_table_csv(h: number): number;
+  tg_scan_side(h: number, file: number, fileLength: number, format: number, formatLength: number, why: number): number;
   tg_scan_array(h: number, id: number): number;
   tg_scan_array_count(h: number, id: number): number;
   tg_scan_free(h: number): void;
@@ -241,17 +247,28 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
     return json(abi.tg_scan_words_json(h, WHY.code(q.why, ''), ptr, label.length));
   }
 
-  /** The files a user may save: the command line's record of this file, and the table. */
-  /** The record `ondaleum analyze` prints for this file, as one line. */
-  function fileRecord(h: number, q: ScanRequest): string {
+  /** The file's name and format in the module, and why its clip check was not exact, as the record's calls take them. */
+  function fileFacts(q: ScanRequest): [number, number, number, number, number] {
     const name = WasmCore.utf8(typeof q.file === 'string' ? q.file : '');
     const format = WasmCore.utf8(typeof q.format === 'string' ? q.format : '');
     const at = w.scratch('tg-file', name.length + format.length);
     w.put(at, name);
     w.put(at + name.length, format);
+    const why = WHY.code(q.why, '');
+    return [at, name.length, at + name.length, format.length, why];
+  }
+
+  /** The files a user may save: the command line's record of this file, and the table. */
+  /** The record `ondaleum analyze` prints for this file, as one line. */
+  function fileRecord(h: number, q: ScanRequest): string {
     // The call first: it replaces the text the pointer then points at.
-    const recordLength = abi.tg_scan_record_json(h, at, name.length, at + name.length, format.length, WHY.code(q.why, ''));
+    const recordLength = abi.tg_scan_record_json(h, ...fileFacts(q));
     return `${w.textOut(recordLength)}\n`;
+  }
+
+  /** The recording as one side of a comparison, with the same record as fileRecord(). */
+  function fileSide(h: number, q: ScanRequest): string {
+    return w.textOut(abi.tg_scan_side(h, ...fileFacts(q)));
   }
 
   /** The per-second table as CSV. */
@@ -290,7 +307,7 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
       ms: o.ms,
       // Filled in by the scan after pause points of their own.
       words: undefined as unknown as ResultWords,
-      files: { record: '', table: '' },
+      files: { record: '', table: '', side: '' },
     };
     const transfer: ArrayBuffer[] = [
       r.env.lo, r.env.hi, r.clips.at, r.clips.len, r.clips.ch, ...Object.values(r.sec), r.spec.u8,
@@ -350,7 +367,9 @@ export function bindTrack(w: WasmCore, now: () => number = defaultNow) {
           yield { pause: true };
           const record = fileRecord(h, q);
           yield { pause: true };
-          r.files = { record, table: fileTable(h) };
+          const table = fileTable(h);
+          yield { pause: true };
+          r.files = { record, table, side: fileSide(h, q) };
           yield { message: { type: 'done', id, r }, transfer };
           return;
         }

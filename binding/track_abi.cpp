@@ -25,6 +25,7 @@
 #include "binding/export.hpp"
 #include "binding/records.hpp"
 #include "binding/text_out.hpp"
+#include "compare/side.hpp"
 #include "track/insight.hpp"
 #include "track/report.hpp"
 #include "track/result_json.hpp"
@@ -192,6 +193,17 @@ ONDALEUM_EXPORT int tg_scan_record_json(Handle* h, const char* file, std::uint32
 }
 
 ONDALEUM_EXPORT int tg_scan_table_csv(Handle* h) { return textOut(track::tableCsv(h->scan->result())); }
+
+// The finished scan as one side of a comparison (compare::encodeSide), with
+// the same record as tg_scan_record_json: the page keeps it and compares two
+// such sides later in its own module (binding/compare_abi.cpp).
+ONDALEUM_EXPORT int tg_scan_side(Handle* h, const char* file, std::uint32_t fileLength, const char* format,
+                                 std::uint32_t formatLength, int why) {
+  const auto view = [](const char* p, std::uint32_t n) { return p != nullptr ? std::string_view(p, n) : std::string_view(); };
+  const track::FileFacts facts{view(file, fileLength), view(format, formatLength),
+                               why == 1 ? "lossy" : why == 2 ? "resampled" : ""};
+  return textOut(compare::encodeSide(compare::sideOf(h->scan->result(), facts)));
+}
 
 ONDALEUM_EXPORT const void* tg_scan_array(Handle* h, int id) { return arrayOf(h->scan->result(), id).data; }
 ONDALEUM_EXPORT std::uint32_t tg_scan_array_count(Handle* h, int id) {

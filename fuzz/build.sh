@@ -31,7 +31,7 @@ clang++ $flags "$root/fuzz/http_head_fuzz.cpp" "$root/shell/http_request.cpp" "$
 # transform; the AVX2 one is tested to give the same bits).
 core="$root/core/interval.cpp $root/core/consonance.cpp $root/core/integrity.cpp $root/core/format.cpp $root/core/json_text.cpp"
 vibe="$root/vibe/features.cpp $root/vibe/interpret.cpp $root/vibe/summary_json.cpp"
-track="$root/track/fft.cpp $root/track/decibels.cpp $root/track/peaks.cpp $root/track/pitch_classes.cpp $root/track/row_map.cpp $root/track/frame_features.cpp $root/track/second_record.cpp $root/track/frames.cpp $root/track/sections.cpp $root/track/clip_runs.cpp $root/track/scan.cpp $root/track/insight.cpp $root/track/result_json.cpp"
+track="$root/track/fft.cpp $root/track/decibels.cpp $root/track/peaks.cpp $root/track/pitch_classes.cpp $root/track/row_map.cpp $root/track/frame_features.cpp $root/track/second_record.cpp $root/track/frame_profile.cpp $root/track/frames.cpp $root/track/sections.cpp $root/track/clip_runs.cpp $root/track/scan.cpp $root/track/insight.cpp $root/track/result_json.cpp"
 clang++ $flags "$root/fuzz/scan_fuzz.cpp" $track $vibe $core -o "$out/scan_fuzz"
 
 clang++ $flags "$root/fuzz/decode_fuzz.cpp" "$root/analyze/decode.cpp" "$root/analyze/threads.cpp" $(pkg-config --libs sndfile) -o "$out/decode_fuzz"

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analyze/compare_run.hpp"
 #include "analyze/run.hpp"
 #include "analyze/silenced_libraries.hpp"
 #include "shell/app_context.hpp"
@@ -61,6 +62,8 @@ void usage() {
                "                           serve the lab on http://127.0.0.1:PORT/ (default 8377; 0 picks one)\n"
                "       ondaleum analyze [options] FILE...\n"
                "                           analyse recordings without a window (see ondaleum analyze --help)\n"
+               "       ondaleum compare [options] A B\n"
+               "                           compare two recordings, lined up (see ondaleum compare --help)\n"
                "       ondaleum --version  print the program's name and version\n"
                "       ondaleum -h, --help print this help\n"
                "Exit status: 0 when the window closed (or the files went to the open window), 2 for a usage\n"
@@ -82,6 +85,12 @@ int main(int argc, char** argv) {
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     ondaleum::analyze::SilencedLibraries quiet;
     return ondaleum::analyze::runAnalyze(args, {std::cout, quiet.err(), terminal, version});
+  }
+  if (first == "compare") {
+    const std::vector<std::string_view> args(argv + 2, argv + argc);
+    const std::string version = std::string(Identity{}.productName) + " " + std::string(Identity{}.version);
+    ondaleum::analyze::SilencedLibraries quiet;
+    return ondaleum::analyze::runCompare(args, {std::cout, quiet.err(), false, version});
   }
   if (first == "--version") {
     std::cout << Identity{}.productName << " " << Identity{}.version << std::endl;

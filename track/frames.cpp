@@ -14,6 +14,7 @@ namespace ondaleum::track {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using core::roundHalfUp;
 using namespace ondaleum::simd;
@@ -91,6 +92,11 @@ FrameAnalysis::FrameAnalysis(const float* x, std::size_t base, std::size_t L, do
          ownSums ? T : 0, loud, specRows),
       u8_(ownSums ? static_cast<std::size_t>(std::max(0, k.rows)) * sched_.cols : 0, 0),
       acc_(vibe::trackAccumulator()) {
+  if (ownSums) {
+    A_.profile.step = static_cast<double>(sched_.hop) / rate;
+    A_.profile.db.assign(sched_.frames, kProfileFloorDb);
+    A_.profile.chroma.assign(12 * sched_.frames, 0);
+  }
   std::size_t lo = 0, hi = 0;  // narrow rows' bins k0 .. k0 + 1
   bool anyNarrow = false;
   for (std::size_t r = 0; r < rowMap_.k0.size(); ++r) {
@@ -240,12 +246,20 @@ __attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
     if (u > cell) cell = static_cast<std::uint8_t>(std::min(255.0, u));
   }
 
-  // 7. Harmony of frames above −50 dBFS mean square.
-  if (!(e >= 1e-5)) return;
+  // 7. Harmony of frames above −50 dBFS mean square; the frame's profile
+  // either way.
+  double frameChroma[12] = {};
+  const double levelDb = lv.level ? *lv.level : kNaN;
+  if (!(e >= 1e-5)) {
+    profileFrame(A.profile, f, levelDb, frameChroma);
+    return;
+  }
   // The peak band (40 Hz to 9 kHz) ends below KB: only bins the second's sums
   // keep are looked at.
   const std::vector<core::Peak> pk =
       peaksOfPower(std::span<const double>(P, db_.size()), sc_, binHz_, 24, peakScratch_);
+  for (const core::Peak& p : pk) frameChroma[static_cast<std::size_t>(pitchClass(p.f, a4_))] += p.a * p.a;
+  profileFrame(A.profile, f, levelDb, frameChroma);
   if (pk.empty()) return;
   const double R = core::roughness(pk);
   const double h = core::harmonyScore(R, core::weightedTenney(pk), core::harmonicEnergyRatio(pk));

@@ -698,6 +698,7 @@ void Scan::finish() {
   r.spec.fmin = req_.k.fmin;
   r.spec.fmax = req_.k.fmax;
   r.spec.u8 = std::move(fa.u8());
+  r.profile = std::move(fa.accumulators().profile);
   std::size_t hist[256] = {};
   for (const std::uint8_t v : r.spec.u8) ++hist[v];
   const double cells = static_cast<double>(r.spec.u8.size());

@@ -91,6 +91,7 @@ struct TrackResult {
     std::vector<ClipRange> ranges;
   } clips;
   SecondRecord sec{1};
+  FrameProfile profile;  // frame by frame, for lining two recordings up
   std::vector<Section> sections;
   struct {
     int rows = 0;

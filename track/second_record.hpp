@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "track/frame_profile.hpp"
 #include "track/peaks.hpp"
 
 namespace ondaleum::track {
@@ -33,6 +34,7 @@ struct FrameAccumulators {
   std::size_t specRows = 0;     // T, or fewer for a scan that lets finished seconds go
   std::vector<float> chroma;    // Σ a² of scored frames' peaks per pitch class
   std::vector<float> bestF, bestA;  // strongest single-frame peak per pitch class
+  FrameProfile profile;         // per frame, sized by the analysis that owns the sums
 
   // rows: how many seconds' spectra are held at once (0: all T).
   FrameAccumulators(std::size_t kb, std::size_t t, std::span<const float> loudness, std::size_t rows = 0);

@@ -1,0 +1,88 @@
+// Two recordings compared: the differences and their words, the side's
+// text form, and the aligned table.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "compare/comparison.hpp"
+#include "compare/tests/made_signals.hpp"
+
+namespace ondaleum::compare {
+namespace {
+
+using namespace testing;
+
+constexpr double kRate = 22050;
+
+struct Pair {
+  Side a, b;
+};
+
+// A, and B: A 2.5 s later, 4 dB louder and clipped.
+const Pair& delayedClippedCopy() {
+  static const Pair p = [] {
+    const std::vector<float> a = tune(5, 30, kRate);
+    return Pair{sideOfSamples(a, kRate, "take1.wav"),
+                sideOfSamples(clipped(gained(delayed(a, 2.5, kRate), 4), 0.5f), kRate, "take2.wav")};
+  }();
+  return p;
+}
+
+TEST(Comparison, NamesTheClippingBothWays) {
+  const Pair& p = delayedClippedCopy();
+  ASSERT_TRUE(p.a.clipped.empty());
+  ASSERT_FALSE(p.b.clipped.empty());
+  const Comparison ab = compareSides(p.a, p.b);
+  EXPECT_NEAR(ab.offset, 2.5, ab.found.step);
+  EXPECT_GT(ab.differences.loudnessDb, 1);
+  EXPECT_NE(ab.summary.find("louder and clips in " + std::to_string(p.b.clipped.size())), std::string::npos)
+      << ab.summary;
+  const Comparison ba = compareSides(p.b, p.a);
+  EXPECT_NEAR(ba.offset, -2.5, ba.found.step);
+  EXPECT_NE(ba.summary.find("quieter and no longer clips"), std::string::npos) << ba.summary;
+
+  // B's passages on A's time axis.
+  const std::string json = comparisonJson(p.a, p.b, ab);
+  const std::string first = "\"startOnA\":";
+  const std::size_t at = json.find(first);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NEAR(std::stod(json.substr(at + first.size())), p.b.clipped[0].start - ab.offset, 1e-9);
+}
+
+TEST(Comparison, AnOffsetSetByHandIsUsedAndSaid) {
+  const Pair& p = delayedClippedCopy();
+  const Comparison c = compareSides(p.a, p.b, 0.0);
+  EXPECT_TRUE(c.adjusted);
+  EXPECT_EQ(c.offset, 0);
+  EXPECT_NEAR(c.found.seconds, 2.5, c.found.step);
+  EXPECT_NE(c.summary.find("B lines up with A from the start (set by hand)."), std::string::npos) << c.summary;
+}
+
+TEST(Comparison, ASideReadsBackToTheSameComparison) {
+  const Pair& p = delayedClippedCopy();
+  const std::optional<Side> a = decodeSide(encodeSide(p.a)), b = decodeSide(encodeSide(p.b));
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(comparisonJson(*a, *b, compareSides(*a, *b)), comparisonJson(p.a, p.b, compareSides(p.a, p.b)));
+  EXPECT_FALSE(decodeSide("not a side"));
+  std::string cut = encodeSide(p.a);
+  cut.resize(cut.size() / 2);
+  EXPECT_FALSE(decodeSide(cut));
+}
+
+TEST(Comparison, TheAlignedTableCoversBothOnAsTimeAxis) {
+  const Pair& p = delayedClippedCopy();
+  const std::string csv = alignedCsv(p.a, p.b, 2.5);
+  // From B's first moment that lies before A's start to A's end; B's
+  // second 0 is silence half a second before its first aligned moment.
+  std::vector<std::string> rows;
+  for (std::size_t i = 0, j; (j = csv.find('\n', i)) != std::string::npos; i = j + 1) rows.push_back(csv.substr(i, j - i));
+  EXPECT_EQ(rows[0].rfind("A time,B time,A harmony,B harmony,Harmony difference,", 0), 0u);
+  ASSERT_EQ(rows.size(), 1u + 32u);
+  EXPECT_EQ(rows[1].rfind("-0:02,0:01,,", 0), 0u) << rows[1];
+  EXPECT_EQ(rows[3].rfind("0:00,0:03,", 0), 0u) << rows[3];
+  EXPECT_EQ(rows.back().rfind("0:29,0:32,", 0), 0u) << rows.back();
+}
+
+}  // namespace
+}  // namespace ondaleum::compare
