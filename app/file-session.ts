@@ -12,7 +12,7 @@ import { coreModule } from '../base/wasm';
 import { runScan, type IntegrityCheck, type RunEnv, type WorkerLike } from '../scan/run';
 import { copyChannels, taskScheduler } from '../scan/tasks';
 import { startScanWorker } from '../scan/worker-source';
-import { createFileSession } from '../session/file-session';
+import { createFileSession, type SessionEnv } from '../session/file-session';
 import type { Audio } from './audio';
 import type { AppContext } from './context';
 import { HEADER_WINDOW, headerRate } from './header-rate';
@@ -101,7 +101,7 @@ export function createPageSession(ctx: AppContext, audio: Audio) {
     warn: log.warn,
   };
 
-  const session = createFileSession({
+  const sessionEnv: SessionEnv = {
     decoder: () => audio.audio(),
     // The header from the file's first bytes only: a ten-minute WAV is over
     // 100 MB, which the core's memory would have to hold (and keep) to read it.
@@ -135,10 +135,15 @@ export function createPageSession(ctx: AppContext, audio: Audio) {
     clearTimer: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
     warn: log.warn,
     now,
-  });
+  };
+  const session = createFileSession(sessionEnv);
 
   return {
     session,
+    /** A second recording's session (one to compare against), on the same engine, core and workers. */
+    another: () => createFileSession(sessionEnv),
+    /** The audio engine, created or resumed inside the user's gesture. */
+    context: (): AudioContext | null => audio.audio(),
     log,
     text,
     /**

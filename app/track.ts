@@ -11,6 +11,7 @@ import type { PanelHost, TrackText } from '../panel/contract';
 import { createReport } from '../panel/report';
 import { createSaveButtons } from '../panel/save_buttons';
 import { createSaver, type Saver } from '../base/save';
+import { createCompare } from './compare';
 
 // The displays: the charts (timeline, spectrogram, seeking) and the report
 // (insight, verdict, gallery, table), with the buttons that save the result
@@ -32,6 +33,7 @@ function displays(text: TrackText, saver: Saver) {
 
 export function createTrack(ctx: AppContext, page: PageSession, transport: FileTransport) {
   const { session, log, text } = page;
+  const saver = createSaver(ctx.owner);
   const panel = createTrackPanel({
     ctx,
     text,
@@ -39,7 +41,8 @@ export function createTrack(ctx: AppContext, page: PageSession, transport: FileT
     frame: (cb) => requestAnimationFrame(() => cb()),
     warn: log.warn,
     listen: (target, type, fn) => { ctx.owner.listen(target, type, fn); },
-  }, session, transport, displays(text, createSaver(ctx.owner)));
+  }, session, transport, displays(text, saver));
+  const compare = createCompare(ctx, page, transport, saver);
 
   // The live input has no file to scan: the panel says so while it is the source.
   const liveNote = document.getElementById('trLiveNote');
@@ -65,6 +68,8 @@ export function createTrack(ctx: AppContext, page: PageSession, transport: FileT
         return session.buffer() === buf;
       },
       setWorker: page.setWorker,
+      /** The comparison with a second recording: open(), close(), record(), listening(), useBuffer(buf, label), … */
+      compare,
     }),
   };
 }
