@@ -43,7 +43,7 @@ man_warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/ondaleum.1.
 check "man -l renders the page without warnings" '[ -z "$man_warnings" ] || { echo "$man_warnings"; false; }'
 # The options each text names: every -x and --word outside the prose.
 options() { grep -oE '(^|[^a-zA-Z0-9-])--?[a-z][a-z0-9-]*' | grep -oE -- '--?[a-z][a-z0-9-]*' | sort -u; }
-from_help=$( { "$prefix/bin/ondaleum" --help; "$prefix/bin/ondaleum" analyze --help; } | options)
+from_help=$( { "$prefix/bin/ondaleum" --help; "$prefix/bin/ondaleum" analyze --help; "$prefix/bin/ondaleum" compare --help; } | options)
 # The manual's option entries: the tags of its .TP paragraphs and its synopsis.
 from_man=$(MANWIDTH=200 man -l "$prefix/share/man/man1/ondaleum.1.gz" 2>/dev/null | col -b |
   sed -n '/^SYNOPSIS/,/^DESCRIPTION/p; /^OPTIONS/,/^EXIT STATUS/{/^       -/p}' | options)
