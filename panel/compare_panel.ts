@@ -246,9 +246,10 @@ export function createComparePanel(env: CompareEnv, a: FileSession, b: FileSessi
     clearComparison();
     status('', undefined);
     error('');
+    const hadFocus = !!panel && panel.contains(document.activeElement);
     show(panel, false);
     show(track, true);
-    opener?.focus();
+    if (hadFocus) opener?.focus();
   }
 
   if (opener) owner.listen(opener, 'click', openPanel);
@@ -323,7 +324,7 @@ export function createComparePanel(env: CompareEnv, a: FileSession, b: FileSessi
 
   b.follow(onB);
   // A new recording A ends the comparison: it compared the old one.
-  a.follow((e) => { if (e.type === 'loading' && !e.example) closePanel(); });
+  a.follow((e) => { if (e.type === 'decoded' || (e.type === 'loading' && !e.example)) closePanel(); });
   if (track) owner.observe(new MutationObserver(syncOpener)).observe(track, { attributes: true, attributeFilter: ['data-state'] });
   syncOpener();
 

@@ -116,6 +116,23 @@ export const STATES = [
     closes: { dialog: 'analysisDialog', opener: 'expandAnalysis' },
   },
   {
+    name: 'comparing the example with a second recording',
+    async reach({ page }) {
+      await page.click('#trCompare');
+      const buffer = sineWav({ rate: 44100, seconds: 8, sines: [[261.63, 0.3], [329.63, 0.3]] });
+      await page.setInputFiles('#cmpFile', { name: 'third.wav', mimeType: 'audio/wav', buffer });
+      await page.waitForFunction(() => window.ondaleum.track.compare.record() !== null, null, LONG);
+      await settle(page);
+    },
+  },
+  {
+    name: 'comparison closed: the example\'s analysis again',
+    async reach({ page }) {
+      await page.click('#cmpClose');
+      await page.waitForFunction(() => !document.getElementById('trackPanel').hidden, null, LONG);
+    },
+  },
+  {
     name: 'self-test running',
     // Each case loads a file into the transport and the track panel.
     moving: 'selfTestDialog',

@@ -8,6 +8,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { laterClippedCopy, tune, wav16 } from '../fixtures/tune.mjs';
 
 const build = process.env.ONDALEUM_BUILD;
 const exe = process.env.ONDALEUM_EXE;
@@ -28,52 +29,18 @@ function compare(args) {
   return { status: r.status, stdout: r.stdout, stderr: r.stderr };
 }
 
-// A tune of notes with harmonics and rests, drawn from a fixed seed.
-function tune(seconds) {
-  let state = 12345;
-  const uniform = () => {
-    state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
-    return state / 4294967296;
-  };
-  const x = new Float32Array(Math.round(seconds * RATE));
-  const scale = [0, 2, 4, 5, 7, 9, 11, 12, 14, 16];
-  for (let t = 0; t < seconds;) {
-    const len = 0.25 + 0.65 * uniform();
-    if (uniform() > 0.15) {
-      const f = 196 * 2 ** (scale[Math.floor(uniform() * 10)] / 12);
-      const amp = 0.05 + 0.3 * uniform();
-      const i0 = Math.floor(t * RATE), i1 = Math.min(x.length, Math.floor((t + len) * RATE));
-      for (let i = i0; i < i1; i++) {
-        const u = (i - i0) / RATE;
-        const env = Math.min(1, u / 0.01) * Math.exp(-3 * u);
-        let v = 0;
-        for (let h = 1; h <= 4; h++) v += Math.sin(2 * Math.PI * f * h * u) / h;
-        x[i] += amp * env * v;
-      }
-    }
-    t += len;
-  }
-  return x;
+/** Writes the samples as a 16-bit WAV; returns them as the file holds them. */
+function writeWav(path, x) {
+  const { bytes, samples } = wav16(x, RATE);
+  writeFileSync(path, bytes);
+  return samples;
 }
 
-// 16-bit mono WAV; returns the samples as the file holds them.
-function wav16(path, x) {
-  const ints = Int16Array.from(x, (v) => Math.max(-32768, Math.min(32767, Math.round(v * 32768))));
-  const data = Buffer.from(ints.buffer);
-  const h = Buffer.alloc(44);
-  h.write('RIFF', 0); h.writeUInt32LE(36 + data.length, 4); h.write('WAVE', 8); h.write('fmt ', 12);
-  h.writeUInt32LE(16, 16); h.writeUInt16LE(1, 20); h.writeUInt16LE(1, 22); h.writeUInt32LE(RATE, 24);
-  h.writeUInt32LE(RATE * 2, 28); h.writeUInt16LE(2, 32); h.writeUInt16LE(16, 34);
-  h.write('data', 36); h.writeUInt32LE(data.length, 40);
-  writeFileSync(path, Buffer.concat([h, data]));
-  return Float32Array.from(ints, (v) => v / 32768);
-}
-
-// The page's scan of a file's samples, named as the command line names it.
+// The page's scan of a file's samples, named as the window names a picked .wav (session/record_name.ts).
 function pageSide(file, chans) {
   let done;
   for (const step of track.tgScan({ type: 'scan', id: 1, rate: RATE, a4: 440, lossless: true, step: 2 ** -15, chans,
-    file, format: 'WAV', why: '' })) {
+    file, format: 'WAV (Microsoft)', why: '' })) {
     if (step.message?.type === 'done') done = step.message.r;
     if (step.message?.type === 'error') throw new Error(step.message.message);
   }
@@ -97,11 +64,9 @@ function alike(got, want, what) {
 }
 
 test('the command line and the page give the same comparison of a take and a later, clipped copy', () => {
-  const take = tune(20);
-  const copy = new Float32Array(take.length + Math.round(3.7 * RATE));
-  copy.set(take.map((v) => Math.max(-0.4, Math.min(0.4, 1.6 * v))), Math.round(3.7 * RATE));
+  const take = tune(20, RATE);
   const a = join(dir, 'take.wav'), b = join(dir, 'copy.wav');
-  const chansA = [wav16(a, take)], chansB = [wav16(b, copy)];
+  const chansA = [writeWav(a, take)], chansB = [writeWav(b, laterClippedCopy(take, RATE, 3.7, 1.6, 0.4))];
 
   const run = compare([a, b]);
   assert.equal(run.status, 0, run.stderr);
@@ -133,7 +98,7 @@ test('the command line and the page give the same comparison of a take and a lat
 
 test('a file that cannot be read: its line on standard error, an error record in its place, exit status 1', () => {
   const a = join(dir, 'short.wav');
-  wav16(a, tune(5));
+  writeWav(a, tune(5, RATE));
   const missing = join(dir, 'missing.wav');
   const run = compare([a, missing]);
   assert.equal(run.status, 1);
