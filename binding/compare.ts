@@ -20,7 +20,11 @@ export interface ComparedSectionA {
   aHarmony: number; bHarmony: number; change: number;
 }
 export interface ComparedSectionB {
-  letter: string; start: number; end: number; harmony: number;
+  /** A's letter where it holds the same music as one of A's sections, else a letter after A's. */
+  letter: string;
+  /** Its letter in B's own record. */
+  ownLetter: string;
+  start: number; end: number; harmony: number;
   /** The letter of A's section holding the same music, '' for none. */
   matches: string; similarity: number;
   /** Where it lies on A's time axis, s. */

@@ -28,9 +28,11 @@ Comparison compareSides(const Side& a, const Side& b, std::optional<double> offs
 //  differences: {loudnessDb, peakDb: {a, b, change}, clipping: {a, b, words},
 //    integrity: {a, b, onlyA, onlyB}, verdict: {a, b}, harmony: {a, b, change},
 //    sections: {a: [{letter, start, end, harmony, aHarmony, bHarmony, change}],
-//               b: [{letter, start, end, harmony, matches, similarity, startOnA, endOnA}]}},
+//               b: [{letter, ownLetter, start, end, harmony, matches, similarity, startOnA, endOnA}]}},
 //  summary}
-// where aHarmony and bHarmony are the means of the seconds both hold, and
+// where aHarmony and bHarmony are the means of the seconds both hold; a
+// section of B has A's letter where it holds the same music (matches), else
+// a letter after A's, beside the letter in its own record (ownLetter); and
 // clipping's a and b are {passages, samples, ranges: [{start, end, runs, longest, startOnA, endOnA}]}.
 std::string comparisonJson(const Side& a, const Side& b, const Comparison& c);
 

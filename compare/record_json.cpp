@@ -156,6 +156,8 @@ std::string comparisonJson(const Side& a, const Side& b, const Comparison& c) {
     if (i) o += ',';
     o += '{';
     jsonKey(o, "letter");
+    jsonString(o, d.matches[i].letter);
+    jsonKey(o, "ownLetter");
     jsonString(o, s.letter);
     jsonKey(o, "start");
     jsonNumber(o, s.start);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "compare/align.hpp"
+#include "track/insight.hpp"
 
 namespace ondaleum::compare {
 namespace {
@@ -42,6 +43,7 @@ double pitchSimilarity(const std::vector<int>& a, const std::vector<int>& b) {
 
 std::vector<SectionMatch> matchSections(const Side& a, const Side& b) {
   std::vector<SectionMatch> out;
+  std::size_t fresh = a.sections.size();
   for (const SideSection& sb : b.sections) {
     SectionMatch m;
     for (const SideSection& sa : a.sections) {
@@ -51,6 +53,7 @@ std::vector<SectionMatch> matchSections(const Side& a, const Side& b) {
         m.matches = sim >= kSameMusic ? sa.letter : "";
       }
     }
+    m.letter = m.matches.empty() ? track::letter(fresh++) : m.matches;
     out.push_back(m);
   }
   return out;

@@ -19,6 +19,10 @@ inline constexpr double kSameMusic = 0.8;
 struct SectionMatch {
   std::string matches;  // the letter of A's section it holds the music of, "" for none
   double similarity = 0;
+  // Its letter in the comparison: A's letter where the music matches, else
+  // the next letter after A's (the first such section of B gets the letter
+  // after A's last, and so on).
+  std::string letter;
 };
 
 // One per section of B.

@@ -23,11 +23,11 @@ export interface ChartPlayback {
 }
 
 const SVG = 'http://www.w3.org/2000/svg';
-const H = 250;
+const H = 264;
 const LEFT = 46;
 const RIGHT = 10;
 // Lanes, top to bottom: harmony, loudness, the difference strip, clips.
-const LANE = { h0: 8, h1: 108, l0: 122, l1: 182, d0: 192, d1: 226, c0: 232, c1: 244 };
+const LANE = { h0: 8, h1: 108, l0: 126, l1: 186, d0: 196, d1: 230, c0: 236, c1: 248 };
 const DB_FLOOR = -60;
 
 function node<K extends keyof SVGElementTagNameMap>(tag: K, attrs: Record<string, string | number>): SVGElementTagNameMap[K] {

@@ -76,14 +76,17 @@ export function renderSections(host: HTMLElement, r: ComparisonRecord, text: Tra
     return block;
   };
   const s = r.differences.sections;
+  const signed = (v: number) => {
+    const n = Math.round(v);
+    return n === 0 ? 'same' : `${n > 0 ? '+' : '−'}${Math.abs(n)}`;
+  };
   const aItems = s.a.map((x) => {
-    const change = Number.isFinite(x.change)
-      ? ` · B at the same moments ${fx(x.bHarmony, 0)} (${x.change >= 0 ? '+' : '−'}${fx(Math.abs(x.change), 0)})` : '';
+    const change = Number.isFinite(x.change) ? ` · B at the same moments ${fx(x.bHarmony, 0)} (${signed(x.change)})` : '';
     return `${x.letter} · ${span(x.start, x.end)} · harmony ${Number.isFinite(x.harmony) ? fx(x.harmony, 0) : 'none'}${change}`;
   });
   const bItems = s.b.map((x) => {
-    const match = x.matches ? `holds the music of A’s ${x.matches}` : 'music not in A';
-    return `${x.letter} · ${span(x.start, x.end)} (on A’s clock ${span(x.startOnA, x.endOnA)}) · harmony `
+    const match = x.matches ? 'same music as in A' : 'music not found in A';
+    return `${x.letter} · ${span(x.startOnA, x.endOnA)} on A’s clock (${span(x.start, x.end)} in B) · harmony `
       + `${Number.isFinite(x.harmony) ? fx(x.harmony, 0) : 'none'} · ${match}`;
   });
   host.replaceChildren(list('A’s sections', aItems), list('B’s sections', bItems));

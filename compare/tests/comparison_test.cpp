@@ -70,6 +70,21 @@ TEST(Comparison, ASideReadsBackToTheSameComparison) {
   EXPECT_FALSE(decodeSide(cut));
 }
 
+TEST(Comparison, BsSectionsTakeTheLetterOfAsSectionWithTheSameMusic) {
+  Side a, b;
+  a.sections = {{0, 10, 60, "A", {0, 4, 7}}, {10, 20, 50, "B", {2, 5, 9}}};
+  // The same chord in another order of strength still holds the same music.
+  b.sections = {{0, 8, 60, "A", {4, 0, 7}}, {8, 16, 40, "B", {6, 10, 1}}, {16, 30, 50, "C", {2, 5, 9}},
+                {30, 40, 45, "D", {1, 3, 8}}};
+  std::vector<std::string> letters, matches;
+  for (const SectionMatch& m : matchSections(a, b)) {
+    letters.push_back(m.letter);
+    matches.push_back(m.matches);
+  }
+  EXPECT_EQ(letters, (std::vector<std::string>{"A", "C", "B", "D"}));
+  EXPECT_EQ(matches, (std::vector<std::string>{"A", "", "B", ""}));
+}
+
 TEST(Comparison, TheAlignedTableCoversBothOnAsTimeAxis) {
   const Pair& p = delayedClippedCopy();
   const std::string csv = alignedCsv(p.a, p.b, 2.5);
