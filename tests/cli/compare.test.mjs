@@ -39,7 +39,7 @@ function writeWav(path, x) {
 // The page's scan of a file's samples, named as the window names a picked .wav (session/record_name.ts).
 function pageSide(file, chans) {
   let done;
-  for (const step of track.tgScan({ type: 'scan', id: 1, rate: RATE, a4: 440, lossless: true, step: 2 ** -15, chans,
+  for (const step of track.scanSteps({ type: 'scan', id: 1, rate: RATE, a4: 440, lossless: true, step: 2 ** -15, chans,
     file, format: 'WAV (Microsoft)', why: '' })) {
     if (step.message?.type === 'done') done = step.message.r;
     if (step.message?.type === 'error') throw new Error(step.message.message);
