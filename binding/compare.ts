@@ -45,6 +45,8 @@ export interface ComparisonRecord {
     found: boolean; seconds: number; confidence: number; confidenceText: 'high' | 'moderate' | 'low';
     /** s, the grid the offset was found on (one analysis frame). */
     step: number;
+    /** s, another offset B lines up almost as well at (the music repeats); null otherwise. */
+    alternative: number | null;
     /** s, the offset the differences use: found, or set by hand. */
     used: number; adjusted: boolean;
   };

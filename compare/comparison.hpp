@@ -24,7 +24,8 @@ Comparison compareSides(const Side& a, const Side& b, std::optional<double> offs
 
 // The comparison record, one line:
 // {version, a: A's record, b: B's record,
-//  offset: {found, seconds, confidence, confidenceText, step, used, adjusted},
+//  offset: {found, seconds, confidence, confidenceText, step, alternative (null unless the
+//    music repeats), used, adjusted},
 //  differences: {loudnessDb, peakDb: {a, b, change}, clipping: {a, b, words},
 //    integrity: {a, b, onlyA, onlyB}, verdict: {a, b}, harmony: {a, b, change},
 //    sections: {a: [{letter, start, end, harmony, aHarmony, bHarmony, change}],

@@ -62,6 +62,11 @@ double pearson(double cov, double varA, double varB) {
   return d > 1e-12 ? cov / d : 0.0;
 }
 
+// Below these variances per cell a feature does not change over the overlap
+// (a steady chord, a steady level) and says nothing about where it lies.
+constexpr double kFlatLevel = 0.01;    // dB²
+constexpr double kFlatChroma = 1e-4;   // summed over the twelve shares
+
 }  // namespace
 
 std::string confidenceWord(double confidence) {
@@ -95,8 +100,7 @@ Offset findOffset(const track::FrameProfile& a, const track::FrameProfile& b) {
     const auto n = static_cast<double>(i1 - i0);
     const auto j0 = static_cast<std::size_t>(static_cast<long>(i0) + k), j1 = j0 + (i1 - i0);
     const double sa0 = pa.s(0, i0, i1), sb0 = pb.s(0, j0, j1);
-    const double rLoud = pearson(loud[m] - sa0 * sb0 / n, pa.q(0, i0, i1) - sa0 * sa0 / n,
-                                 pb.q(0, j0, j1) - sb0 * sb0 / n);
+    const double lvA = pa.q(0, i0, i1) - sa0 * sa0 / n, lvB = pb.q(0, j0, j1) - sb0 * sb0 / n;
     double cov = chroma[m], varA = 0, varB = 0;
     for (std::size_t c = 1; c < 13; ++c) {
       const double sa = pa.s(c, i0, i1), sb = pb.s(c, j0, j1);
@@ -104,7 +108,17 @@ Offset findOffset(const track::FrameProfile& a, const track::FrameProfile& b) {
       varA += pa.q(c, i0, i1) - sa * sa / n;
       varB += pb.q(c, j0, j1) - sb * sb / n;
     }
-    score[m] = 0.5 * (rLoud + pearson(cov, varA, varB));
+    // The mean of the correlations of the features that change in both.
+    double sum = 0, count = 0;
+    if (lvA > kFlatLevel * n && lvB > kFlatLevel * n) {
+      sum += pearson(loud[m] - sa0 * sb0 / n, lvA, lvB);
+      count += 1;
+    }
+    if (varA > kFlatChroma * n && varB > kFlatChroma * n) {
+      sum += pearson(cov, varA, varB);
+      count += 1;
+    }
+    score[m] = count > 0 ? sum / count : 0.0;
   }
   std::size_t best = score.size();
   for (std::size_t m = 0; m < score.size(); ++m) {
@@ -119,6 +133,18 @@ Offset findOffset(const track::FrameProfile& a, const track::FrameProfile& b) {
     if (curve < 0) delta = std::clamp(0.5 * (l - r) / curve, -0.5, 0.5);
   }
   const double lag = static_cast<double>(best) - static_cast<double>(na - 1) + delta;
+  // Music that repeats lines up almost as well elsewhere: the strongest
+  // other peak more than kApart away, when it comes close.
+  const auto apart = static_cast<std::size_t>(std::ceil(kApartSeconds / step));
+  std::size_t other = score.size();
+  for (std::size_t m = 1; m + 1 < score.size(); ++m) {
+    if (std::isnan(score[m]) || (m > best ? m - best : best - m) <= apart) continue;
+    const bool peak = !(score[m - 1] > score[m]) && !(score[m + 1] > score[m]);
+    if (peak && (other == score.size() || score[m] > score[other])) other = m;
+  }
+  if (other < score.size() && score[other] >= score[best] - kAlmostAsWell) {
+    out.alternative = (static_cast<double>(other) - static_cast<double>(na - 1)) * step;
+  }
   out.found = true;
   out.seconds = lag * step;
   out.confidence = std::clamp(score[best], 0.0, 1.0);

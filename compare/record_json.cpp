@@ -85,6 +85,12 @@ std::string comparisonJson(const Side& a, const Side& b, const Comparison& c) {
   jsonString(o, confidenceWord(c.found.confidence));
   jsonKey(o, "step");
   jsonNumber(o, c.found.step);
+  jsonKey(o, "alternative");
+  if (std::isnan(c.found.alternative)) {
+    o += "null";
+  } else {
+    jsonNumber(o, c.found.alternative);
+  }
   jsonKey(o, "used");
   jsonNumber(o, c.offset);
   jsonKey(o, "adjusted");

@@ -35,6 +35,10 @@ std::string alignmentWords(const Offset& found, double used, bool adjusted) {
   if (adjusted) return out + " (set by hand).";
   const std::string word = confidenceWord(found.confidence);
   out += " (" + word + " confidence, " + fixed(found.confidence, 2) + ").";
+  if (!std::isnan(found.alternative)) {
+    out += " The music repeats: B lines up almost as well at " + fixed(found.alternative, 2) +
+           " s, so check the offset by ear.";
+  }
   if (found.confidence < kLowConfidence) {
     out += " The two do not line up well: B may be a different recording, so the moments compared below need not "
            "hold the same music.";

@@ -44,6 +44,18 @@ inline std::vector<float> tune(std::uint32_t seed, double seconds, double rate) 
   return x;
 }
 
+// One chord whose level swells and fades every `period` seconds, the same
+// all along: a recording that lines up with a copy at every period.
+inline std::vector<float> pulses(double seconds, double period, double rate) {
+  std::vector<float> x(static_cast<std::size_t>(seconds * rate));
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double t = static_cast<double>(i) / rate;
+    const double level = 0.3 * (0.6 + 0.4 * std::sin(2 * std::numbers::pi * t / period));
+    x[i] = static_cast<float>(level * (std::sin(2 * std::numbers::pi * 220 * t) + std::sin(2 * std::numbers::pi * 330 * t)));
+  }
+  return x;
+}
+
 // B(t) = A(t − d): silence first for d > 0, A's first −d seconds cut for d < 0.
 inline std::vector<float> delayed(const std::vector<float>& x, double d, double rate) {
   const auto k = static_cast<std::size_t>(std::llround(std::fabs(d) * rate));

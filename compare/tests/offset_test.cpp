@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "compare/comparison.hpp"
@@ -44,6 +45,7 @@ TEST(Offset, CopiesLineUpWithinOneFrame) {
     EXPECT_NEAR(cmp.found.seconds, c.delay, frame);
     EXPECT_GE(cmp.found.confidence, kHighConfidence);
     EXPECT_EQ(cmp.summary.find("different recording"), std::string::npos) << cmp.summary;
+    EXPECT_TRUE(std::isnan(cmp.found.alternative)) << cmp.found.alternative;
     if (c.gainDb != 0) {
       EXPECT_NEAR(cmp.differences.loudnessDb, c.gainDb, 0.2);
     }
@@ -59,6 +61,21 @@ TEST(Offset, ADifferentRecordingHasLowConfidenceAndSaysSo) {
     EXPECT_NE(cmp.summary.find("B may be a different recording"), std::string::npos) << cmp.summary;
     EXPECT_NE(cmp.summary.find("low confidence"), std::string::npos) << cmp.summary;
   }
+}
+
+TEST(Offset, MusicThatRepeatsIsSaidToLineUpElsewhereToo) {
+  const std::vector<float> a = pulses(30, 2, kRate);
+  const Side sa = sideOfSamples(a, kRate, "a.wav"), sb = sideOfSamples(delayed(a, 0.7, kRate), kRate, "b.wav");
+  const Comparison cmp = compareSides(sa, sb);
+  // The steady chord says nothing; the level alone lines the two up, at
+  // every whole period from the true offset.
+  const double periods = (cmp.found.seconds - 0.7) / 2;
+  EXPECT_NEAR(periods, std::round(periods), 0.05) << cmp.found.seconds;
+  EXPECT_GE(cmp.found.confidence, kHighConfidence);
+  ASSERT_FALSE(std::isnan(cmp.found.alternative));
+  const double other = (cmp.found.alternative - 0.7) / 2;
+  EXPECT_NEAR(other, std::round(other), 0.05) << cmp.found.alternative;
+  EXPECT_NE(cmp.summary.find("The music repeats: B lines up almost as well at "), std::string::npos) << cmp.summary;
 }
 
 TEST(Offset, TooLittleToLineUpIsNoOffset) {
