@@ -42,7 +42,7 @@ export interface ComparisonRecord {
   a: any;
   b: any;
   offset: {
-    found: boolean; seconds: number; confidence: number; confidenceText: 'high' | 'moderate' | 'low';
+    found: boolean; seconds: number; confidence: number; confidenceText: 'high' | 'moderate' | 'low' | 'ambiguous';
     /** s, the grid the offset was found on (one analysis frame). */
     step: number;
     /** s, another offset B lines up almost as well at (the music repeats); null otherwise. */

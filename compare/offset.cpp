@@ -69,7 +69,9 @@ constexpr double kFlatChroma = 1e-4;   // summed over the twelve shares
 
 }  // namespace
 
-std::string confidenceWord(double confidence) {
+std::string confidenceWord(const Offset& found) {
+  const double confidence = found.confidence;
+  if (!std::isnan(found.alternative)) return "ambiguous";
   if (confidence >= kHighConfidence) return "high";
   if (confidence >= kLowConfidence) return "moderate";
   return "low";
@@ -134,7 +136,8 @@ Offset findOffset(const track::FrameProfile& a, const track::FrameProfile& b) {
   }
   const double lag = static_cast<double>(best) - static_cast<double>(na - 1) + delta;
   // Music that repeats lines up almost as well elsewhere: the strongest
-  // other peak more than kApart away, when it comes close.
+  // other peak more than kApartSeconds away, when it comes close (a match
+  // too weak to trust already says so).
   const auto apart = static_cast<std::size_t>(std::ceil(kApartSeconds / step));
   std::size_t other = score.size();
   for (std::size_t m = 1; m + 1 < score.size(); ++m) {
@@ -142,7 +145,7 @@ Offset findOffset(const track::FrameProfile& a, const track::FrameProfile& b) {
     const bool peak = !(score[m - 1] > score[m]) && !(score[m + 1] > score[m]);
     if (peak && (other == score.size() || score[m] > score[other])) other = m;
   }
-  if (other < score.size() && score[other] >= score[best] - kAlmostAsWell) {
+  if (score[best] >= kLowConfidence && other < score.size() && score[other] >= score[best] - kAlmostAsWell) {
     out.alternative = (static_cast<double>(other) - static_cast<double>(na - 1)) * step;
   }
   out.found = true;

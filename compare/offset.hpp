@@ -38,7 +38,7 @@ struct Offset {
 
 Offset findOffset(const track::FrameProfile& a, const track::FrameProfile& b);
 
-// "high", "moderate" or "low".
-std::string confidenceWord(double confidence);
+// "high", "moderate" or "low"; "ambiguous" when the music repeats.
+std::string confidenceWord(const Offset& found);
 
 }  // namespace ondaleum::compare

@@ -82,7 +82,7 @@ std::string comparisonJson(const Side& a, const Side& b, const Comparison& c) {
   jsonKey(o, "confidence");
   jsonNumber(o, c.found.confidence);
   jsonKey(o, "confidenceText");
-  jsonString(o, confidenceWord(c.found.confidence));
+  jsonString(o, confidenceWord(c.found));
   jsonKey(o, "step");
   jsonNumber(o, c.found.step);
   jsonKey(o, "alternative");

@@ -33,8 +33,7 @@ std::string alignmentWords(const Offset& found, double used, bool adjusted) {
     out = "B’s music comes " + fixed(std::fabs(shown), 2) + " s " + (shown > 0 ? "later" : "earlier") + " than A’s";
   }
   if (adjusted) return out + " (set by hand).";
-  const std::string word = confidenceWord(found.confidence);
-  out += " (" + word + " confidence, " + fixed(found.confidence, 2) + ").";
+  out += " (" + confidenceWord(found) + " confidence, " + fixed(found.confidence, 2) + ").";
   if (!std::isnan(found.alternative)) {
     out += " The music repeats: B lines up almost as well at " + fixed(found.alternative, 2) +
            " s, so check the offset by ear.";

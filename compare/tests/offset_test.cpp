@@ -75,6 +75,7 @@ TEST(Offset, MusicThatRepeatsIsSaidToLineUpElsewhereToo) {
   ASSERT_FALSE(std::isnan(cmp.found.alternative));
   const double other = (cmp.found.alternative - 0.7) / 2;
   EXPECT_NEAR(other, std::round(other), 0.05) << cmp.found.alternative;
+  EXPECT_NE(cmp.summary.find("(ambiguous confidence, "), std::string::npos) << cmp.summary;
   EXPECT_NE(cmp.summary.find("The music repeats: B lines up almost as well at "), std::string::npos) << cmp.summary;
 }
 
