@@ -76,19 +76,28 @@ test('A and a later, clipped copy B: the offset, B\'s clipped passages, the summ
   }
 
   // A plays from the cursor; X switches to B at the same place, playing on.
+  // The place may only have moved on by the time that passed between the
+  // readings (a busy machine takes a while over a click).
+  const keepsPlace = (from, to, since, what) => {
+    const passed = (Date.now() - since) / 1000;
+    assert.ok(to.position >= from.position - 1e-6 && to.position - from.position <= passed + 0.05,
+      `${what}: ${from.position} → ${to.position} in ${passed} s`);
+  };
   await lab.page.click('#cmpPlay');
   await lab.page.waitForFunction(() => window.ondaleum.track.compare.listening().position > 5.6, null, { timeout: 10000 });
+  let since = Date.now();
   const beforeSwitch = (await compare()).listening;
   assert.deepEqual([beforeSwitch.which, beforeSwitch.playing], ['A', true]);
   await lab.page.keyboard.press('x');
   const afterSwitch = (await compare()).listening;
   assert.deepEqual([afterSwitch.which, afterSwitch.playing], ['B', true]);
-  assert.ok(afterSwitch.position >= beforeSwitch.position && afterSwitch.position - beforeSwitch.position < 0.5,
-    `${beforeSwitch.position} → ${afterSwitch.position}`);
+  keepsPlace(beforeSwitch, afterSwitch, since, 'X');
+  since = Date.now();
+  const beforeBack = (await compare()).listening;
   await lab.page.click('#cmpSwitch');
   const back = (await compare()).listening;
   assert.deepEqual([back.which, back.playing], ['A', true]);
-  assert.ok(back.position >= afterSwitch.position && back.position - afterSwitch.position < 0.5);
+  keepsPlace(beforeBack, back, since, 'Switch');
   await lab.page.click('#cmpPlay');
   assert.equal((await compare()).listening.playing, false);
 
@@ -113,6 +122,7 @@ test('A and a later, clipped copy B: the offset, B\'s clipped passages, the summ
 });
 
 test('a B that cannot be decoded gets the track panel\'s own message, and A stays', async () => {
+  await lab.page.evaluate(() => window.ondaleum.track.compare.close());
   await lab.page.click('#trCompare');
   await lab.page.setInputFiles('#cmpFile', { name: 'broken.wav', mimeType: 'audio/wav', buffer: Buffer.from('RIFF0000WAVEjunk') });
   await lab.page.waitForFunction(() => !document.getElementById('cmpError').hidden, null, { timeout: 20000 });
