@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <type_traits>
 
 #include "track/insight.hpp"
 
@@ -68,6 +70,18 @@ void putNumbers(std::string& out, const std::vector<T>& v, int digits) {
     putNumber(out, static_cast<double>(x), digits);
   }
   out += '\n';
+}
+
+// Whether x converts to T without leaving T's range: the text comes from the
+// page, and a number that does not fit must refuse the side, not wrap.
+template <typename T>
+bool fits(double x) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return !std::isfinite(x) || std::fabs(x) <= static_cast<double>(std::numeric_limits<T>::max());
+  } else {
+    return x >= static_cast<double>(std::numeric_limits<T>::lowest()) &&
+           x < static_cast<double>(std::numeric_limits<T>::max()) + 1.0;
+  }
 }
 
 class Reader {
@@ -137,7 +151,13 @@ class Reader {
     const std::vector<double> v = list();
     std::vector<T> out;
     out.reserve(v.size());
-    for (const double x : v) out.push_back(static_cast<T>(x));
+    for (const double x : v) {
+      if (!fits<T>(x)) {
+        ok_ = false;
+        return {};
+      }
+      out.push_back(static_cast<T>(x));
+    }
     return out;
   }
 
@@ -201,12 +221,20 @@ std::optional<Side> decodeSide(std::string_view text) {
   s.clippedSamples = head[3];
   s.clipTruncated = head[4] != 0;
   s.profile.step = head[5];
+  // Times index the per-second arrays: a side whose times could not come
+  // from a scan is refused rather than read.
+  const auto time = [](double t) { return std::isfinite(t) && t >= 0 && t <= 1e9; };
+  if (!time(s.duration) || !time(s.profile.step)) return std::nullopt;
   const std::vector<double> nf = in.numbers();
   if (nf.size() != 1 || !(nf[0] >= 0) || nf[0] > 1e6) return std::nullopt;
   for (std::size_t i = 0; i < static_cast<std::size_t>(nf[0]) && in.ok(); ++i) s.flags.push_back(in.text());
   const std::vector<double> ranges = in.list();
   if (ranges.size() % 4 != 0) return std::nullopt;
   for (std::size_t i = 0; i < ranges.size(); i += 4) {
+    if (!time(ranges[i]) || !time(ranges[i + 1]) || !fits<std::uint32_t>(ranges[i + 2]) ||
+        !fits<std::uint32_t>(ranges[i + 3])) {
+      return std::nullopt;
+    }
     s.clipped.push_back({ranges[i], ranges[i + 1], static_cast<std::size_t>(ranges[i + 2]),
                          static_cast<std::size_t>(ranges[i + 3])});
   }
@@ -217,10 +245,14 @@ std::optional<Side> decodeSide(std::string_view text) {
     sec.letter = in.text();
     const std::vector<double> v = in.list();
     if (v.size() < 3) return std::nullopt;
+    if (!time(v[0]) || !time(v[1]) || v[1] < v[0]) return std::nullopt;
     sec.start = v[0];
     sec.end = v[1];
     sec.harmony = v[2];
-    for (std::size_t k = 3; k < v.size(); ++k) sec.pcs.push_back(static_cast<int>(v[k]));
+    for (std::size_t k = 3; k < v.size(); ++k) {
+      if (!(v[k] >= 0 && v[k] < 12)) return std::nullopt;
+      sec.pcs.push_back(static_cast<int>(v[k]));
+    }
     s.sections.push_back(std::move(sec));
   }
   s.secHarmony = in.listOf<float>();

@@ -10,6 +10,7 @@
 #   <out-dir>/scan_fuzz <out-dir>/corpus-scan -max_total_time=600 -max_len=65536
 #   <out-dir>/decode_fuzz <out-dir>/corpus-decode -max_total_time=600 -max_len=65536
 #   <out-dir>/scala_fuzz <out-dir>/corpus-scala -max_total_time=600 -dict=<root>/fuzz/scala.dict
+#   <out-dir>/side_fuzz <out-dir>/corpus-side -max_total_time=600
 #
 # decode_fuzz links the system's libsndfile (libsndfile1-dev), which is not
 # instrumented: it finds faults in our reading of it, and crashes inside it.
@@ -68,4 +69,12 @@ mkdir -p "$out/corpus-scala"
 clang++ $flags "$root/fuzz/scala_fuzz.cpp" "$root/core/scala.cpp" "$root/core/interval.cpp" "$root/core/json_text.cpp" \
   -o "$out/scala_fuzz"
 cp "$root"/core/tests/scala/*.scl "$out/corpus-scala/"
-echo "built $out/{rate_of,integrity,http_head,scan,decode,scala}_fuzz"
+# A comparison side read back from its text; seeded with a small side of three seconds.
+mkdir -p "$out/corpus-side"
+compare="$root/compare/side.cpp $root/compare/correlate.cpp $root/compare/offset.cpp $root/compare/sections.cpp \
+  $root/compare/differences.cpp $root/compare/summary.cpp $root/compare/comparison.cpp $root/compare/record_json.cpp \
+  $root/compare/aligned_csv.cpp $root/track/report.cpp $root/track/readout.cpp $root/core/note_axis.cpp"
+clang++ $flags "$root/fuzz/side_fuzz.cpp" $compare $track $vibe $core -o "$out/side_fuzz"
+printf 'ondaleum-side 1\n{"file":"a.wav"}\na.wav\nMinor issues\nConsonant\nMinor issues\n6 3 -0.5 61.5 40 0 0.1\n1\nClipping\n4 1 1.5 3 12\n1\nA\n5 0 3 61.5 0 7\n3 60 61 63.5\n3 -20 -18.5 -19\n3 0 40 0\n4 -30 -22 -21 -60\n48 200 0 0 0 0 0 0 55 0 0 0 0 180 0 0 0 0 0 0 75 0 0 0 0 190 0 0 0 10 0 0 55 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n' \
+  > "$out/corpus-side/three-seconds"
+echo "built $out/{rate_of,integrity,http_head,scan,decode,scala,side}_fuzz"

@@ -99,5 +99,32 @@ TEST(Comparison, TheAlignedTableCoversBothOnAsTimeAxis) {
   EXPECT_EQ(rows.back().rfind("0:29,0:32,", 0), 0u) << rows.back();
 }
 
+TEST(Comparison, ASideWhoseNumbersCouldNotComeFromAScanIsRefused) {
+  // Three seconds, one clipped passage, one section, four profile frames.
+  const std::string good =
+      "ondaleum-side 1\n{}\na.wav\nMinor issues\nConsonant\nMinor issues\n6 3 -0.5 61.5 40 0 0.1\n1\nClipping\n"
+      "4 1 1.5 3 12\n1\nA\n5 0 3 61.5 0 7\n3 60 61 63.5\n3 -20 -18.5 -19\n3 0 40 0\n4 -30 -22 -21 -60\n"
+      "48 200 0 0 0 0 0 0 55 0 0 0 0 180 0 0 0 0 0 0 75 0 0 0 0 190 0 0 0 10 0 0 55 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
+  ASSERT_TRUE(decodeSide(good));
+  const struct {
+    const char* from;
+    const char* to;
+  } spoilt[] = {
+      {"6 3 -0.5", "6 nan -0.5"},           // duration
+      {"5 0 3 61.5", "5 -1 3 61.5"},        // a section before the start
+      {"5 0 3 61.5 0 7", "5 0 3 61.5 0 12"},  // no such pitch class
+      {"4 1 1.5 3 12", "4 1 1.5 -3 12"},    // a negative count of runs
+      {"3 0 40 0", "3 0 1e12 0"},           // clipped samples beyond the list's type
+      {"48 200", "48 300"},                 // a pitch-class share beyond a byte
+  };
+  for (const auto& s : spoilt) {
+    std::string text = good;
+    const std::size_t at = text.find(s.from);
+    ASSERT_NE(at, std::string::npos) << s.from;
+    text.replace(at, std::string(s.from).size(), s.to);
+    EXPECT_FALSE(decodeSide(text)) << s.to;
+  }
+}
+
 }  // namespace
 }  // namespace ondaleum::compare
