@@ -1,5 +1,5 @@
-// The comparison side by side: A's and B's integrity, peak, clipping,
-// flags, verdict and track harmony in one table, and their sections, B's
+// The comparison side by side: A's and B's integrity, peak, clipping, DC
+// offset, flags, verdict and track harmony in one table, and their sections, B's
 // with the letter of A's section that holds the same music.
 
 import { fx, grouped } from '../base/text';
@@ -8,6 +8,7 @@ import type { TrackText } from '../binding/track_text';
 
 const minus = (s: string): string => s.replace('-', '−');
 const db = (v: number): string => (Number.isFinite(v) ? `${minus(fx(v, 1))} dBFS` : '–');
+const DC_FLAG = 'DC offset ';
 const harmony = (v: number): string => (Number.isFinite(v) ? `${fx(v, 0)} / 100` : 'none');
 
 function cell(tag: 'th' | 'td', text: string, scope?: string): HTMLTableCellElement {
@@ -22,15 +23,23 @@ export function sideBySide(r: ComparisonRecord, names: [string, string]): [strin
   const d = r.differences;
   const clips = (c: ComparisonRecord['differences']['clipping']['a']) =>
     c.passages === 0 ? 'None' : `${c.passages} ${c.passages === 1 ? 'passage' : 'passages'} · ${grouped(c.samples)} samples`;
+  const flagTexts = (rec: any): string[] => (rec.integrity?.flags ?? []).map((f: { text: string }) => f.text);
   const flags = (rec: any) => {
-    const list: string[] = (rec.integrity?.flags ?? []).map((f: { text: string }) => f.text);
+    const list = flagTexts(rec);
     return list.length ? list.join('; ') : 'None';
+  };
+  // The integrity check states a DC offset only when it flags one, so that
+  // is what the row can say of a recording without the flag.
+  const dc = (rec: any) => {
+    const flag = flagTexts(rec).find((t) => t.startsWith(DC_FLAG));
+    return flag ? flag.slice(DC_FLAG.length) : 'Not flagged';
   };
   return [
     ['Recording', names[0], names[1]],
     ['Integrity', d.integrity.a, d.integrity.b],
     ['Peak', db(d.peakDb.a), db(d.peakDb.b)],
     ['Clipping', clips(d.clipping.a), clips(d.clipping.b)],
+    ['DC offset', dc(r.a), dc(r.b)],
     ['Flags', flags(r.a), flags(r.b)],
     ['Verdict', `${d.verdict.a.harmony} · ${d.verdict.a.integrity}`, `${d.verdict.b.harmony} · ${d.verdict.b.integrity}`],
     ['Track harmony', harmony(d.harmony.a), harmony(d.harmony.b)],
