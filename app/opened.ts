@@ -3,7 +3,8 @@
 // The page says it is ready through the window's "handoff" handler; the
 // window then announces each file with an "ondaleum-open" event, and the
 // page reads its bytes from its own origin, where the window serves exactly
-// the file it announced, once. The file loads as a picked one does. Through
+// the file it announced, once. The file loads as a picked one does, as
+// recording B while a comparison is open. Through
 // `--serve` there is no window and nothing is handed over.
 
 import type { AppContext } from './context';
@@ -48,7 +49,16 @@ async function readHanded(id: string, name: string): Promise<File> {
   return new File([await res.blob()], name);
 }
 
-export function connectOpened(ctx: AppContext, lab: Lab, session: FileSession, win: Window = window): void {
+/** The comparison: while it is open, a handed file is its recording B. */
+export interface HandedToComparison { take(handed: HandedFile): boolean }
+
+export function connectOpened(
+  ctx: AppContext,
+  lab: Lab,
+  session: FileSession,
+  comparison: HandedToComparison | null = null,
+  win: Window = window,
+): void {
   const handler = handoffHandler(win);
   if (!handler) return;
   const note = win.document.getElementById('trIgnored');
@@ -69,8 +79,10 @@ export function connectOpened(ctx: AppContext, lab: Lab, session: FileSession, w
     const a = announcement((e as CustomEvent).detail);
     if (!a) return;
     const handed: HandedFile = { name: a.name, read: () => readHanded(a.id, a.name) };
-    lab.toFileSource();
-    session.load(handed);
+    if (!comparison?.take(handed)) {
+      lab.toFileSource();
+      session.load(handed);
+    }
     noteFor = session.loadNumber();
     showNote(ignoredText(a.name, a.ignored));
   });

@@ -94,5 +94,5 @@ export function boot(app: App): void {
   loop.kick();
   app.selfTest.connect();
   // Last: a file the desktop hands over loads into a page that is complete.
-  connectOpened(ctx, lab, app.session);
+  connectOpened(ctx, lab, app.session, app.track.compare);
 }

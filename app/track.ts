@@ -52,6 +52,7 @@ export function createTrack(ctx: AppContext, page: PageSession, transport: FileT
 
   return {
     panel,
+    compare,
     /** For the diagnostics handle: a copy of what the panel shows, and test aids. */
     diagnostics: Object.freeze({
       state: () => panel.state(),

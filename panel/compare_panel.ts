@@ -13,7 +13,7 @@ import { clamp, fx, put, show } from '../base/text';
 import type { Owner } from '../base/owner';
 import type { Comparer, ComparisonRecord, CompareSide } from '../binding/compare';
 import type { TrackText } from '../binding/track_text';
-import type { FileSession, SessionEvent } from '../session/file-session';
+import type { FileSession, HandedFile, SessionEvent } from '../session/file-session';
 import { createCompareChart } from './compare_chart';
 import { createListening, type ListenEnv } from './compare_listen';
 import { renderSections, renderTable } from './compare_report';
@@ -219,7 +219,7 @@ export function createComparePanel(env: CompareEnv, a: FileSession, b: FileSessi
     }
   }
 
-  function pick(file: File | null | undefined): void {
+  function pick(file: File | HandedFile | null | undefined): void {
     if (!file || !open) return;
     listening.stop();
     b.load(file);
@@ -332,6 +332,12 @@ export function createComparePanel(env: CompareEnv, a: FileSession, b: FileSessi
     open: openPanel,
     close: closePanel,
     isOpen: () => open,
+    /** A file the desktop hands over while the comparison is open is B; false when it is closed. */
+    take: (handed: HandedFile): boolean => {
+      if (!open) return false;
+      pick(handed);
+      return true;
+    },
     /** For the diagnostics handle and tests. */
     record: (): ComparisonRecord | null => (record ? structuredClone(record.record) : null),
     listening: () => ({ which: listening.which(), playing: listening.playing(), position: listening.position() }),

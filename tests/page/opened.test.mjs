@@ -1,6 +1,6 @@
 // Recordings the desktop hands to the page: the words for files not opened,
 // and the page's side of the handoff with a fake window (its "handoff"
-// handler, its events) and a fake file session.
+// handler, its events), a fake file session and a fake comparison.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
@@ -23,7 +23,7 @@ test('the note names the files that were not opened', () => {
 });
 
 /** A window with the shell's handler, a note element, and a file session that records loads. */
-function setup({ handler = true } = {}) {
+function setup({ handler = true, comparing = null } = {}) {
   const listeners = new Map();
   const posted = [];
   const note = { textContent: '', hidden: true };
@@ -38,7 +38,7 @@ function setup({ handler = true } = {}) {
   const loads = [];
   const session = { load: (f) => { number += 1; loads.push(f); }, loadNumber: () => number };
   const lab = { toFileSource: () => loads.push('file source') };
-  app.connectOpened(ctx, lab, session, win);
+  app.connectOpened(ctx, lab, session, comparing, win);
   const announce = (detail) => listeners.get('ondaleum-open')?.({ detail });
   return { ctx, posted, note, loads, announce, otherLoad: () => { number += 1; ctx.store.update('file', () => {}); ctx.store.flush(); } };
 }
@@ -79,4 +79,15 @@ test('without the window (a browser through --serve) nothing is listened for', (
   assert.deepEqual(s.posted, []);
   s.announce({ id: '1', name: 'a.wav', ignored: [] });
   assert.deepEqual(s.loads, []);
+});
+
+test('while a comparison is open, a handed file is its recording B and A stays', () => {
+  let open = true;
+  const taken = [];
+  const s = setup({ comparing: { take: (h) => (open ? (taken.push(h.name), true) : false) } });
+  s.announce({ id: '3', name: 'b.wav', ignored: [] });
+  assert.deepEqual([taken, s.loads], [['b.wav'], []]);
+  open = false;
+  s.announce({ id: '4', name: 'c.wav', ignored: [] });
+  assert.deepEqual([taken, s.loads[0], s.loads[1]?.name], [['b.wav'], 'file source', 'c.wav']);
 });
