@@ -133,3 +133,18 @@ test('a file dropped on the window (XDND) loads', async () => {
   assert.equal(await lab.script(() => document.getElementById('trDrop').classList.contains('dragover')), false);
   if (shots) await lab.screenshot(join(shots, 'open-dropped.png'));
 });
+
+test('while a comparison is open, a file handed to the window becomes recording B and A stays', async () => {
+  await lab.waitFor(() => window.ondaleum.track.state() === 'ready', 'the analysis of A', 30000);
+  assert.equal(await lab.script(() => { window.ondaleum.track.compare.open(); return window.ondaleum.track.compare.isOpen(); }), true);
+  const r = second(files.first);
+  assert.equal(r.status, 0, r.stderr);
+  await lab.waitFor(() => window.ondaleum.track.compare.record() !== null, 'the comparison with B', 30000);
+  const got = await lab.script(() => {
+    const c = window.ondaleum.track.compare.record();
+    return { a: c.a.file, b: c.b.file, shown: document.getElementById('fname').textContent };
+  });
+  assert.deepEqual(got, { a: 'dropped.wav', b: 'first take.wav', shown: 'dropped.wav · 0:04 · 44.1 kHz' });
+  if (shots) await lab.screenshot(join(shots, 'open-compare-b.png'));
+  await lab.script(() => window.ondaleum.track.compare.close());
+});
