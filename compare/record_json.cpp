@@ -3,6 +3,7 @@
 #include "compare/comparison.hpp"
 #include "compare/summary.hpp"
 #include "core/json_text.hpp"
+#include "track/result_json.hpp"
 
 namespace ondaleum::compare {
 namespace {
@@ -23,14 +24,7 @@ void clippingJson(std::string& o, const Side& s, double offset) {
     const track::ClipRange& r = s.clipped[i];
     if (i) o += ',';
     o += '{';
-    jsonKey(o, "start");
-    jsonNumber(o, r.start);
-    jsonKey(o, "end");
-    jsonNumber(o, r.end);
-    jsonKey(o, "runs");
-    jsonNumber(o, static_cast<double>(r.runs));
-    jsonKey(o, "longest");
-    jsonNumber(o, static_cast<double>(r.longest));
+    track::clipRangeFields(o, r);
     jsonKey(o, "startOnA");
     jsonNumber(o, r.start - offset);
     jsonKey(o, "endOnA");

@@ -37,20 +37,23 @@ void integrityJson(std::string& o, const core::Integrity& r) {
 }
 
 
+void clipRangeFields(std::string& o, const ClipRange& c) {
+  jsonKey(o, "start");
+  jsonNumber(o, c.start);
+  jsonKey(o, "end");
+  jsonNumber(o, c.end);
+  jsonKey(o, "runs");
+  jsonNumber(o, static_cast<double>(c.runs));
+  jsonKey(o, "longest");
+  jsonNumber(o, static_cast<double>(c.longest));
+}
+
 void clipRangesJson(std::string& o, const std::vector<ClipRange>& ranges) {
   o += '[';
   for (std::size_t i = 0; i < ranges.size(); ++i) {
-    const ClipRange& c = ranges[i];
     if (i) o += ',';
     o += '{';
-    jsonKey(o, "start");
-    jsonNumber(o, c.start);
-    jsonKey(o, "end");
-    jsonNumber(o, c.end);
-    jsonKey(o, "runs");
-    jsonNumber(o, static_cast<double>(c.runs));
-    jsonKey(o, "longest");
-    jsonNumber(o, static_cast<double>(c.longest));
+    clipRangeFields(o, ranges[i]);
     o += '}';
   }
   o += ']';

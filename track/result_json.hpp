@@ -29,6 +29,10 @@ void integrityJson(std::string& out, const core::Integrity& r);
 // [{start, end, runs, longest}, …]
 void clipRangesJson(std::string& out, const std::vector<ClipRange>& ranges);
 
+// A clipped passage's own fields (start, end, runs, longest), written into
+// an object the caller opens, so a caller can add its own after them.
+void clipRangeFields(std::string& out, const ClipRange& c);
+
 // The keys start, end, harmony, pcs, pf, f, a of a section, written into an
 // object the caller has opened (so a caller may add keys of its own).
 void sectionFields(std::string& out, const Section& s);
