@@ -24,9 +24,11 @@ export function connectImportBar(owner: Owner, lab: Lab, session: FileSession): 
   if (picker) owner.listen(picker, 'change', () => load(picker.files?.[0]));
 
   const hasFiles = (e: DragEvent) => Array.from(e.dataTransfer?.types ?? []).includes('Files');
+  // A drop target nearer the file (the comparison's panel) takes it by
+  // preventing the default; the page's own target then leaves it alone.
   owner.listen(document, 'dragover', (e) => {
     const d = e as DragEvent;
-    if (!hasFiles(d)) return;
+    if (!hasFiles(d) || d.defaultPrevented) return;
     d.preventDefault();
     if (d.dataTransfer) d.dataTransfer.dropEffect = 'copy';
     bar?.classList.add('dragover');
@@ -42,7 +44,7 @@ export function connectImportBar(owner: Owner, lab: Lab, session: FileSession): 
   owner.listen(document, 'drop', (e) => {
     const d = e as DragEvent;
     bar?.classList.remove('dragover');
-    if (!hasFiles(d)) return;
+    if (!hasFiles(d) || d.defaultPrevented) return;
     d.preventDefault();
     load(d.dataTransfer?.files?.[0]);
   });

@@ -121,13 +121,25 @@ test('A and a later, clipped copy B: the offset, B\'s clipped passages, the summ
   assert.deepEqual(lab.consoleErrors, []);
 });
 
-test('a B that cannot be decoded gets the track panel\'s own message, and A stays', async () => {
+test('a B dropped on the panel that cannot be decoded gets the track panel\'s own message, and A stays', async () => {
   await lab.page.evaluate(() => window.ondaleum.track.compare.close());
   await lab.page.click('#trCompare');
-  await lab.page.setInputFiles('#cmpFile', { name: 'broken.wav', mimeType: 'audio/wav', buffer: Buffer.from('RIFF0000WAVEjunk') });
+  // Dropped on the panel, the file is B's alone: the page's own drop target
+  // (a file dropped anywhere else loads as A) must leave it.
+  const dropped = await lab.page.evaluateHandle(() => {
+    const dt = new DataTransfer();
+    dt.items.add(new File(['RIFF0000WAVEjunk'], 'broken.wav', { type: 'audio/wav' }));
+    return dt;
+  });
+  await lab.page.dispatchEvent('#cmpPanel', 'dragover', { dataTransfer: dropped });
+  assert.equal(await lab.page.evaluate(() => document.getElementById('trDrop').classList.contains('dragover')), false,
+    'the import bar is not marked for a drop that goes to B');
+  await lab.page.dispatchEvent('#cmpPanel', 'drop', { dataTransfer: dropped });
   await lab.page.waitForFunction(() => !document.getElementById('cmpError').hidden, null, { timeout: 20000 });
   assert.match(await lab.page.textContent('#cmpError'), /^Could not decode broken\.wav: .*WAV, MP3, FLAC and OGG usually work\.$/);
-  assert.equal(await lab.page.evaluate(() => window.ondaleum.track.state()), 'ready');
+  const a = await lab.page.evaluate(() => ({ state: window.ondaleum.track.state(), file: document.getElementById('fname').textContent }));
+  assert.equal(a.state, 'ready');
+  assert.match(a.file, /^take\.wav/);
   await lab.page.keyboard.press('Escape');
   assert.equal(await lab.page.isVisible('#trackPanel'), true);
 });
