@@ -266,6 +266,22 @@ std::size_t readRange(SNDFILE* f, int format, std::vector<Samples>& chans, std::
   return at - from;
 }
 
+// Plain samples, each of a fixed size: integer PCM or floating point.
+bool uncompressedSamples(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Every frame takes the same bytes, so a second handle can start reading at
 // any frame and give exactly the samples the first would.
 bool evenlyFramed(int format) {
@@ -281,18 +297,7 @@ bool evenlyFramed(int format) {
     default:
       return false;
   }
-  switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-    case SF_FORMAT_PCM_16:
-    case SF_FORMAT_PCM_24:
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT:
-    case SF_FORMAT_DOUBLE:
-      return true;
-    default:
-      return false;
-  }
+  return uncompressedSamples(format);
 }
 
 // Below this many frames a second reader is not worth its start.
@@ -598,18 +603,7 @@ bool seeksExactly(const SF_INFO& info) {
     default:
       break;
   }
-  switch (info.format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-    case SF_FORMAT_PCM_16:
-    case SF_FORMAT_PCM_24:
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT:
-    case SF_FORMAT_DOUBLE:
-      return info.seekable != 0;
-    default:
-      return false;
-  }
+  return uncompressedSamples(info.format) && info.seekable != 0;
 }
 
 // One reading of f from the start (where it stands) to its end, into the
