@@ -37,37 +37,66 @@ export function pieceHead(fmt: Uint8Array, bytes: number): Uint8Array<ArrayBuffe
   return head;
 }
 
+/** A run of a file's frames as a file of its own: `bytes` must decode to exactly `frames` frames, placed at `at`. */
+export interface Piece {
+  bytes: Blob;
+  at: number;
+  frames: number;
+}
+
 /**
- * The samples of `file` decoded at `rate` (the file's own) into one buffer;
- * null when `stale()` says a newer load took over. Throws when the engine
- * cannot decode a piece or a piece comes back another length.
+ * Decodes the pieces `next` gives (from the piece before, null for the
+ * first, until it gives null) at `rate` into one buffer of `frames` frames
+ * of `channels`; null when `stale()` says a newer load took over. Throws when
+ * the engine cannot decode a piece, a piece comes back another length, or
+ * the pieces do not tile the buffer exactly.
+ */
+export async function decodePieces(frames: number, channels: number, rate: number,
+  next: (prev: Piece | null) => Promise<Piece | null>, stale: () => boolean,
+  later: (cb: () => void) => void): Promise<AudioBuffer | null> {
+  const decoder = new OfflineAudioContext(1, 1, rate);
+  const decode = async (prev: Piece | null): Promise<[Piece, AudioBuffer] | null> => {
+    const p = await next(prev);
+    if (!p) return null;
+    const buf = await decoder.decodeAudioData(await p.bytes.arrayBuffer());
+    if (buf.length !== p.frames || buf.numberOfChannels !== channels || buf.sampleRate !== rate) {
+      throw new Error(`a piece of ${p.frames} frames decoded to ${buf.length} frames of ${buf.numberOfChannels} channels at ${buf.sampleRate} Hz`);
+    }
+    return [p, buf];
+  };
+  const out = new AudioBuffer({ length: frames, numberOfChannels: channels, sampleRate: rate });
+  let filled = 0;
+  // The next piece is found and decoded while this one is copied.
+  let pending = decode(null);
+  for (let got = await pending; got; got = await pending) {
+    const [p, buf] = got;
+    if (p.at !== filled || p.at + p.frames > frames) throw new Error(`a piece at frame ${p.at} where ${filled} was due`);
+    pending = decode(p);
+    if (stale()) {
+      pending.catch(() => {});
+      return null;
+    }
+    await copyInto(out, buf, p.at, later);
+    filled += p.frames;
+  }
+  if (filled !== frames) throw new Error(`the pieces held ${filled} of ${frames} frames`);
+  return out;
+}
+
+/**
+ * The samples of a PCM or float WAV decoded at `rate` (the file's own) into
+ * one buffer; null when `stale()` says a newer load took over.
  */
 export async function decodeInPieces(file: Blob, s: WaveSamples, rate: number, stale: () => boolean,
   later: (cb: () => void) => void, pieceFrames = PIECE_FRAMES): Promise<AudioBuffer | null> {
   const fmt = new Uint8Array(await file.slice(s.fmtAt, s.fmtAt + s.fmtBytes).arrayBuffer());
-  const decoder = new OfflineAudioContext(1, 1, rate);
   const frames = Math.floor(s.bytes / s.frameBytes);
-  const step = pieceFrames * s.frameBytes;
-  const decode = async (from: number): Promise<AudioBuffer> => {
-    const bytes = Math.min(step, frames * s.frameBytes - from);
-    const piece = new Blob([pieceHead(fmt, bytes), file.slice(s.at + from, s.at + from + bytes)]);
-    const buf = await decoder.decodeAudioData(await piece.arrayBuffer());
-    if (buf.length !== bytes / s.frameBytes || buf.numberOfChannels !== s.channels) {
-      throw new Error(`a piece of ${bytes / s.frameBytes} frames decoded to ${buf.length} frames of ${buf.numberOfChannels} channels`);
-    }
-    return buf;
+  const next = async (prev: Piece | null): Promise<Piece | null> => {
+    const at = prev ? prev.at + prev.frames : 0;
+    if (at >= frames) return null;
+    const n = Math.min(pieceFrames, frames - at);
+    const from = s.at + at * s.frameBytes, bytes = n * s.frameBytes;
+    return { bytes: new Blob([pieceHead(fmt, bytes), file.slice(from, from + bytes)]), at, frames: n };
   };
-  const out = new AudioBuffer({ length: frames, numberOfChannels: s.channels, sampleRate: rate });
-  // The next piece decodes while this one is copied.
-  let next: Promise<AudioBuffer> | null = decode(0);
-  for (let from = 0; next; from += step) {
-    const piece: AudioBuffer = await next;
-    next = from + step < frames * s.frameBytes ? decode(from + step) : null;
-    if (stale()) {
-      next?.catch(() => {});
-      return null;
-    }
-    await copyInto(out, piece, from / s.frameBytes, later);
-  }
-  return out;
+  return decodePieces(frames, s.channels, rate, next, stale, later);
 }

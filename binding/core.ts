@@ -93,6 +93,8 @@ interface CoreAbi {
   core_read_scala(bytes: number, n: number): number;
   core_simplest_ratio_wide(r: number, out: number): number;
   core_file_header(bytes: number, n: number, size: number): number;
+  core_flac_walk(bytes: number, n: number, offset: number, at: number, out: number): void;
+  core_flac_frame(bytes: number, n: number, offset: number, io: number): number;
 }
 
 function deepFreeze<T>(v: T): T {
@@ -115,6 +117,30 @@ export interface WaveSamples {
   channels: number;
 }
 
+/** A FLAC file's STREAMINFO and where its frames start (byte offsets in the file). */
+export interface FlacStream {
+  /** The STREAMINFO body (34 bytes). */
+  infoAt: number;
+  /** The first frame; 0 while the metadata runs on past the bytes read, then read on from `more`. */
+  framesAt: number;
+  more: number;
+  minBlock: number;
+  maxBlock: number;
+  maxFrameBytes: number;
+  rate: number;
+  channels: number;
+  bits: number;
+  /** Samples per channel; 0 when unknown. */
+  total: number;
+}
+
+/** A FLAC frame a later header confirms: its sync code's byte, its first sample, its samples per channel. */
+export interface FlacFrame {
+  at: number;
+  sample: number;
+  block: number;
+}
+
 export interface FileHeader {
   rate: number;
   step: number;
@@ -122,6 +148,8 @@ export interface FileHeader {
   problem: string;
   /** Present for a PCM or float WAV whose samples can be cut between any two frames. */
   samples?: WaveSamples;
+  /** Present for a FLAC file whose STREAMINFO lies in the bytes read. */
+  flac?: FlacStream;
 }
 
 /** The record shown for the Interval Lab and while a file's check is pending. */
@@ -353,6 +381,39 @@ export function bindCore(w: WasmCore) {
       try {
         w.put(p, view);
         return JSON.parse(text(abi.core_file_header(p, view.byteLength, size))) as FileHeader;
+      } finally {
+        w.free(p);
+      }
+    },
+
+    /**
+     * The FLAC metadata walk over a window of the file (its bytes from
+     * `offset` on) from the block header at `at`: where the frames start, or
+     * where to read on from (both 0: damaged).
+     */
+    flacWalk(bytes: ArrayBuffer | ArrayBufferView, offset: number, at: number): { framesAt: number; more: number } {
+      const view = bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+      const p = w.alloc(Math.max(1, view.byteLength));
+      const out = w.scratch('flac-walk', 16);
+      try {
+        w.put(p, view);
+        abi.core_flac_walk(p, view.byteLength, offset, at, out);
+        return { framesAt: w.f64[out >> 3], more: w.f64[(out >> 3) + 1] };
+      } finally {
+        w.free(p);
+      }
+    },
+
+    /** The first frame of `s` in a window of the file (its bytes from `offset` on) that a later header confirms; null when none. */
+    flacFrame(bytes: ArrayBuffer | ArrayBufferView, offset: number, s: FlacStream): FlacFrame | null {
+      const view = bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+      const p = w.alloc(Math.max(1, view.byteLength));
+      const io = w.scratch('flac-frame', 40);
+      try {
+        w.put(p, view);
+        w.f64.set([s.minBlock, s.maxBlock, s.rate, s.channels, s.bits], io >> 3);
+        if (!abi.core_flac_frame(p, view.byteLength, offset, io)) return null;
+        return { at: w.f64[io >> 3], sample: w.f64[(io >> 3) + 1], block: w.f64[(io >> 3) + 2] };
       } finally {
         w.free(p);
       }

@@ -299,6 +299,48 @@ ONDALEUM_EXPORT int core_file_header(const std::uint8_t* bytes, std::uint32_t n,
          ",\"at\":" + std::to_string(s.at) + ",\"bytes\":" + std::to_string(s.bytes) +
          ",\"frameBytes\":" + std::to_string(s.frameBytes) + ",\"channels\":" + std::to_string(s.channels) + '}';
   }
+  const FlacStream& f = h.flac;
+  if (f.channels > 0) {
+    o += ",\"flac\":{\"infoAt\":" + std::to_string(f.infoAt) + ",\"framesAt\":" + std::to_string(f.framesAt) +
+         ",\"more\":" + std::to_string(f.more) + ",\"minBlock\":" + std::to_string(f.minBlock) +
+         ",\"maxBlock\":" + std::to_string(f.maxBlock) + ",\"maxFrameBytes\":" + std::to_string(f.maxFrameBytes) +
+         ",\"rate\":" + std::to_string(f.rate) + ",\"channels\":" + std::to_string(f.channels) +
+         ",\"bits\":" + std::to_string(f.bits) + ",\"total\":" + std::to_string(f.total) + '}';
+  }
   o += '}';
   return textOut(o);
+}
+
+namespace {
+FlacStream flacStream(const double* s) {
+  FlacStream f;
+  f.minBlock = static_cast<std::uint32_t>(s[0]);
+  f.maxBlock = static_cast<std::uint32_t>(s[1]);
+  f.rate = static_cast<std::uint32_t>(s[2]);
+  f.channels = static_cast<std::uint32_t>(s[3]);
+  f.bits = static_cast<std::uint32_t>(s[4]);
+  return f;
+}
+}  // namespace
+
+// The FLAC metadata walk over n bytes read from `offset`, from the block
+// header at `at`: out = {framesAt, more}.
+ONDALEUM_EXPORT void core_flac_walk(const std::uint8_t* bytes, std::uint32_t n, double offset, double at, double* out) {
+  const FlacWalk w = walkFlacMetadata(std::span<const std::uint8_t>(bytes, n), static_cast<std::uint64_t>(offset),
+                                      static_cast<std::uint64_t>(at));
+  out[0] = static_cast<double>(w.framesAt);
+  out[1] = static_cast<double>(w.more);
+}
+
+// The first confirmed FLAC frame in n bytes read from `offset`, for the
+// stream in io = {minBlock, maxBlock, rate, channels, bits}; 1 and
+// io = {at, sample, block} when found, else 0.
+ONDALEUM_EXPORT int core_flac_frame(const std::uint8_t* bytes, std::uint32_t n, double offset, double* io) {
+  const FlacFrame f = findFlacFrame(std::span<const std::uint8_t>(bytes, n), static_cast<std::uint64_t>(offset),
+                                    flacStream(io));
+  if (f.block == 0) return 0;
+  io[0] = static_cast<double>(f.at);
+  io[1] = static_cast<double>(f.sample);
+  io[2] = f.block;
+  return 1;
 }

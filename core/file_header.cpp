@@ -88,6 +88,7 @@ FileHeader readHeader(std::span<const std::uint8_t> b, std::uint64_t fileSize) {
     // FLAC (rateOf found STREAMINFO): bits per sample − 1 is the 5 bits
     // after the rate (20 bits) and channels (3 bits), 18 bytes after "fLaC".
     out.recognised = true;
+    out.flac = readFlacStream(b);
     std::uint64_t s = 0;
     if (b.size() > 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3') {
       s = 10 + ((b[5] & 0x10) ? 10 : 0) + (std::uint64_t(b[6] & 0x7f) << 21 | std::uint64_t(b[7] & 0x7f) << 14 |

@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include "core/flac_frames.hpp"
+
 namespace ondaleum::core {
 
 // Where a WAV's samples lie, when they are integer PCM or float: frames of
@@ -33,6 +35,8 @@ struct FileHeader {
   // Set (frameBytes > 0) for a PCM or float WAV whose "fmt " chunk lies in
   // the bytes read and whose data chunk was found.
   WaveSamples samples;
+  // Set (channels > 0) for a FLAC file whose STREAMINFO lies in the bytes read.
+  FlacStream flac;
 };
 
 // `head`: the file's first bytes (all of it, or a prefix); `fileSize`: its

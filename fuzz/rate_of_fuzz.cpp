@@ -2,11 +2,14 @@
 // whole file and as a later window of one. libFuzzer hands over an
 // exact-size heap buffer, so AddressSanitizer reports any read past its end;
 // a probe that asks for more must ask for bytes past the window's start, or
-// the page's reading would never end.
+// the page's reading would never end. The same bytes go through the FLAC
+// frame finder, with the stream the bytes declare and with one taken from
+// their first bytes, so headers that agree with it are common.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "core/flac_frames.hpp"
 #include "core/rate_of.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -18,5 +21,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint64_t offset = size > 0 ? data[0] * 4099u + 1 : 1;
   const auto later = ondaleum::core::probeRate(std::span<const std::uint8_t>(data, size), offset);
   if (later.more != 0 && later.more <= offset) __builtin_trap();
+
+  const std::span<const std::uint8_t> bytes(data, size);
+  using namespace ondaleum::core;
+  const FlacStream declared = readFlacStream(bytes);
+  if (declared.framesAt != 0 && declared.more != 0) __builtin_trap();
+  const FlacWalk walk = walkFlacMetadata(bytes, offset, offset + (size > 1 ? data[1] : 0));
+  if (walk.more != 0 && walk.more <= offset) __builtin_trap();
+  FlacStream guessed;
+  if (size >= 8) {
+    guessed.channels = data[size - 1] % 8 + 1;
+    guessed.bits = data[size - 2] % 32 + 1;
+    guessed.rate = 48000;
+    guessed.minBlock = guessed.maxBlock = 256u << (data[size - 3] % 8);
+  }
+  for (const FlacStream* s : {&declared, &guessed}) {
+    const FlacFrame f = findFlacFrame(bytes, offset, *s);
+    if (f.block != 0 && (f.at < offset || f.at - offset + 6 > size || f.block > s->maxBlock)) __builtin_trap();
+  }
   return 0;
 }

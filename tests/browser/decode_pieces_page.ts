@@ -1,7 +1,8 @@
-// Inside Chromium for long_file.test.mjs: a WAV decoded whole by the engine
+// Inside Chromium for long_file.test.mjs: a file decoded whole by the engine
 // at its own rate and decoded in pieces, compared sample by sample.
 import { decodeInPieces } from '../../app/decode-pieces';
-import type { WaveSamples } from '../../binding/core';
+import { decodeFlacInPieces } from '../../app/flac-pieces';
+import { bindCore, loadCore, type Core, type WaveSamples } from '../../binding/core';
 
 export interface Compared {
   length: number;
@@ -12,9 +13,10 @@ export interface Compared {
   firstDifference: number;
 }
 
-async function compare(bytes: Uint8Array<ArrayBuffer>, s: WaveSamples, rate: number, pieceFrames: number): Promise<Compared> {
+async function compareWith(bytes: Uint8Array<ArrayBuffer>, rate: number,
+  inPieces: (file: Blob) => Promise<AudioBuffer | null>): Promise<Compared> {
   const whole = await new OfflineAudioContext(1, 1, rate).decodeAudioData(bytes.slice().buffer);
-  const pieces = await decodeInPieces(new Blob([bytes]), s, rate, () => false, (cb) => setTimeout(cb, 0), pieceFrames);
+  const pieces = await inPieces(new Blob([bytes]));
   if (!pieces) throw new Error('the pieces were dropped');
   let firstDifference = pieces.length === whole.length && pieces.numberOfChannels === whole.numberOfChannels ? -1 : 0;
   for (let c = 0; c < whole.numberOfChannels && firstDifference < 0; c++) {
@@ -29,4 +31,25 @@ async function compare(bytes: Uint8Array<ArrayBuffer>, s: WaveSamples, rate: num
   return { length: whole.length, channels: whole.numberOfChannels, rate: whole.sampleRate, piecesLength: pieces.length, firstDifference };
 }
 
-(window as unknown as { comparePieces: typeof compare }).comparePieces = compare;
+const later = (cb: () => void) => setTimeout(cb, 0);
+
+function compare(bytes: Uint8Array<ArrayBuffer>, s: WaveSamples, rate: number, pieceFrames: number): Promise<Compared> {
+  return compareWith(bytes, rate, (file) => decodeInPieces(file, s, rate, () => false, later, pieceFrames));
+}
+
+let core: Core | null = null;
+
+/** A FLAC file the same way, its STREAMINFO read by the core, with about `pieceFrames` per piece; `searches`: windows the core looked for a frame in. */
+async function compareFlac(wasm: string, bytes: Uint8Array<ArrayBuffer>, pieceFrames: number): Promise<Compared & { searches: number }> {
+  core ??= bindCore(await loadCore(Uint8Array.from(atob(wasm), (c) => c.charCodeAt(0))));
+  const c = core;
+  const head = c.fileHeader(bytes.subarray(0, 65536), bytes.byteLength);
+  if (!head.flac) throw new Error('no STREAMINFO');
+  const f = head.flac;
+  let searches = 0;
+  const counting = { flacWalk: c.flacWalk, flacFrame: (...a: Parameters<Core['flacFrame']>) => { searches++; return c.flacFrame(...a); } };
+  const r = await compareWith(bytes, f.rate, (file) => decodeFlacInPieces(counting, file, f, f.rate, () => false, later, pieceFrames));
+  return { ...r, searches };
+}
+
+Object.assign(window, { comparePieces: compare, compareFlacPieces: compareFlac });

@@ -1,15 +1,16 @@
-// A long recording picked in headless Chromium: a long PCM WAV is decoded in
-// pieces, which must give the very samples the engine gives for the whole
-// file, and ten minutes of 48 kHz stereo go from the pick to "ready" without
-// a page-thread task over 50 ms.
+// A long recording picked in headless Chromium: a long PCM WAV or FLAC is
+// decoded in pieces, which must give the very samples the engine gives for
+// the whole file, and ten minutes of 48 kHz stereo of each go from the pick
+// to "ready" without a page-thread task over 50 ms.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { execFileSync } from 'node:child_process';
+import { mkdtemp, readFile, rename, rm, writeFile } from 'node:fs/promises';
 import { cpus, loadavg, tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { basename, dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { openBundle, openLab } from './harness.mjs';
-import { tenMinuteWav } from './wav.mjs';
+import { tenMinuteFlac, tenMinuteWav } from './wav.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '../..');
 const closers = [];
@@ -68,7 +69,56 @@ test('decoded in pieces, a WAV gives the same samples as decoded whole, at its o
   }
 });
 
-test('ten minutes of 48 kHz stereo picked: no page-thread task over 50 ms from the pick to "ready"', async (t) => {
+/**
+ * A FLAC of `frames` frames of noise written by sox (`level` 0 gives blocks
+ * of 1 152 samples, 5 of 4 096), optionally behind an ID3v2 tag of `tag`
+ * bytes or with a padding block of `padding` bytes after STREAMINFO.
+ */
+async function flac(dir, { bits = 16, channels = 2, rate = 48000, frames = 100_000, level = 5, tag = 0, padding = 0 }) {
+  const path = join(dir, `noise-${bits}-${channels}-${rate}-${level}.flac`);
+  execFileSync('sox', ['-q', '-r', String(rate), '-c', String(channels), '-n', '-b', String(bits), '-C', String(level),
+    path, 'synth', `${frames}s`, 'whitenoise', 'gain', '-1']);
+  let b = await readFile(path);
+  if (padding) {
+    // After STREAMINFO (4 + 34 bytes after "fLaC"), which sox never makes the last block.
+    const block = Buffer.alloc(4 + padding);
+    block.writeUInt32BE(0x01000000 | padding, 0);
+    b = Buffer.concat([b.subarray(0, 42), block, b.subarray(42)]);
+  }
+  if (tag) {
+    const head = Buffer.from([0x49, 0x44, 0x33, 4, 0, 0, (tag >> 21) & 127, (tag >> 14) & 127, (tag >> 7) & 127, tag & 127]);
+    b = Buffer.concat([head, Buffer.alloc(tag), b]);
+  }
+  return b;
+}
+
+test('decoded in pieces cut between frames, a FLAC gives the same samples as decoded whole', async () => {
+  const { browser, page, wasm } = await openBundle(root, 'tests/browser/decode_pieces_page.ts');
+  closers.push(() => browser.close());
+  const dir = await mkdtemp(join(tmpdir(), 'ondaleum-flac-'));
+  closers.push(() => rm(dir, { recursive: true, force: true }));
+  const cases = [
+    ['16-bit stereo, blocks of 4 096', {}],
+    ['16-bit stereo, blocks of 1 152', { level: 0 }],
+    ['24-bit mono at 96 kHz', { bits: 24, channels: 1, rate: 96000 }],
+    ['8-bit, three channels at 22.05 kHz', { bits: 8, channels: 3, rate: 22050, level: 0 }],
+    ['behind an ID3v2 tag', { tag: 3000 }],
+    ['metadata running past the first 64 KiB', { padding: 100_000 }],
+    ['shorter than two pieces', { frames: 14_000 }],
+  ];
+  for (const [what, options] of cases) {
+    const bytes = await flac(dir, options);
+    const r = await page.evaluate(([w, b64]) =>
+      window.compareFlacPieces(w, Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)), 10_000), [wasm, bytes.toString('base64')])
+      .catch((err) => { throw new Error(`${what}: ${err.message}`); });
+    const frames = options.frames ?? 100_000;
+    const { searches, ...got } = r;
+    assert.deepEqual(got, { length: frames, channels: options.channels ?? 2, rate: options.rate ?? 48000, piecesLength: frames, firstDifference: -1 }, what);
+    if (frames > 20_000) assert.ok(searches >= frames / 10_000 - 2, `${what}: cut ${searches} times`);
+  }
+});
+
+test('ten minutes of 48 kHz stereo picked, as a WAV and as a FLAC: no page-thread task over 50 ms from the pick to "ready"', async (t) => {
   // The first audio context of a fresh Chromium waits 75–400 ms on this
   // machine for the browser's audio service process to start and find no
   // output device (the page's own part is under 10 ms); in the browser
@@ -77,8 +127,10 @@ test('ten minutes of 48 kHz stereo picked: no page-thread task over 50 ms from t
   closers.push(() => lab.close());
   const dir = await mkdtemp(join(tmpdir(), 'ondaleum-long-'));
   closers.push(() => rm(dir, { recursive: true, force: true }));
-  const path = join(dir, 'ten minutes.wav');
-  await writeFile(path, tenMinuteWav(600));
+  const wavPath = join(dir, 'ten minutes.wav');
+  await writeFile(wavPath, tenMinuteWav(600));
+  const flacPath = join(dir, 'ten minutes.flac');
+  await rename(await tenMinuteFlac(dir), flacPath);
   await lab.page.goto(lab.url);
   await lab.page.waitForFunction(() => window.ondaleum?.S.version >= 1, null, { timeout: 15000 });
   await lab.page.evaluate(() => {
@@ -88,36 +140,40 @@ test('ten minutes of 48 kHz stereo picked: no page-thread task over 50 ms from t
     }).observe({ type: 'longtask' });
   });
 
-  await lab.browser.startTracing(lab.page, { categories: ['toplevel', 'disabled-by-default-devtools.timeline', '__metadata', 'blink.user_timing'] });
-  const from = await lab.page.evaluate(() => { performance.mark('pick-from'); return performance.now(); });
-  await lab.page.setInputFiles('#file', path);
-  await lab.page.waitForFunction(() => window.ondaleum.track.state() === 'ready', null, { timeout: 180000, polling: 200 });
-  const to = await lab.page.evaluate(() => { performance.mark('pick-to'); return performance.now(); });
-  const trace = JSON.parse((await lab.browser.stopTracing()).toString()).traceEvents;
+  for (const path of [wavPath, flacPath]) {
+    const name = basename(path);
+    await lab.browser.startTracing(lab.page, { categories: ['toplevel', 'disabled-by-default-devtools.timeline', '__metadata', 'blink.user_timing'] });
+    const from = await lab.page.evaluate(() => { performance.clearMarks(); performance.mark('pick-from'); return performance.now(); });
+    await lab.page.setInputFiles('#file', path);
+    await lab.page.waitForFunction((name) => window.ondaleum.track.state() === 'ready'
+      && document.getElementById('fname').textContent.startsWith(name), name, { timeout: 180000, polling: 200 });
+    const to = await lab.page.evaluate(() => { performance.mark('pick-to'); return performance.now(); });
+    const trace = JSON.parse((await lab.browser.stopTracing()).toString()).traceEvents;
 
-  assert.equal(await lab.page.locator('#fname').textContent(), 'ten minutes.wav · 10:00 · 48 kHz');
-  assert.equal(await lab.page.evaluate(() => window.ondaleum.track.result().duration), 600);
-  // Decoded at its own rate, it plays in a context at another (Chromium's
-  // stand-in output runs at 44.1 kHz).
-  assert.deepEqual(await lab.page.evaluate(() => [window.ondaleum.transport.duration, window.ondaleum.transport.rate]), [600, 48000]);
-  await lab.page.click('#fplay');
-  await lab.page.waitForFunction(() => window.ondaleum.transport.position > 0.5, null, { timeout: 10000 });
-  await lab.page.click('#fplay');
+    assert.equal(await lab.page.locator('#fname').textContent(), `${name} · 10:00 · 48 kHz`);
+    assert.equal(await lab.page.evaluate(() => window.ondaleum.track.result().duration), 600);
+    // Decoded at its own rate, it plays in a context at another (Chromium's
+    // stand-in output runs at 44.1 kHz).
+    assert.deepEqual(await lab.page.evaluate(() => [window.ondaleum.transport.duration, window.ondaleum.transport.rate]), [600, 48000], name);
+    await lab.page.click('#fplay');
+    await lab.page.waitForFunction(() => window.ondaleum.transport.position > 0.5, null, { timeout: 10000 });
+    await lab.page.click('#fplay');
 
-  // The trace's thread time is the page thread's own work; the long-task
-  // observer's wall time also counts the waits a busy machine imposes, so it
-  // is held to 50 ms only when the machine has a core to spare.
-  const mark = (name) => trace.find((e) => e.name === name && e.cat.includes('blink.user_timing'));
-  const [a, b] = [mark('pick-from'), mark('pick-to')];
-  const main = trace.find((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain' && e.pid === a.pid);
-  const heavy = trace.filter((e) => e.ph === 'X' && e.name === 'ThreadControllerImpl::RunTask' && e.pid === main.pid
-    && e.tid === main.tid && e.ts < b.ts && e.ts + e.dur > a.ts && e.tdur > 50000)
-    .map((e) => ({ at: Math.round((e.ts - a.ts) / 1000), wall: Math.round(e.dur / 1000), cpu: Math.round(e.tdur / 1000), from: e.args?.src_func }));
-  assert.deepEqual(heavy, [], 'page-thread work over 50 ms between the pick and "ready"');
-  const long = await lab.page.evaluate(([a, b]) => window.longTasks.filter((e) => e.start < b && e.start + e.duration > a), [from, to]);
-  const busy = loadavg()[0] > cpus().length;
-  t.diagnostic(`pick to ready ${((to - from) / 1000).toFixed(1)} s; long tasks by wall time: ${JSON.stringify(long.map((e) => Math.round(e.duration)))}`);
-  if (!busy) assert.deepEqual(long.filter((e) => e.duration > 50), [], 'no long task over 50 ms');
-  else t.diagnostic(`machine busy (load ${loadavg()[0].toFixed(1)}): the wall times are not held to 50 ms`);
+    // The trace's thread time is the page thread's own work; the long-task
+    // observer's wall time also counts the waits a busy machine imposes, so it
+    // is held to 50 ms only when the machine has a core to spare.
+    const mark = (m) => trace.find((e) => e.name === m && e.cat.includes('blink.user_timing'));
+    const [a, b] = [mark('pick-from'), mark('pick-to')];
+    const main = trace.find((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain' && e.pid === a.pid);
+    const heavy = trace.filter((e) => e.ph === 'X' && e.name === 'ThreadControllerImpl::RunTask' && e.pid === main.pid
+      && e.tid === main.tid && e.ts < b.ts && e.ts + e.dur > a.ts && e.tdur > 50000)
+      .map((e) => ({ at: Math.round((e.ts - a.ts) / 1000), wall: Math.round(e.dur / 1000), cpu: Math.round(e.tdur / 1000), from: e.args?.src_func }));
+    assert.deepEqual(heavy, [], `${name}: page-thread work over 50 ms between the pick and "ready"`);
+    const long = await lab.page.evaluate(([a, b]) => window.longTasks.filter((e) => e.start < b && e.start + e.duration > a), [from, to]);
+    const busy = loadavg()[0] > cpus().length;
+    t.diagnostic(`${name}: pick to ready ${((to - from) / 1000).toFixed(1)} s; long tasks by wall time: ${JSON.stringify(long.map((e) => Math.round(e.duration)))}`);
+    if (!busy) assert.deepEqual(long.filter((e) => e.duration > 50), [], `${name}: no long task over 50 ms`);
+    else t.diagnostic(`machine busy (load ${loadavg()[0].toFixed(1)}): the wall times are not held to 50 ms`);
+  }
   assert.deepEqual(lab.consoleErrors, []);
 });

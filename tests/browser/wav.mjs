@@ -1,6 +1,7 @@
-// 16-bit PCM mono WAV files of sines, for Chromium's fake capture device
-// and the file source alike.
-import { writeFile, mkdtemp } from 'node:fs/promises';
+// 16-bit PCM WAV files of sines, for Chromium's fake capture device and
+// the file source alike, and the long one as a FLAC.
+import { execFileSync } from 'node:child_process';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -62,4 +63,13 @@ export function tenMinuteWav(seconds = 600) {
     for (let at = step * 20 * rate; at < end; at += period) samples.set(one.subarray(0, 2 * Math.min(period, end - at)), 2 * at);
   }
   return b;
+}
+
+/** The same recording as a FLAC file (written by sox in `dir`, its path returned). */
+export async function tenMinuteFlac(dir, seconds = 600) {
+  const wav = join(dir, `fifth-${seconds}.wav`), flac = join(dir, `fifth-${seconds}.flac`);
+  await writeFile(wav, tenMinuteWav(seconds));
+  execFileSync('sox', ['-q', wav, flac]);
+  await rm(wav);
+  return flac;
 }
