@@ -5,7 +5,8 @@
 // page neither draws nor answers. Pieces of about twenty seconds, each behind
 // a copy of the file's own "fmt " chunk, go through the same decoder at the
 // file's own rate, so every sample is converted as the whole file's would
-// be, and are copied into one buffer a few milliseconds at a time.
+// be, and are copied into one buffer a few milliseconds at a time. An
+// uncompressed AIFF goes the same way, its samples put in a WAV's byte order.
 
 import type { WaveSamples } from '../binding/core';
 import { copyInto } from '../scan/tasks';
@@ -16,10 +17,47 @@ export const PIECE_FRAMES = 1 << 20;
 /** Decoded samples (bytes) above which a WAV is decoded in pieces: about 45 s of 48 kHz stereo. */
 export const PIECES_ABOVE_BYTES = 16 * 2 ** 20;
 
-/** Whether a WAV with these samples is decoded in pieces. */
+/**
+ * Whether a file with these samples is decoded in pieces: a long WAV, and
+ * an AIFF of any length (its pieces are WAVs, which every engine decodes;
+ * Chromium's decoder does not read AIFF).
+ */
 export function inPieces(s: WaveSamples | undefined): s is WaveSamples {
-  return !!s && s.frameBytes > 0 && (s.bytes / s.frameBytes) * s.channels * 4 > PIECES_ABOVE_BYTES;
+  return !!s && s.frameBytes > 0 && (s.format !== undefined || (s.bytes / s.frameBytes) * s.channels * 4 > PIECES_ABOVE_BYTES);
 }
+
+/** A WAV "fmt " chunk for an AIFF's samples. */
+function fmtChunk(s: WaveSamples, rate: number): Uint8Array<ArrayBuffer> {
+  const b = new Uint8Array(24);
+  const v = new DataView(b.buffer);
+  b.set([0x66, 0x6d, 0x74, 0x20]);  // "fmt "
+  v.setUint32(4, 16, true);
+  v.setUint16(8, s.format ?? 1, true);
+  v.setUint16(10, s.channels, true);
+  v.setUint32(12, rate, true);
+  v.setUint32(16, rate * s.frameBytes, true);
+  v.setUint16(20, s.frameBytes, true);
+  v.setUint16(22, s.bits ?? 8 * s.frameBytes / s.channels, true);
+  return b;
+}
+
+/** An AIFF's sample bytes in a WAV's order, in place: least significant byte first, 8-bit samples unsigned. */
+export function toWaveOrder(b: Uint8Array, width: number, bigEndian: boolean): void {
+  if (width === 1) {
+    for (let i = 0; i < b.length; i++) b[i] ^= 0x80;
+  } else if (bigEndian) {
+    for (let i = 0; i + width <= b.length; i += width) {
+      for (let lo = i, hi = i + width - 1; lo < hi; lo++, hi--) {
+        const t = b[lo];
+        b[lo] = b[hi];
+        b[hi] = t;
+      }
+    }
+  }
+}
+
+/** An AIFF's piece is reordered on the page: at most this many bytes at a time. */
+const REORDER_BYTES = 4 << 20;
 
 /** A WAV file's bytes: `fmt` (the file's own "fmt " chunk) and a data chunk header for `bytes` of samples. */
 export function pieceHead(fmt: Uint8Array, bytes: number): Uint8Array<ArrayBuffer> {
@@ -84,19 +122,28 @@ export async function decodePieces(frames: number, channels: number, rate: numbe
 }
 
 /**
- * The samples of a PCM or float WAV decoded at `rate` (the file's own) into
- * one buffer; null when `stale()` says a newer load took over.
+ * The samples of a PCM or float WAV, or an uncompressed AIFF, decoded at
+ * `rate` (the file's own) into one buffer; null when `stale()` says a newer
+ * load took over.
  */
 export async function decodeInPieces(file: Blob, s: WaveSamples, rate: number, stale: () => boolean,
   later: (cb: () => void) => void, pieceFrames = PIECE_FRAMES): Promise<AudioBuffer | null> {
-  const fmt = new Uint8Array(await file.slice(s.fmtAt, s.fmtAt + s.fmtBytes).arrayBuffer());
+  const aiff = s.format !== undefined;
+  const fmt = aiff ? fmtChunk(s, rate) : new Uint8Array(await file.slice(s.fmtAt, s.fmtAt + s.fmtBytes).arrayBuffer());
+  const reorder = aiff && (s.bigEndian || s.frameBytes === s.channels);
+  if (reorder) pieceFrames = Math.max(1, Math.min(pieceFrames, Math.floor(REORDER_BYTES / s.frameBytes)));
   const frames = Math.floor(s.bytes / s.frameBytes);
   const next = async (prev: Piece | null): Promise<Piece | null> => {
     const at = prev ? prev.at + prev.frames : 0;
     if (at >= frames) return null;
     const n = Math.min(pieceFrames, frames - at);
     const from = s.at + at * s.frameBytes, bytes = n * s.frameBytes;
-    return { bytes: new Blob([pieceHead(fmt, bytes), file.slice(from, from + bytes)]), at, frames: n };
+    let samples: Blob | Uint8Array<ArrayBuffer> = file.slice(from, from + bytes);
+    if (reorder) {
+      samples = new Uint8Array(await samples.arrayBuffer());
+      toWaveOrder(samples, s.frameBytes / s.channels, s.bigEndian === true);
+    }
+    return { bytes: new Blob([pieceHead(fmt, bytes), samples]), at, frames: n };
   };
   return decodePieces(frames, s.channels, rate, next, stale, later);
 }

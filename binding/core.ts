@@ -105,7 +105,7 @@ function deepFreeze<T>(v: T): T {
   return v;
 }
 
-/** Where a PCM or float WAV's samples lie (byte offsets in the file). */
+/** Where a PCM or float WAV's or an uncompressed AIFF's samples lie (byte offsets in the file). */
 export interface WaveSamples {
   /** The "fmt " chunk, its id and length included. */
   fmtAt: number;
@@ -115,6 +115,14 @@ export interface WaveSamples {
   bytes: number;
   frameBytes: number;
   channels: number;
+  /**
+   * An AIFF's samples (no "fmt " chunk, `fmtBytes` 0): the format a WAV
+   * would name (1 integer, 3 float), bits per sample, and whether each
+   * sample's bytes come most significant first.
+   */
+  format?: number;
+  bits?: number;
+  bigEndian?: boolean;
 }
 
 /** A FLAC file's STREAMINFO and where its frames start (byte offsets in the file). */

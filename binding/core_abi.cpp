@@ -297,7 +297,12 @@ ONDALEUM_EXPORT int core_file_header(const std::uint8_t* bytes, std::uint32_t n,
   if (s.frameBytes > 0) {
     o += ",\"samples\":{\"fmtAt\":" + std::to_string(s.fmtAt) + ",\"fmtBytes\":" + std::to_string(s.fmtBytes) +
          ",\"at\":" + std::to_string(s.at) + ",\"bytes\":" + std::to_string(s.bytes) +
-         ",\"frameBytes\":" + std::to_string(s.frameBytes) + ",\"channels\":" + std::to_string(s.channels) + '}';
+         ",\"frameBytes\":" + std::to_string(s.frameBytes) + ",\"channels\":" + std::to_string(s.channels);
+    if (s.format != 0) {
+      o += ",\"format\":" + std::to_string(s.format) + ",\"bits\":" + std::to_string(s.bits) +
+           (s.bigEndian ? ",\"bigEndian\":true" : ",\"bigEndian\":false");
+    }
+    o += '}';
   }
   const FlacStream& f = h.flac;
   if (f.channels > 0) {

@@ -1,5 +1,6 @@
 #include "core/file_header.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -70,6 +71,72 @@ void readWave(std::span<const std::uint8_t> b, std::uint64_t fileSize, FileHeade
   if (!data && at + 8 > fileSize && fileSize <= n) out.problem = kNoDataChunk;
 }
 
+std::uint32_t be16(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at]) << 8 | b[at + 1];
+}
+
+std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at) { return be16(b, at) << 16 | be16(b, at + 2); }
+
+// An 80-bit extended float (AIFF's rate), as an integer when it is one of
+// 1 Hz to 1 MHz; else 0.
+std::uint32_t extendedRate(std::span<const std::uint8_t> b, std::size_t at) {
+  const int exponent = static_cast<int>(be16(b, at) & 0x7fffu) - 16383 - 63;
+  const double mantissa = std::ldexp(static_cast<double>(be32(b, at + 2)), 32) + be32(b, at + 6);
+  const double rate = (b[at] & 0x80) != 0 ? -1 : std::ldexp(mantissa, exponent);
+  return rate >= 1 && rate <= 1e6 && rate == std::floor(rate) ? static_cast<std::uint32_t>(rate) : 0;
+}
+
+void readAiff(std::span<const std::uint8_t> b, std::uint64_t fileSize, FileHeader& out) {
+  const std::size_t n = b.size();
+  const bool compressedForm = tagAt(b, 8, "AIFC");
+  std::uint64_t at = 12;
+  std::uint64_t frames = 0;
+  WaveSamples s;
+  // Chunks: id (4), body length (4, big-endian), body padded to even length.
+  for (int chunk = 0; chunk < 64 && at + 8 <= n; ++chunk) {
+    const auto pos = static_cast<std::size_t>(at);
+    const std::uint32_t len = be32(b, pos + 4);
+    if (tagAt(b, pos, "COMM") && len >= 18 && pos + 26 <= n) {
+      // Body: channels (2), frames (4), bits (2), rate (10); AIFF-C adds the compression's id (4).
+      const std::uint32_t channels = be16(b, pos + 8), bits = be16(b, pos + 14);
+      frames = be32(b, pos + 10);
+      out.rate = extendedRate(b, pos + 16);
+      std::uint32_t format = 1;
+      bool bigEndian = true;
+      if (compressedForm) {
+        if (len < 22 || pos + 30 > n) return;
+        if (tagAt(b, pos + 26, "sowt")) {
+          bigEndian = false;
+        } else if (tagAt(b, pos + 26, "fl32") || tagAt(b, pos + 26, "FL32")) {
+          format = 3;
+        } else if (!tagAt(b, pos + 26, "NONE") && !tagAt(b, pos + 26, "twos")) {
+          return;  // compressed: not ours to cut
+        }
+      }
+      if (format == 1) out.step = pcmStep(bits);
+      if (channels >= 1 && channels <= 32 && bits % 8 == 0 && bits >= 8 && bits <= 32 && (format == 1 || bits == 32) &&
+          out.rate > 0) {
+        s.channels = channels;
+        s.frameBytes = channels * ((bits + 7) / 8);
+        s.format = format;
+        s.bits = bits;
+        s.bigEndian = bigEndian && bits > 8;
+      }
+    } else if (tagAt(b, pos, "SSND") && pos + 16 <= n) {
+      // Body: offset (4), block size (4), then the offset's bytes before the samples.
+      const std::uint64_t offset = be32(b, pos + 8), first = at + 16 + offset;
+      if (s.frameBytes == 0 || first > fileSize) return;
+      const std::uint64_t inChunk = len >= 8 + offset ? len - 8 - offset : 0;
+      const std::uint64_t held = std::min({fileSize - first, inChunk, frames * s.frameBytes});
+      s.at = first;
+      s.bytes = held / s.frameBytes * s.frameBytes;
+      if (s.bytes > 0) out.samples = s;
+      return;
+    }
+    at += 8 + static_cast<std::uint64_t>(len) + (len & 1u);
+  }
+}
+
 }  // namespace
 
 FileHeader readHeader(std::span<const std::uint8_t> b, std::uint64_t fileSize) {
@@ -82,6 +149,11 @@ FileHeader readHeader(std::span<const std::uint8_t> b, std::uint64_t fileSize) {
   if (b.size() >= 12 && tagAt(b, 0, "RIFF") && tagAt(b, 8, "WAVE")) {
     out.recognised = true;
     readWave(b, fileSize, out);
+    return out;
+  }
+  if (b.size() >= 12 && tagAt(b, 0, "FORM") && (tagAt(b, 8, "AIFF") || tagAt(b, 8, "AIFC"))) {
+    out.recognised = true;
+    readAiff(b, fileSize, out);
     return out;
   }
   if (out.rate > 0) {

@@ -1,5 +1,6 @@
 // Inside Chromium for long_file.test.mjs: a file decoded whole by the engine
-// at its own rate and decoded in pieces, compared sample by sample.
+// at its own rate and decoded in pieces, compared sample by sample (an
+// AIFF, which the engine does not decode whole, against its WAV twin).
 import { decodeInPieces } from '../../app/decode-pieces';
 import { decodeFlacInPieces } from '../../app/flac-pieces';
 import { bindCore, loadCore, type Core, type WaveSamples } from '../../binding/core';
@@ -13,9 +14,10 @@ export interface Compared {
   firstDifference: number;
 }
 
+/** `bytes` in pieces against `wholeBytes` (the same bytes, or the same samples as a WAV) decoded whole. */
 async function compareWith(bytes: Uint8Array<ArrayBuffer>, rate: number,
-  inPieces: (file: Blob) => Promise<AudioBuffer | null>): Promise<Compared> {
-  const whole = await new OfflineAudioContext(1, 1, rate).decodeAudioData(bytes.slice().buffer);
+  inPieces: (file: Blob) => Promise<AudioBuffer | null>, wholeBytes = bytes): Promise<Compared> {
+  const whole = await new OfflineAudioContext(1, 1, rate).decodeAudioData(wholeBytes.slice().buffer);
   const pieces = await inPieces(new Blob([bytes]));
   if (!pieces) throw new Error('the pieces were dropped');
   let firstDifference = pieces.length === whole.length && pieces.numberOfChannels === whole.numberOfChannels ? -1 : 0;
@@ -52,4 +54,13 @@ async function compareFlac(wasm: string, bytes: Uint8Array<ArrayBuffer>, pieceFr
   return { ...r, searches };
 }
 
-Object.assign(window, { comparePieces: compare, compareFlacPieces: compareFlac });
+/** An AIFF in pieces, where the core's header reader says its samples lie, against the same samples as a WAV. */
+async function compareAiff(wasm: string, aiff: Uint8Array<ArrayBuffer>, wav: Uint8Array<ArrayBuffer>, pieceFrames: number): Promise<Compared> {
+  core ??= bindCore(await loadCore(Uint8Array.from(atob(wasm), (c) => c.charCodeAt(0))));
+  const head = core.fileHeader(aiff.subarray(0, 65536), aiff.byteLength);
+  const s = head.samples;
+  if (!s) throw new Error('no samples found');
+  return compareWith(aiff, head.rate, (file) => decodeInPieces(file, s, head.rate, () => false, later, pieceFrames), wav);
+}
+
+Object.assign(window, { comparePieces: compare, compareFlacPieces: compareFlac, compareAiffPieces: compareAiff });

@@ -118,6 +118,44 @@ test('decoded in pieces cut between frames, a FLAC gives the same samples as dec
   }
 });
 
+test('an AIFF in pieces gives the samples its WAV twin gives decoded whole', async () => {
+  const { browser, page, wasm } = await openBundle(root, 'tests/browser/decode_pieces_page.ts');
+  closers.push(() => browser.close());
+  const dir = await mkdtemp(join(tmpdir(), 'ondaleum-aiff-'));
+  closers.push(() => rm(dir, { recursive: true, force: true }));
+  const sox = (...args) => execFileSync('sox', ['-q', ...args.map(String)]);
+  const frames = 30_000;
+  const cases = [
+    ['16-bit stereo', { bits: 16, channels: 2, rate: 44100 }],
+    ['24-bit mono at 96 kHz', { bits: 24, channels: 1, rate: 96000 }],
+    ['8-bit mono (signed)', { bits: 8, channels: 1, rate: 22050 }],
+    ['AIFF-C, 32-bit float', { bits: 16, channels: 2, rate: 48000, float: true }],
+    ['AIFF-C, little-endian 16-bit', { bits: 16, channels: 2, rate: 48000, little: true }],
+  ];
+  for (const [what, { bits, channels, rate, float, little }] of cases) {
+    const aiff = join(dir, 'noise.aiff'), aifc = join(dir, 'noise.aifc'), wav = join(dir, 'noise.wav');
+    sox('-r', rate, '-c', channels, '-n', '-b', bits, aiff, 'synth', `${frames}s`, 'whitenoise', 'gain', -1);
+    let path = aiff;
+    if (float) sox(aiff, '-e', 'floating-point', '-b', 32, (path = aifc));
+    if (little) {
+      // sox writes no "sowt" AIFF-C: the same samples, byte-swapped, under that name.
+      sox(aiff, (path = aifc));
+      const b = await readFile(aifc);
+      const ssnd = b.indexOf('SSND', 12, 'latin1') + 16;
+      b.write('sowt', b.indexOf('NONE', 12, 'latin1'), 'latin1');
+      b.subarray(ssnd, ssnd + frames * channels * 2).swap16();
+      await writeFile(aifc, b);
+    }
+    sox('-D', path, wav);
+    const [a, w] = [await readFile(path), await readFile(wav)];
+    const r = await page.evaluate(([m, a64, w64]) => {
+      const bytes = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      return window.compareAiffPieces(m, bytes(a64), bytes(w64), 7000);
+    }, [wasm, a.toString('base64'), w.toString('base64')]).catch((err) => { throw new Error(`${what}: ${err.message}`); });
+    assert.deepEqual(r, { length: frames, channels, rate, piecesLength: frames, firstDifference: -1 }, what);
+  }
+});
+
 test('ten minutes of 48 kHz stereo picked, as a WAV and as a FLAC: no page-thread task over 50 ms from the pick to "ready"', async (t) => {
   // The first audio context of a fresh Chromium waits 75–400 ms on this
   // machine for the browser's audio service process to start and find no
