@@ -133,5 +133,77 @@ TEST(FileHeader, WhereTheSamplesLie) {
   }
 }
 
+void be(Bytes& b, std::uint64_t v, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) b.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+// An AIFF (or AIFF-C of the given compression) of stereo frames at
+// 44.1 kHz whose COMM announces `frames` and whose SSND holds `held` bytes
+// after an offset of 4.
+Bytes aiff(std::uint16_t bits, std::uint32_t frames, std::uint32_t held, const char* compression = nullptr) {
+  Bytes b;
+  put(b, "FORM");
+  be(b, 0, 4);
+  put(b, compression ? "AIFC" : "AIFF");
+  put(b, "COMM");
+  be(b, compression ? 24 : 18, 4);
+  be(b, 2, 2), be(b, frames, 4), be(b, bits, 2);
+  be(b, 0x400E, 2), be(b, 0xAC44000000000000ull, 8);  // 44 100 as an 80-bit float
+  if (compression) put(b, compression), be(b, 0, 2);  // and an empty name, padded
+  put(b, "SSND");
+  be(b, 8 + 4 + held, 4);
+  be(b, 4, 4), be(b, 0, 4), be(b, 0, 4);
+  b.insert(b.end(), held, 0);
+  return b;
+}
+
+// The samples start after 60 bytes of header (54 for plain AIFF) and 4 of offset.
+TEST(FileHeader, WhereAnAiffsSamplesLie) {
+  struct Case {
+    const char* what;
+    Bytes head;
+    std::uint64_t bytes;  // 0: no samples to cut
+    std::uint32_t format, bits;
+    bool bigEndian;
+    double step;
+  };
+  const Bytes whole = aiff(16, 25, 100);
+  const Case cases[] = {
+      {"16-bit AIFF", whole, 100, 1, 16, true, std::ldexp(1.0, -15)},
+      {"24-bit AIFF", aiff(24, 10, 60), 60, 1, 24, true, std::ldexp(1.0, -23)},
+      {"8-bit AIFF (one byte: no order)", aiff(8, 10, 20), 20, 1, 8, false, std::ldexp(1.0, -7)},
+      {"AIFF-C, NONE", aiff(16, 25, 100, "NONE"), 100, 1, 16, true, std::ldexp(1.0, -15)},
+      {"AIFF-C, sowt (little-endian)", aiff(16, 25, 100, "sowt"), 100, 1, 16, false, std::ldexp(1.0, -15)},
+      {"AIFF-C, fl32", aiff(32, 10, 80, "fl32"), 80, 3, 32, true, 0},
+      {"AIFF-C, compressed", aiff(16, 25, 100, "ima4"), 0, 0, 0, false, 0},
+      {"12-bit samples", aiff(12, 25, 100), 0, 0, 0, false, std::ldexp(1.0, -11)},
+      {"fewer samples than announced: what the file holds", aiff(16, 30, 99), 96, 1, 16, true, std::ldexp(1.0, -15)},
+      {"more samples than announced: what is announced", aiff(16, 20, 100), 80, 1, 16, true, std::ldexp(1.0, -15)},
+      {"SSND beyond the bytes read", Bytes(whole.begin(), whole.begin() + 40), 0, 0, 0, false, std::ldexp(1.0, -15)},
+  };
+  for (const Case& c : cases) {
+    const std::uint64_t size = c.what[0] == 'S' ? whole.size() : c.head.size();
+    const FileHeader h = readHeader(c.head, size);
+    EXPECT_TRUE(h.recognised) << c.what;
+    EXPECT_EQ(h.rate, 44100u) << c.what;
+    EXPECT_EQ(h.step, c.step) << c.what;
+    EXPECT_EQ(h.problem, "") << c.what;
+    const WaveSamples& s = h.samples;
+    EXPECT_EQ(s.bytes, c.bytes) << c.what;
+    if (c.bytes == 0) {
+      EXPECT_EQ(s.frameBytes, 0u) << c.what;
+      continue;
+    }
+    const bool compressedForm = c.head[11] == 'C';
+    EXPECT_EQ(s.at, compressedForm ? 64u : 58u) << c.what;
+    EXPECT_EQ(s.fmtBytes, 0u) << c.what;
+    EXPECT_EQ(s.channels, 2u) << c.what;
+    EXPECT_EQ(s.frameBytes, 2 * c.bits / 8) << c.what;
+    EXPECT_EQ(s.format, c.format) << c.what;
+    EXPECT_EQ(s.bits, c.bits) << c.what;
+    EXPECT_EQ(s.bigEndian, c.bigEndian) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace ondaleum::core
