@@ -1,16 +1,16 @@
-// A long recording picked in headless Chromium: a long PCM WAV or FLAC is
-// decoded in pieces, which must give the very samples the engine gives for
-// the whole file, and ten minutes of 48 kHz stereo of each go from the pick
-// to "ready" without a page-thread task over 50 ms.
+// A long recording picked in headless Chromium: a long PCM WAV or FLAC, or
+// an AIFF, is decoded in pieces, which must give the very samples the
+// engine gives for the whole file, and ten minutes of 48 kHz stereo of each
+// go from the pick to "ready" without a page-thread task over 50 ms.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtemp, readFile, rename, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { cpus, loadavg, tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { openBundle, openLab } from './harness.mjs';
-import { tenMinuteFlac, tenMinuteWav } from './wav.mjs';
+import { tenMinuteAs, tenMinuteWav } from './wav.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '../..');
 const closers = [];
@@ -156,7 +156,7 @@ test('an AIFF in pieces gives the samples its WAV twin gives decoded whole', asy
   }
 });
 
-test('ten minutes of 48 kHz stereo picked, as a WAV and as a FLAC: no page-thread task over 50 ms from the pick to "ready"', async (t) => {
+test('ten minutes of 48 kHz stereo picked, as a WAV, a FLAC and an AIFF: no page-thread task over 50 ms from the pick to "ready"', async (t) => {
   // The first audio context of a fresh Chromium waits 75–400 ms on this
   // machine for the browser's audio service process to start and find no
   // output device (the page's own part is under 10 ms); in the browser
@@ -167,8 +167,7 @@ test('ten minutes of 48 kHz stereo picked, as a WAV and as a FLAC: no page-threa
   closers.push(() => rm(dir, { recursive: true, force: true }));
   const wavPath = join(dir, 'ten minutes.wav');
   await writeFile(wavPath, tenMinuteWav(600));
-  const flacPath = join(dir, 'ten minutes.flac');
-  await rename(await tenMinuteFlac(dir), flacPath);
+  const others = [await tenMinuteAs(join(dir, 'ten minutes.flac')), await tenMinuteAs(join(dir, 'ten minutes.aiff'))];
   await lab.page.goto(lab.url);
   await lab.page.waitForFunction(() => window.ondaleum?.S.version >= 1, null, { timeout: 15000 });
   await lab.page.evaluate(() => {
@@ -178,7 +177,7 @@ test('ten minutes of 48 kHz stereo picked, as a WAV and as a FLAC: no page-threa
     }).observe({ type: 'longtask' });
   });
 
-  for (const path of [wavPath, flacPath]) {
+  for (const path of [wavPath, ...others]) {
     const name = basename(path);
     await lab.browser.startTracing(lab.page, { categories: ['toplevel', 'disabled-by-default-devtools.timeline', '__metadata', 'blink.user_timing'] });
     const from = await lab.page.evaluate(() => { performance.clearMarks(); performance.mark('pick-from'); return performance.now(); });

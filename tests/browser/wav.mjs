@@ -1,5 +1,5 @@
 // 16-bit PCM WAV files of sines, for Chromium's fake capture device and
-// the file source alike, and the long one as a FLAC.
+// the file source alike, and the long one also as FLAC or AIFF.
 import { execFileSync } from 'node:child_process';
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -65,11 +65,11 @@ export function tenMinuteWav(seconds = 600) {
   return b;
 }
 
-/** The same recording as a FLAC file (written by sox in `dir`, its path returned). */
-export async function tenMinuteFlac(dir, seconds = 600) {
-  const wav = join(dir, `fifth-${seconds}.wav`), flac = join(dir, `fifth-${seconds}.flac`);
+/** The same recording in another format (FLAC, AIFF: as `path` ends), written by sox as `path`. */
+export async function tenMinuteAs(path, seconds = 600) {
+  const wav = `${path}.wav`;
   await writeFile(wav, tenMinuteWav(seconds));
-  execFileSync('sox', ['-q', wav, flac]);
+  execFileSync('sox', ['-q', wav, path]);
   await rm(wav);
-  return flac;
+  return path;
 }
