@@ -45,6 +45,12 @@ function fmtChunk(s: WaveSamples, rate: number): Uint8Array<ArrayBuffer> {
 export function toWaveOrder(b: Uint8Array, width: number, bigEndian: boolean): void {
   if (width === 1) {
     for (let i = 0; i < b.length; i++) b[i] ^= 0x80;
+  } else if (bigEndian && width === 2) {
+    for (let i = 0; i + 1 < b.length; i += 2) {
+      const t = b[i];
+      b[i] = b[i + 1];
+      b[i + 1] = t;
+    }
   } else if (bigEndian) {
     for (let i = 0; i + width <= b.length; i += width) {
       for (let lo = i, hi = i + width - 1; lo < hi; lo++, hi--) {

@@ -3,8 +3,8 @@
 // pick to "ready" (by wall time from the long-task observer, by the page
 // thread's own time from a trace), and the renderer's memory (resident
 // size of its processes, and the JS heap after a collection) at start-up,
-// after a ten-minute and a twelve-minute WAV, and a while after a four-second
-// WAV replaced them. The memory should come back to within 50 MB of start-up.
+// after a ten-minute WAV, FLAC and AIFF and a twelve-minute WAV, and a while
+// after a four-second WAV replaced them. The memory should come back to within 50 MB of start-up.
 //
 //   ONDALEUM_BUILD=<build> node bench/file_memory_bench.mjs [settle-seconds]   (default 60)
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
@@ -16,7 +16,7 @@ if (!out) throw new Error('set ONDALEUM_BUILD to the build folder');
 process.env.ONDALEUM_EXE ??= join(out, 'src/ondaleum');
 const settle = Number(process.argv[2] ?? 60);
 const { openLab } = await import('../tests/browser/harness.mjs');
-const { tenMinuteWav } = await import('../tests/browser/wav.mjs');
+const { tenMinuteAs, tenMinuteWav } = await import('../tests/browser/wav.mjs');
 
 const dir = await mkdtemp(join(tmpdir(), 'ondaleum-memory-'));
 const lab = await openLab();
@@ -73,7 +73,7 @@ try {
     const heavy = await heavyTasks(async () => {
       from = await lab.page.evaluate(() => performance.now());
       await lab.page.setInputFiles('#file', path);
-      await lab.page.waitForFunction(done, null, { timeout: 240000, polling: 200 });
+      await lab.page.waitForFunction(done, name, { timeout: 240000, polling: 200 });
       to = await lab.page.evaluate(() => performance.now());
     });
     const long = await lab.page.evaluate(([a, b]) => window.longTasks.filter((t) => t.start < b && t.start + t.duration > a)
@@ -83,12 +83,18 @@ try {
       `${heavy.length ? heavy.join(', ') : 'none'} by thread time`);
     await rm(path);
   }
-  const scanned = () => window.ondaleum.track.state() === 'ready';
+  const scanned = (name) => window.ondaleum.track.state() === 'ready' && document.getElementById('fname').textContent.startsWith(name);
   // Over ten minutes the panel refuses the scan; the file is ready to play once its integrity is known.
   const refused = () => window.ondaleum.track.state() === 'error' && window.ondaleum.S.integrity?.level !== undefined
     && !document.getElementById('fplay').disabled;
   await pick('ten-minutes.wav', tenMinuteWav(600), scanned);
   show('after a ten-minute WAV', await memory(), start);
+  for (const name of ['ten-minutes.flac', 'ten-minutes.aiff']) {
+    const made = await tenMinuteAs(join(dir, `made-${name}`));
+    await pick(name, await readFile(made), scanned);
+    await rm(made);
+    show(`after a ten-minute ${name.endsWith('flac') ? 'FLAC' : 'AIFF'}`, await memory(), start);
+  }
   await pick('twelve-minutes.wav', tenMinuteWav(720), refused);
   show('after a twelve-minute WAV', await memory(), start);
   await pick('four-seconds.wav', tenMinuteWav(4), scanned);
