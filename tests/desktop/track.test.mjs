@@ -42,24 +42,29 @@ test('the example track runs end to end on the worker in the window', async () =
   assert.ok(colours(png) > 50, 'the panel shows its result');
 });
 
-test('a long WAV is decoded in pieces at its own rate and analysed in the window', async () => {
+test('a long WAV, FLAC and AIFF are decoded in pieces at their own rate and analysed in the window', async () => {
   const { mkdtempSync, rmSync, writeFileSync } = await import('node:fs');
   const { tmpdir } = await import('node:os');
-  const { tenMinuteWav } = await import('../browser/wav.mjs');
+  const { tenMinuteAs, tenMinuteWav } = await import('../browser/wav.mjs');
   const dir = mkdtempSync(join(tmpdir(), 'ondaleum-long-'));
   try {
-    const path = join(dir, 'minute.wav');
-    writeFileSync(path, tenMinuteWav(60));  // 23 MB of decoded samples: over the size decoded in pieces
-    await lab.setFiles('#file', [path]);
-    await lab.waitFor(() => window.ondaleum.track.state() === 'ready', 'the long file to be analysed', 90000);
-    const got = await lab.script(() => ({
-      label: document.getElementById('fname').textContent,
-      duration: window.ondaleum.transport.duration,
-      rate: window.ondaleum.transport.rate,
-      analysed: window.ondaleum.track.result().duration,
-      warnings: window.ondaleum.track.log().messages,
-    }));
-    assert.deepEqual(got, { label: 'minute.wav · 1:00 · 48 kHz', duration: 60, rate: 48000, analysed: 60, warnings: [] });
+    // 23 MB of decoded samples each: over the size decoded in pieces.
+    const wav = join(dir, 'minute.wav');
+    writeFileSync(wav, tenMinuteWav(60));
+    for (const path of [wav, await tenMinuteAs(join(dir, 'minute.flac'), 60), await tenMinuteAs(join(dir, 'minute.aiff'), 60)]) {
+      const name = path.slice(dir.length + 1);
+      await lab.setFiles('#file', [path]);
+      await lab.waitFor((n) => window.ondaleum.track.state() === 'ready' && document.getElementById('fname').textContent.startsWith(n),
+        `${name} to be analysed`, 90000, name);
+      const got = await lab.script(() => ({
+        label: document.getElementById('fname').textContent,
+        duration: window.ondaleum.transport.duration,
+        rate: window.ondaleum.transport.rate,
+        analysed: window.ondaleum.track.result().duration,
+        warnings: window.ondaleum.track.log().messages,
+      }));
+      assert.deepEqual(got, { label: `${name} · 1:00 · 48 kHz`, duration: 60, rate: 48000, analysed: 60, warnings: [] });
+    }
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
