@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     guessed.rate = 48000;
     guessed.minBlock = guessed.maxBlock = 256u << (data[size - 3] % 8);
   }
-  for (const FlacStream* s : {&declared, &guessed}) {
+  for (const FlacStream* s : {&declared, static_cast<const FlacStream*>(&guessed)}) {
     const FlacFrame f = findFlacFrame(bytes, offset, *s);
     if (f.block != 0 && (f.at < offset || f.at - offset + 6 > size || f.block > s->maxBlock)) __builtin_trap();
   }
