@@ -92,6 +92,52 @@ async function flac(dir, { bits = 16, channels = 2, rate = 48000, frames = 100_0
   return b;
 }
 
+/**
+ * A FLAC of verbatim frames of the given block sizes, numbered by sample
+ * (variable blocks, which sox does not write): 16-bit stereo noise at 48 kHz.
+ */
+function variableFlac(blocks) {
+  const crc = (b, poly, bits) => {
+    let c = 0;
+    for (const x of b) {
+      c ^= x << (bits - 8);
+      for (let k = 0; k < 8; k++) c = c & (1 << (bits - 1)) ? ((c << 1) ^ poly) & ((1 << bits) - 1) : (c << 1) & ((1 << bits) - 1);
+    }
+    return c;
+  };
+  const total = blocks.reduce((a, n) => a + n, 0);
+  const info = Buffer.alloc(34);
+  info.writeUInt16BE(Math.min(...blocks), 0); info.writeUInt16BE(Math.max(...blocks), 2);
+  // 48 000 Hz (20 bits), 2 channels (3 bits: 1), 16 bits (5 bits: 15), total (36 bits).
+  info.writeUInt32BE(48000 << 12 | 1 << 9 | 15 << 4 | Math.floor(total / 2 ** 32), 10);
+  info.writeUInt32BE(total >>> 0, 14);
+  const parts = [Buffer.from('fLaC\x80\0\0\x22', 'latin1'), info];
+  let seed = 7, sample = 0;
+  for (const n of blocks) {
+    const num = [];  // the sample number, coded as UTF-8 codes a character
+    if (sample < 0x80) num.push(sample);
+    else {
+      let extra = 1;
+      while (sample >= 2 ** (5 * extra + 6)) extra++;
+      num.push((0xff00 >> (extra + 1)) & 0xff | Math.floor(sample / 2 ** (6 * extra)));
+      for (let k = extra - 1; k >= 0; k--) num.push(0x80 | Math.floor(sample / 2 ** (6 * k)) & 0x3f);
+    }
+    const head = [0xff, 0xf9, 0x7a, 0x18, ...num, (n - 1) >> 8, (n - 1) & 0xff];  // stereo, 16-bit, 48 kHz
+    head.push(crc(head, 0x07, 8));
+    const body = Buffer.alloc(2 * (1 + 2 * n));
+    for (let c = 0, at = 0; c < 2; c++) {
+      body[at++] = 0x02;  // a verbatim subframe
+      for (let i = 0; i < n; i++, at += 2) body.writeInt16BE(((seed = (seed * 1103515245 + 12345) >>> 0) >>> 16) - 32768, at);
+    }
+    const frame = Buffer.concat([Buffer.from(head), body]);
+    const tail = Buffer.alloc(2);
+    tail.writeUInt16BE(crc(frame, 0x8005, 16));
+    parts.push(frame, tail);
+    sample += n;
+  }
+  return Buffer.concat(parts);
+}
+
 test('decoded in pieces cut between frames, a FLAC gives the same samples as decoded whole', async () => {
   const { browser, page, wasm } = await openBundle(root, 'tests/browser/decode_pieces_page.ts');
   closers.push(() => browser.close());
@@ -106,8 +152,10 @@ test('decoded in pieces cut between frames, a FLAC gives the same samples as dec
     ['metadata running past the first 64 KiB', { padding: 100_000 }],
     ['shorter than two pieces', { frames: 14_000 }],
   ];
+  const blocks = Array.from({ length: 40 }, (_, i) => [4096, 1000, 17, 2500, 4608][i % 5]);
+  cases.push(['variable blocks', { bytes: variableFlac(blocks), frames: blocks.reduce((a, n) => a + n, 0) }]);
   for (const [what, options] of cases) {
-    const bytes = await flac(dir, options);
+    const bytes = options.bytes ?? await flac(dir, options);
     const r = await page.evaluate(([w, b64]) =>
       window.compareFlacPieces(w, Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)), 10_000), [wasm, bytes.toString('base64')])
       .catch((err) => { throw new Error(`${what}: ${err.message}`); });
