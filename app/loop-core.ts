@@ -31,6 +31,12 @@ export interface LoopHost {
    * behind (the canvas's deferred drawing): the first task after the frame.
    */
   settled?(cb: () => void): void;
+  /**
+   * How many of the page's own deferred tasks (the track panel's painting,
+   * a file's copying) have run so far: one that runs between a frame and its
+   * fence is timed by the fence too, and is none of the frame's cost.
+   */
+  pageTasks?(): number;
   pageVisible(): boolean;
   plate: Surface2D | null;
   overlay: Surface2D | null;
@@ -115,6 +121,8 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
     measured: false,
     /** Counts animated frames, so a late fence can tell it is late. */
     frameNo: 0,
+    /** The last frame whose callback also wrote the page (readouts, overlay). */
+    sharedFrame: 0,
     /** The callback's own work after the last frame, ms. */
     afterMs: 0,
     /** The weight of the last frame in the smoothed figures. */
@@ -284,10 +292,19 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
     // frame sees all of it. What the callback did after the frame (symmetry,
     // overlay, readouts) is the same at every tier and is left out. A fence
     // that comes only after the next frame began would count that frame
-    // too; that frame's interval has told already.
+    // too; that frame's interval has told already. Nor does a fence tell
+    // when the page's own work ran before it: a task of the page's between
+    // the frame and the fence, or the layout and painting of what the
+    // readouts and the overlay wrote in the same callback (eight to ten times
+    // a second, the same at every tier). Those frames keep their call and
+    // interval; the frames around them still show what the view leaves
+    // behind.
     const n = ++L.frameNo;
+    const tasks = host.pageTasks?.();
     L.afterMs = 0;
-    host.settled?.(() => { if (n === L.frameNo) amend(at, host.clock() - t0 - L.afterMs); });
+    host.settled?.(() => {
+      if (n === L.frameNo && L.sharedFrame !== n && host.pageTasks?.() === tasks) amend(at, host.clock() - t0 - L.afterMs);
+    });
 
     const next = tiers.decide(real, S.tier);
     if (next !== S.tier) setTier(next);
@@ -379,7 +396,10 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
           checkSymmetry();
         }
         const gap = file ? (S.reducedMotion ? 0.5 : 0.1) : 0;
-        if ((L.overlayDirty || (file && S.overlay !== 'none')) && t - L.lastOv >= gap) drawOverlay(t);
+        if ((L.overlayDirty || (file && S.overlay !== 'none')) && t - L.lastOv >= gap) {
+          drawOverlay(t);
+          L.sharedFrame = L.frameNo;
+        }
       }
 
       if (sounding() && t - L.lastRead >= 0.125) {
@@ -387,6 +407,7 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
         const caption = t - L.lastCap >= 1;
         if (caption) L.lastCap = t;
         host.refresh(caption);
+        L.sharedFrame = L.frameNo;
       }
     } catch (err) {
       warn(err);

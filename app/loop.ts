@@ -7,6 +7,7 @@ import type { Audio } from './audio';
 import { createLoop, type Loop, type LoopHost, type Surface2D } from './loop-core';
 import { createStageGuard } from './flash-guard';
 import { bindFlash } from '../binding/flash';
+import { tasksRun } from '../scan/tasks';
 
 export interface PageSurfaces {
   plate: HTMLCanvasElement | null;
@@ -63,6 +64,7 @@ export function pageHost(ctx: AppContext, s: PageSurfaces, audio: Audio, refresh
     clock: () => performance.now(),
     request: (cb) => { requestAnimationFrame(cb); },
     settled: fence(),
+    pageTasks: tasksRun,
     pageVisible: () => typeof document === 'undefined' || document.visibilityState !== 'hidden',
     plate: s.plate,
     overlay: s.overlay,

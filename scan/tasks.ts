@@ -2,11 +2,22 @@
 // to 4 ms, which would leave the page thread idle for a third of every
 // 8 ms slice of a local scan; a message to ourselves is queued at once.
 
+let ran = 0;
+
+/**
+ * How many tasks of every scheduler have run so far: the render loop's fence
+ * sees whether one ran between a frame and the fence, and timed it too.
+ */
+export function tasksRun(): number {
+  return ran;
+}
+
 export function taskScheduler(): (cb: () => void) => void {
-  if (typeof MessageChannel !== 'function') return (cb) => { setTimeout(cb, 0); };
+  if (typeof MessageChannel !== 'function') return (cb) => { setTimeout(() => { ran++; cb(); }, 0); };
   const channel = new MessageChannel();
   const queue: (() => void)[] = [];
   channel.port1.onmessage = () => {
+    ran++;
     queue.shift()?.();
   };
   return (cb) => {

@@ -147,11 +147,39 @@ test('the whole frame counts: drawing that lands after the call, a display kept 
   busy.frames(240);
   assert.equal(busy.S.tier, 2, 'readouts after the frame');
 
+  // Nor is what the page does before the fence: the layout and painting of
+  // the readouts written in the frame's callback (20 ms, eight times a
+  // second), and a task of the page's own that runs between the frame and
+  // the fence (30 ms, every fourth frame). A cheap view climbs as usual.
+  let wrote = false;
+  let tasks = 0;
+  let fences = 0;
+  const page = rig({
+    cost: () => 1,
+    refresh: () => { wrote = true; },
+    deferred: () => {
+      let ms = 2;
+      if (wrote) ms += 20;
+      if (++fences % 4 === 0) {
+        tasks++;
+        ms += 30;
+      }
+      wrote = false;
+      return ms;
+    },
+  });
+  page.host.pageTasks = () => tasks;
+  page.tones = true;
+  page.loop.kick();
+  page.frames(60 + 5.5 * 60);
+  assert.equal(page.S.tier, 3, 'the page\'s own work before the fence');
+
   // The heads-up figures are the whole frame, not the call, and frames over
-  // time: intervals alternating 1/60 and 1/20 s make 30 fps.
+  // time: intervals alternating 1/60 and 1/20 s make 30 fps. (The first
+  // frame also draws the overlay, so it counts its call alone.)
   const r = rig({ cost: () => 1, deferred: () => 4 });
   r.loop.kick();
-  r.frames(40);
+  r.frames(60);
   assert.match(r.hud.at(-1), /^High · 5\.0 ms\/frame · 60 fps$/);
   for (let i = 0; i < 40; i++) r.frames(1, i % 2 ? FRAME_MS : 3 * FRAME_MS);
   assert.match(r.hud.at(-1), / · (29|30|31) fps$/);
