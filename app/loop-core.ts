@@ -32,11 +32,12 @@ export interface LoopHost {
    */
   settled?(cb: () => void): void;
   /**
-   * How many of the page's own deferred tasks (the track panel's painting,
-   * a file's copying) have run so far: one that runs between a frame and its
-   * fence is timed by the fence too, and is none of the frame's cost.
+   * A count that moves whenever the page does work of its own that a fence
+   * would time too: a deferred task (the track panel's painting, a file's
+   * copying), or a change to the page's elements or text, which is laid out
+   * and painted with the next frame.
    */
-  pageTasks?(): number;
+  pageWork?(): number;
   pageVisible(): boolean;
   plate: Surface2D | null;
   overlay: Surface2D | null;
@@ -123,6 +124,11 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
     frameNo: 0,
     /** The last frame whose callback also wrote the page (readouts, overlay). */
     sharedFrame: 0,
+    /** The page's work count at the last fence. */
+    workSeen: undefined as number | undefined,
+    /** Fences that counted and fences left out for the page's own work, for diagnostics. */
+    fenced: 0,
+    shared: 0,
     /** The callback's own work after the last frame, ms. */
     afterMs: 0,
     /** The weight of the last frame in the smoothed figures. */
@@ -293,17 +299,25 @@ export function createLoop(host: LoopHost, deps: LoopDeps) {
     // overlay, readouts) is the same at every tier and is left out. A fence
     // that comes only after the next frame began would count that frame
     // too; that frame's interval has told already. Nor does a fence tell
-    // when the page's own work ran before it: a task of the page's between
-    // the frame and the fence, or the layout and painting of what the
-    // readouts and the overlay wrote in the same callback (eight to ten times
-    // a second, the same at every tier). Those frames keep their call and
-    // interval; the frames around them still show what the view leaves
-    // behind.
+    // when the page's own work ran before it: a task of the page's, the
+    // layout and painting of what the page changed since the last fence, or
+    // of what the readouts and the overlay drew in the same callback (eight
+    // to ten times a second, the same at every tier). Those frames keep
+    // their call and interval; the frames around them still show what the
+    // view leaves behind.
     const n = ++L.frameNo;
-    const tasks = host.pageTasks?.();
     L.afterMs = 0;
     host.settled?.(() => {
-      if (n === L.frameNo && L.sharedFrame !== n && host.pageTasks?.() === tasks) amend(at, host.clock() - t0 - L.afterMs);
+      const work = host.pageWork?.();
+      const alone = work === L.workSeen && L.sharedFrame !== n;
+      L.workSeen = work;
+      if (n !== L.frameNo) return;
+      if (!alone) {
+        L.shared++;
+        return;
+      }
+      L.fenced++;
+      amend(at, host.clock() - t0 - L.afterMs);
     });
 
     const next = tiers.decide(real, S.tier);

@@ -43,6 +43,18 @@ function fence(): ((cb: () => void) => void) | undefined {
   };
 }
 
+// The page's own work, counted: its deferred tasks, and every change to
+// its elements or text (an attribute such as a moving playhead's position
+// is left out: it is repainted, not laid out, and would hide every frame).
+function pageWork(): () => number {
+  let writes = 0;
+  if (typeof MutationObserver === 'function' && typeof document !== 'undefined') {
+    new MutationObserver((records) => { writes += records.length; })
+      .observe(document.body, { childList: true, characterData: true, subtree: true });
+  }
+  return () => writes + tasksRun();
+}
+
 // On a small plate the heads-up text wraps between its parts, never inside
 // one, so "60 fps" is never split or cut; the text itself stays one string.
 function writeHud(el: HTMLElement, text: string): void {
@@ -64,7 +76,7 @@ export function pageHost(ctx: AppContext, s: PageSurfaces, audio: Audio, refresh
     clock: () => performance.now(),
     request: (cb) => { requestAnimationFrame(cb); },
     settled: fence(),
-    pageTasks: tasksRun,
+    pageWork: pageWork(),
     pageVisible: () => typeof document === 'undefined' || document.visibilityState !== 'hidden',
     plate: s.plate,
     overlay: s.overlay,

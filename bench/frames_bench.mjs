@@ -8,7 +8,9 @@
 // interval between display callbacks of a second observer), beside what the
 // loop itself reports: the tier it settled on, its whole-frame figure and
 // the view's call alone, and the display period it learnt ("–": none, the
-// display keeps no steady period). Under load, each view is then left alone
+// display keeps no steady period), and the share of frames whose fence it
+// took ("fenced": the others ran beside the page's own work and count their
+// call alone). Under load, each view is then left alone
 // with the load stopped and the time it takes to climb back to its quiet
 // tier is printed ("back"; "no" when it is not back within 10 s).
 //
@@ -84,13 +86,16 @@ function observe(ms) {
   return new Promise((done) => {
     const gaps = [];
     let last = 0;
+    const before = window.ondaleum.loop;
     const end = performance.now() + ms;
     const tick = (ts) => {
       if (last) gaps.push(ts - last);
       last = ts;
       if (ts < end) { requestAnimationFrame(tick); return; }
       const loop = window.ondaleum.loop;
-      done({ gaps, tier: window.ondaleum.S.tier, call: loop.callMs ?? loop.emaMs, ring: Array.from(loop.ring), period: loop.period });
+      const fenced = loop.fenced - before.fenced;
+      const shared = loop.shared - before.shared;
+      done({ gaps, tier: window.ondaleum.S.tier, call: loop.callMs ?? loop.emaMs, ring: Array.from(loop.ring), period: loop.period, fenced: fenced / (fenced + shared) });
     };
     requestAnimationFrame(tick);
   });
@@ -145,6 +150,13 @@ async function startSound(e, mode) {
     if (Date.now() > started) throw new Error('the file did not start playing');
     await sleep(200);
   }
+  // The track panel scans the file and draws its report once: that is the
+  // page's work of a moment, not the first view's frames.
+  const scanned = Date.now() + 60000;
+  while (!['ready', 'error', 'absent'].includes(await e.run(() => window.ondaleum.track.state())) && Date.now() < scanned) {
+    await sleep(250);
+  }
+  await sleep(1000);
 }
 
 // The file is four minutes long: start it again if it has ended.
@@ -185,7 +197,7 @@ function row(view, r) {
   const g = sorted(r.gaps);
   const ring = sorted(r.ring);
   const fps = (1000 * r.gaps.length) / r.gaps.reduce((s, x) => s + x, 0);
-  return { view, p50: at(g, 0.5), p95: at(g, 0.95), fps, tier: r.tier, whole50: at(ring, 0.5), whole95: at(ring, 0.95), call: r.call, period: r.period };
+  return { view, p50: at(g, 0.5), p95: at(g, 0.95), fps, tier: r.tier, whole50: at(ring, 0.5), whole95: at(ring, 0.95), call: r.call, period: r.period, fenced: r.fenced };
 }
 
 // The issue's targets: quiet, 58 fps at High or better; under load, 45 fps at
@@ -200,9 +212,9 @@ function verdict(engine, load, r) {
 function print(engine, mode, load, rows) {
   const [l1, l5] = loadavg();
   console.log(`\n${engine} · ${mode} · ${load} · ${W} × ${H} · load average ${l1.toFixed(2)} / ${l5.toFixed(2)} (1 / 5 min)`);
-  console.log('view            p50 ms  p95 ms     fps  tier    loop: whole p50/p95 ms  call ms  period   back    target');
+  console.log('view            p50 ms  p95 ms     fps  tier    loop: whole p50/p95 ms  call ms  period  fenced  back    target');
   for (const r of rows) {
-    console.log(`${r.view.padEnd(15)} ${r.p50.toFixed(1).padStart(6)} ${r.p95.toFixed(1).padStart(7)} ${r.fps.toFixed(1).padStart(7)}  ${NAMES[r.tier].padEnd(6)}  ${r.whole50.toFixed(1).padStart(17)} / ${r.whole95.toFixed(1).padEnd(6)} ${r.call.toFixed(1).padStart(6)}  ${(Number.isFinite(r.period) ? r.period.toFixed(1) : '–').padStart(6)}   ${(r.back ?? '').padEnd(6)}  ${verdict(engine, load, r)}`);
+    console.log(`${r.view.padEnd(15)} ${r.p50.toFixed(1).padStart(6)} ${r.p95.toFixed(1).padStart(7)} ${r.fps.toFixed(1).padStart(7)}  ${NAMES[r.tier].padEnd(6)}  ${r.whole50.toFixed(1).padStart(17)} / ${r.whole95.toFixed(1).padEnd(6)} ${r.call.toFixed(1).padStart(6)}  ${(Number.isFinite(r.period) ? r.period.toFixed(1) : '–').padStart(6)}  ${(Number.isFinite(r.fenced) ? `${Math.round(100 * r.fenced)} %` : '–').padStart(6)}  ${(r.back ?? '').padEnd(6)}  ${verdict(engine, load, r)}`);
   }
 }
 

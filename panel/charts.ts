@@ -152,14 +152,23 @@ export function createCharts(host: PanelHost, text: TrackText): ChartsPart {
 
   const charts = (): [ChartDom, number][] => [[tl, drawn.tl], [sp, drawn.sp]];
 
+  // The playhead moves every displayed frame, mostly by a fraction of a
+  // pixel: it is written only when it lands on another device pixel, so the
+  // page restyles and repaints the line a few times a second, not sixty.
+  const placed = new WeakMap<HTMLElement, string>();
   function line(e: HTMLElement, W: number, t: number | null): void {
     const view = nav.view();
     if (!R || t === null || W <= 0 || t < view.t0 - 1e-9 || t > view.t1 + 1e-9) {
-      e.hidden = true;
+      if (!e.hidden) e.hidden = true;
       return;
     }
-    e.hidden = false;
-    e.style.transform = `translateX(${xOf(t, R.duration, W, view.t0, view.t1)}px)`;
+    if (e.hidden) e.hidden = false;
+    const ratio = window.devicePixelRatio || 1;
+    const x = Math.round(xOf(t, R.duration, W, view.t0, view.t1) * ratio) / ratio;
+    const transform = `translateX(${x}px)`;
+    if (placed.get(e) === transform) return;
+    placed.set(e, transform);
+    e.style.transform = transform;
   }
 
   function placeHead(): void {

@@ -168,7 +168,7 @@ test('the whole frame counts: drawing that lands after the call, a display kept 
       return ms;
     },
   });
-  page.host.pageTasks = () => tasks;
+  page.host.pageWork = () => tasks;
   page.tones = true;
   page.loop.kick();
   page.frames(60 + 5.5 * 60);
