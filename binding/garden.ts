@@ -185,6 +185,9 @@ export function bindGarden(w: WasmCore) {
     /** The side of the shaded image: twice the grid side. */
     imageSide: (): number => abi.garden_image_side(),
 
+    /** Where the m × m RGBA image (m = imageSide()) lies in the module's memory, for the ink picture. */
+    pixelsAt: (): number => abi.garden_pixels(),
+
     /** Copies the m × m RGBA image (m = imageSide()) into `into` (one word per pixel). */
     copyPixels(into: Uint32Array): void {
       const n = abi.garden_image_side();

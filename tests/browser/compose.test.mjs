@@ -1,5 +1,5 @@
 // The views whose pictures the module now composes (Chladni sand, Turing
-// growth, Water, Sunflower, Spectral Terrain) show what the canvas used to
+// growth, Water, Sunflower, Spectral Terrain, the Resonance Garden's 2D path) show what the canvas used to
 // draw: each frame is compared with the same frame drawn the old way.
 // Stretching and edge smoothing are the module's own now, so the pictures
 // match within a tolerance, not bit for bit: a small mean difference and few
@@ -20,6 +20,7 @@ const CASES = [
   ['water', 900, 700, 2, 0.01],
   ['phyllotaxis', 900, 900, 1.5, 0.01],
   ['terrain', 900, 900, 2, 0.02],
+  ['resonance', 900, 700, 2, 0.01],
 ];
 
 test('module-composed pictures match the canvas-drawn ones', async () => {

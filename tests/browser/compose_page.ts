@@ -7,6 +7,7 @@
 import { createAppContext } from '../../app/context';
 import type { AudioFeatures, State } from '../../base/state';
 import { bindChladni } from '../../binding/chladni';
+import { bindGarden } from '../../binding/garden';
 import { loadCore } from '../../binding/core';
 import { bindMath } from '../../binding/math';
 import { bindSpectrum } from '../../binding/spectrum';
@@ -164,6 +165,18 @@ async function compose(wasm: Uint8Array, id: string, W: number, H: number): Prom
       path.arc(s.x[i], s.y[i], s.r[i], 0, 2 * Math.PI);
     }
     x.fill(path);
+  } else if (id === 'resonance') {
+    // The 2D path (no GPU context here): the kernel's image stretched with
+    // the canvas's cheap bilinear filter.
+    const g = bindGarden(app.wasm);
+    const N = g.imageSide();
+    const px = new Uint32Array(N * N);
+    g.copyPixels(px);
+    bg();
+    const side = Math.round(0.96 * Math.min(W, H));
+    x.imageSmoothingEnabled = true;
+    x.imageSmoothingQuality = 'low';
+    x.drawImage(surface(px, N, N), Math.round((W - side) / 2), Math.round((H - side) / 2), side, side);
   } else if (id === 'terrain') {
     // The grid and ridges only: the labels are drawn by the canvas either way.
     bg();

@@ -8,12 +8,14 @@
 // Two drawing paths: the GPU path (garden_gpu.ts) evaluates the field at
 // every display pixel and is used whenever it works; the 2D path's grid is
 // always evaluated (it gives the mean energy and the symmetry grid) and its
-// image is drawn whenever the GPU path is missing, fails or is lost.
+// image is drawn whenever the GPU path is missing, fails or is lost. The
+// module stretches that image onto the stage-sized picture itself, so the
+// canvas only takes the finished pixels.
 
 import { bindGarden, type Garden, type GardenGpuInputs } from '../../binding/garden';
+import { bindInk, hexRgb } from '../../binding/ink';
 import type { State } from '../../base/state';
 import type { View, ViewContext, ViewModule, SymGrid } from '../contract';
-import { offscreenSurface, type Surface } from './kit';
 import { createGardenGpu, type GardenGpu } from './garden_gpu';
 
 const SYM_N = 64;
@@ -31,11 +33,14 @@ function measuredRms(S: Readonly<State>): number {
 function createGarden(ctx: ViewContext): View {
   const { S, kit } = ctx;
   const garden: Garden = bindGarden(ctx.wasm);
+  const picture = bindInk(ctx.wasm).picture();
+  const bg = hexRgb(ctx.tables.PAL.bg);
   let builtRevision = -1;
   let builtPeaks: unknown = null;
   let builtFeatures: unknown = null;
-  let surface: Surface | null = null;
   let drawnOnce = false;
+  // The stage and image sizes the picture was last composed at.
+  let composed = '';
   // The GPU path: absent until tried, and again after a loss until a restore.
   let gpu: GardenGpu | null = null;
   let tried = false;
@@ -83,7 +88,6 @@ function createGarden(ctx: ViewContext): View {
     },
 
     frame(c: CanvasRenderingContext2D, W: number, H: number): void {
-      kit.beginFrame(c, W, H);
       sync();
       if (!tried) {
         tried = true;
@@ -91,7 +95,7 @@ function createGarden(ctx: ViewContext): View {
         uploadPending = true;
         gpuSide = -1;
       }
-      let fresh = garden.frame(S.tier, S.audioTime, S.harmony, measuredRms(S), !gpu);
+      const fresh = garden.frame(S.tier, S.audioTime, S.harmony, measuredRms(S), !gpu);
       drawnOnce = true;
       const side = Math.round(0.96 * Math.min(W, H));
       if (garden.tableRevision() !== tableRevision) {
@@ -110,34 +114,30 @@ function createGarden(ctx: ViewContext): View {
           shadePending = true;
         }
       }
-      let source: CanvasImageSource;
+      const x0 = Math.round((W - side) / 2);
+      const y0 = Math.round((H - side) / 2);
       if (gpu) {
-        source = gpu.surface as CanvasImageSource;
+        kit.beginFrame(c, W, H);
+        c.drawImage(gpu.surface as CanvasImageSource, x0, y0, side, side);
         shadePending = true;
       } else {
-        const n = garden.imageSide();
-        if (!surface || surface.w !== n) {
-          surface = offscreenSurface(n, n);
-          fresh = true;
-        }
+        let stale = fresh;
         if (shadePending) {
           garden.shade();
           shadePending = false;
-          fresh = true;
+          stale = true;
         }
-        if (fresh) {
-          garden.copyPixels(surface.u32);
-          surface.x.putImageData(surface.img, 0, 0);
+        // The image already carries two pixels per grid step; plain
+        // bilinear stretching is smooth enough.
+        const n = garden.imageSide();
+        const at = `${W}×${H}:${n}`;
+        if (stale || at !== composed) {
+          picture.begin(W, H, bg);
+          picture.image(garden.pixelsAt(), n, n, [x0, y0, side, side]);
+          composed = at;
         }
-        source = surface.c as CanvasImageSource;
+        picture.put(c);
       }
-      const x0 = Math.round((W - side) / 2);
-      const y0 = Math.round((H - side) / 2);
-      // The image already carries two pixels per grid step; plain bilinear
-      // scaling is smooth enough and far cheaper than the high-quality filter.
-      c.imageSmoothingEnabled = true;
-      c.imageSmoothingQuality = 'low';
-      c.drawImage(source, x0, y0, side, side);
       drewWith = gpu ? 'gpu' : '2d';
     },
 
