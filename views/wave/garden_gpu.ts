@@ -203,7 +203,7 @@ export function createGardenGpu(notices: GpuNotices): GardenGpu | null {
     });
     target.addEventListener('webglcontextrestored', () => notices.restored());
 
-    return {
+    const path: GardenGpu = {
       surface,
       draw(size: number, inputs: GardenGpuInputs, tables: Float32Array | null): boolean {
         if (gl.isContextLost()) return false;
@@ -227,7 +227,35 @@ export function createGardenGpu(notices: GpuNotices): GardenGpu | null {
         return !gl.isContextLost();
       },
     };
+    return drawsInTime(gl, path) ? path : null;
   } catch {
     return null;
   }
+}
+
+// Some web views hide the renderer's name (the window's names a GPU it does
+// not have), so the program is also timed: a full set of waves on a
+// 512-pixel side, drawn once to warm up and once finished and read back. A
+// GPU takes a millisecond or two; a renderer on the processor takes many.
+const TRIAL_SIDE = 512;
+const TRIAL_MS = 6;
+
+function drawsInTime(gl: WebGL2RenderingContext, path: GardenGpu): boolean {
+  const inputs: GardenGpuInputs = {
+    count: WAVE_SLOTS, waves: new Float32Array(4 * WAVE_SLOTS), phases: new Float32Array(2 * WAVE_SLOTS),
+    meanEnergy: 1, coherence: 0.5, gain: 1, referenceStep: 0.02,
+  };
+  for (let j = 0; j < WAVE_SLOTS; j++) {
+    inputs.waves.set([1, j % 3, 0.5 * j, 4 + 3 * j], 4 * j);
+    inputs.phases.set([1, 0], 2 * j);
+  }
+  const pixel = new Uint8Array(4);
+  const finish = (): void => gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+  if (!path.draw(TRIAL_SIDE, inputs, new Float32Array(4 * TABLE_SAMPLES * WAVE_SLOTS).fill(0.5))) return false;
+  finish();
+  const t0 = performance.now();
+  if (!path.draw(TRIAL_SIDE, inputs, null)) return false;
+  finish();
+  const ms = performance.now() - t0;
+  return ms <= TRIAL_MS;
 }
