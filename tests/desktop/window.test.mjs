@@ -64,10 +64,13 @@ test('the view menu switches the pattern view', async () => {
     if (shots) writeFileSync(join(shots, `view-${mode}.png`), png);
     assert.ok(colours(png) > 20, `the ${mode} view draws (${colours(png)} colours)`);
   }
-  // WebKit's WebGL 2 works under the page's policy: the two views with a GPU
-  // path drew with it (the Garden is on screen now, Interference was).
+  // WebKit's WebGL 2 works under the page's policy: Interference drew with
+  // its GPU path. The Garden times its per-pixel program first and, where
+  // the renderer runs on the processor (a machine without a GPU), draws on
+  // its 2D path.
   const paths = Object.fromEntries((await lab.script(() => window.ondaleum.views)).map((v) => [v.id, v.path]));
-  assert.deepEqual([paths.resonance, paths.interference], ['gpu', 'gpu']);
+  assert.equal(paths.interference, 'gpu');
+  assert.ok(['gpu', '2d'].includes(paths.resonance), `the Garden drew on ${paths.resonance}`);
 });
 
 // A 3 s 440 Hz sine at 44.1 kHz, 16-bit mono.
