@@ -12,14 +12,21 @@ before(async () => {
   lab = await openLab();
   // Keeps every WebGL 2 context the page makes, so the test can lose and
   // restore the Garden's surface as a driver reset would. The Garden refuses
-  // a software renderer (too slow to be an accelerator); here the one
-  // Chromium ships stands in for a GPU, so it answers with another name.
+  // a software renderer (too slow to be an accelerator) by its name and by
+  // timing its program once, finished by a one-pixel read; here the one
+  // Chromium ships stands in for a GPU, so it answers with another name and
+  // that read does not wait for the drawing.
   await lab.context.addInitScript(() => {
     const get = HTMLCanvasElement.prototype.getContext;
     const param = WebGL2RenderingContext.prototype.getParameter;
     WebGL2RenderingContext.prototype.getParameter = function (p) {
       const v = param.call(this, p);
       return typeof v === 'string' ? v.replace(/swiftshader|llvmpipe|software/gi, 'stand-in') : v;
+    };
+    const read = WebGL2RenderingContext.prototype.readPixels;
+    WebGL2RenderingContext.prototype.readPixels = function (...args) {
+      if (args[2] === 1 && args[3] === 1) return;
+      return read.apply(this, args);
     };
     window.__gl = [];
     HTMLCanvasElement.prototype.getContext = function (type, opts) {
