@@ -1,11 +1,13 @@
 #include "compare/side.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <type_traits>
 
+#include "core/json_text.hpp"
 #include "track/insight.hpp"
 
 namespace ondaleum::compare {
@@ -57,6 +59,11 @@ void putText(std::string& out, std::string_view t) {
 }
 
 void putNumber(std::string& out, double v, int digits) {
+  // Counts and chroma shares are most of a side's numbers.
+  if (v == std::trunc(v) && std::abs(v) < std::pow(10.0, std::min(digits, 18))) {
+    core::wholeNumber(out, v);
+    return;
+  }
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.*g", digits, v);
   out += buf;

@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 namespace ondaleum::core {
 namespace {
@@ -20,6 +22,54 @@ void printed(char (&buf)[32], double v, char style, int precision) {
 #else
   std::snprintf(buf, sizeof buf, style == 'f' ? "%.*f" : "%.*g", precision, v);
 #endif
+}
+
+// What strtod makes of printed()'s text, when one correctly rounded
+// operation gives it: a significand below 2^53 and a power of ten up to
+// 10^22 are both exact doubles, so their product or quotient is the nearest
+// double to the decimal, which is what strtod returns. The module's C
+// library reads decimals through a software long double, a hundred times
+// slower, and a track's record reads back thousands of numbers.
+std::optional<double> exactlyRead(const char* s) {
+  static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  bool negative = false;
+  if (*s == '-') {
+    negative = true;
+    ++s;
+  }
+  std::uint64_t digits = 0;
+  int significant = 0, exponent = 0;
+  bool point = false;
+  for (;; ++s) {
+    if (*s == '.') {
+      point = true;
+      continue;
+    }
+    if (*s < '0' || *s > '9') break;
+    if (digits == 0 && *s == '0') {
+      if (point) --exponent;
+      continue;
+    }
+    if (++significant > 17) return std::nullopt;
+    digits = digits * 10 + static_cast<std::uint64_t>(*s - '0');
+    if (point) --exponent;
+  }
+  if (*s == 'e' || *s == 'E') {
+    ++s;
+    const bool down = *s == '-';
+    if (*s == '-' || *s == '+') ++s;
+    int e = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) {
+      if (e > 1000) return std::nullopt;
+      e = e * 10 + (*s - '0');
+    }
+    exponent += down ? -e : e;
+  }
+  if (*s != '\0' || digits >= (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22) return std::nullopt;
+  const double m = static_cast<double>(digits);
+  const double x = exponent < 0 ? m / kTens[-exponent] : m * kTens[exponent];
+  return negative ? -x : x;
 }
 
 }  // namespace
@@ -84,6 +134,13 @@ void jsonString(std::string& out, std::string_view s) {
   out += '"';
 }
 
+void wholeNumber(std::string& out, double v) {
+  char buf[24];
+  if (std::signbit(v)) out += '-';
+  const auto end = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(std::abs(v))).ptr;
+  out.append(buf, static_cast<std::size_t>(end - buf));
+}
+
 void jsonNumber(std::string& out, double v) {
   if (std::isnan(v)) {
     out += "\"NaN\"";
@@ -96,8 +153,7 @@ void jsonNumber(std::string& out, double v) {
   // Whole numbers as such ("8000", not the shorter "8e+03").
   char buf[32];
   if (std::abs(v) < 1e15 && v == std::trunc(v)) {
-    printed(buf, v, 'f', 0);
-    out += buf;
+    wholeNumber(out, v);
     return;
   }
   // The fewest significant digits that read back as v. If p digits do, so
@@ -106,7 +162,8 @@ void jsonNumber(std::string& out, double v) {
   // finds the fewest in five tries rather than up to seventeen.
   auto readsBack = [&](int prec) {
     printed(buf, v, 'g', prec);
-    return std::strtod(buf, nullptr) == v;
+    const std::optional<double> read = exactlyRead(buf);
+    return (read ? *read : std::strtod(buf, nullptr)) == v;
   };
   int lo = 1, hi = 17;
   while (lo < hi) {

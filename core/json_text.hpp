@@ -19,6 +19,9 @@ std::size_t utf8Length(std::string_view s, std::size_t i);
 // Bytes that are not well-formed UTF-8 are written as U+FFFD.
 void jsonString(std::string& out, std::string_view s);
 void jsonNumber(std::string& out, double v);
+// A whole number of at most 18 digits as printf's "%.0f" (and "%.*g" with
+// more digits than it has) writes it, "-0" included, without printf.
+void wholeNumber(std::string& out, double v);
 void jsonOptional(std::string& out, const std::optional<double>& v);  // null when absent
 void jsonStrings(std::string& out, const std::vector<std::string>& v);
 // Writes "k": after a comma unless the object was just opened.

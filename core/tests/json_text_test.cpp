@@ -51,11 +51,14 @@ TEST(JsonNumber, WritesWhatPrintfWrites) {
   std::mt19937_64 rng(11);
   std::uniform_real_distribution<double> unit(-1, 1);
   std::vector<double> values = {0.0, -0.0, 1.0, -8000, 0.1, 1e-5, 1.5e-7, 123456.789, 1e15, 1e16, 9.999999e14,
-                                5e-324, std::numeric_limits<double>::max(), 0.30000000000000004, 2.0 / 3};
+                                5e-324, std::numeric_limits<double>::max(), 0.30000000000000004, 2.0 / 3,
+                                // at the edges of the quick reading: 2^53 and beyond, 10^±22 and beyond
+                                9007199254740993.0, 9007199254740991.5, 1e22, 1e23, 1.7e-22, 1.7e-23, 0.001, -1e-4};
   for (int i = 0; i < 20000; ++i) {
     values.push_back(unit(rng) * std::pow(10.0, static_cast<int>(rng() % 40) - 20));
     values.push_back(static_cast<float>(unit(rng) * 100));  // the record's floats
     values.push_back(std::bit_cast<double>(rng() & 0x7fefffffffffffffULL));
+    values.push_back(std::round(unit(rng) * 1e6) / 1000);  // short decimals, read back exactly
   }
   for (const double v : values) {
     std::string got;
