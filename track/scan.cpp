@@ -260,10 +260,10 @@ void Scan::setLength(std::size_t L) {
 }
 
 void Scan::integrityPass() {
-  ClipRuns runs(C_, req_.rate, result_.sec);
-  result_.integ = integ_->finish([&](std::size_t c, std::size_t s0, std::size_t len) { runs.add(c, s0, len); });
+  if (!clipRuns_) clipRuns_ = std::make_unique<ClipRuns>(C_, req_.rate, result_.sec);
+  result_.integ = integ_->record();
   auto& k = result_.clips;
-  runs.finish(k.at, k.len, k.ch, k.truncated, k.ranges);
+  clipRuns_->finish(k.at, k.len, k.ch, k.truncated, k.ranges);
 }
 
 // Outline bin b covers samples floor(b·L/EB) .. floor((b+1)·L/EB) − 1.
@@ -418,7 +418,19 @@ std::optional<ScanPoint> Scan::advance() {
         if (integ_->done() < integ_->length()) {
           integ_->advance(integ_->done() + kIntegritySlice);
           const double part = static_cast<double>(integ_->done()) / static_cast<double>(integ_->length());
-          return ScanPoint{false, Stage::Mix, 0.1 * part, true};
+          return ScanPoint{false, Stage::Mix, 0.05 * part, true};
+        }
+        // The search for flat runs reads a loud file once more: in slices
+        // too, or it is the longest step of the scan.
+        if (runsDone_ < L_) {
+          if (!clipRuns_) clipRuns_ = std::make_unique<ClipRuns>(C_, req_.rate, result_.sec);
+          const std::size_t end = std::min(L_, runsDone_ + kIntegritySlice);
+          std::vector<std::span<const float>> block;
+          for (const auto& c : chans_) block.emplace_back(c.data() + runsDone_, end - runsDone_);
+          integ_->findRuns(block, runsDone_, [&](std::size_t c, std::size_t s0, std::size_t len) { clipRuns_->add(c, s0, len); });
+          runsDone_ = end;
+          const double part = static_cast<double>(runsDone_) / static_cast<double>(L_);
+          if (runsDone_ < L_) return ScanPoint{false, Stage::Mix, 0.05 + 0.05 * part, true};
         }
         integrityPass();
         integrityNew_ = true;

@@ -237,7 +237,7 @@ class Scan {
   std::size_t base_ = 0;
   bool streaming_ = false;
   std::size_t window_ = 0;
-  std::size_t runsDone_ = 0;  // streaming: the run search has read up to here
+  std::size_t runsDone_ = 0;  // the run search has read up to here
   bool measured_ = false;     // streaming: the first reading is over
   bool runsLater_ = false;    // streaming: the run search waits for the second reading
   std::size_t framesDone_ = 0, secondsDone_ = 0;

@@ -195,9 +195,12 @@ test('a 600 s stereo buffer is scanned with the page thread free; 600.01 s is re
     const mark = (name) => trace.find((e) => e.name === name && e.cat.includes('blink.user_timing'));
     const [from, to] = [mark('scan-from'), mark('scan-to')];
     const main = trace.find((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain' && e.pid === from.pid);
-    const heavy = trace.filter((e) => e.ph === 'X' && e.name === 'ThreadControllerImpl::RunTask' && e.pid === main.pid
-      && e.tid === main.tid && e.ts < to.ts && e.ts + e.dur > from.ts && e.tdur > 50000)
+    const tasks = trace.filter((e) => e.ph === 'X' && e.name === 'ThreadControllerImpl::RunTask' && e.pid === main.pid
+      && e.tid === main.tid && e.ts < to.ts && e.ts + e.dur > from.ts)
       .map((e) => ({ wall: Math.round(e.dur / 1000), cpu: Math.round(e.tdur / 1000) }));
+    const heavy = tasks.filter((e) => e.cpu > 50);
+    // The margin, for when a loaded machine brings a task near the limit.
+    t.diagnostic(`${what}: heaviest page-thread tasks (ms): ${JSON.stringify(tasks.sort((a, b) => b.cpu - a.cpu).slice(0, 5))}`);
     assert.deepEqual(heavy, [], `${what}: page-thread work over 50 ms between decoded and done`);
     const busy = loadavg()[0] > cpus().length;
     if (!busy) assert.deepEqual(long.filter((t) => t.duration > 50), [], `${what}: no long task over 50 ms`);

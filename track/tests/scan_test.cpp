@@ -64,7 +64,8 @@ TEST(Scan, PointsInOrderThenACompleteResult) {
 }
 
 // Ten minutes must not hold the page thread for the whole integrity pass:
-// it is read in slices, each a point where the scan may pause, none of
+// it is read in slices (and read again for flat runs), each a point where
+// the scan may pause, none of
 // which reports progress before the integrity record is out.
 TEST(Scan, IntegrityIsReadInQuietSlices) {
   std::vector<std::vector<float>> ch{sine(48000, 30, 440, 0.3), sine(48000, 30, 660, 0.3)};
