@@ -282,17 +282,26 @@ bool FrameAnalysis::opensPiece(std::size_t f) const {
 
 FrameAnalysis FrameAnalysis::piece(std::size_t first) {
   FrameAnalysis p(x_, base_, L_, rate_, a4_, k_, T_, A_.loud, false, 0);
-  p.into_ = this;
-  // Spectral change compares a frame with the one before; the memory of
-  // that one depends on nothing earlier.
-  if (first > 0) {
-    const FrameLevel lv = p.powerSpectrum(first - 1);
-    acousticFrame(std::span<const double>(p.P_), p.binHz_, lv.level, p.prior_);
-  }
+  reusePiece(p, first);
   return p;
 }
 
-void FrameAnalysis::join(FrameAnalysis&& later) {
+void FrameAnalysis::reusePiece(FrameAnalysis& p, std::size_t first) {
+  p.x_ = x_;
+  p.base_ = base_;
+  p.into_ = this;
+  p.held_.clear();
+  // Spectral change compares a frame with the one before; the memory of
+  // that one depends on nothing earlier (one frame overwrites all of it).
+  if (first > 0) {
+    const FrameLevel lv = p.powerSpectrum(first - 1);
+    acousticFrame(std::span<const double>(p.P_), p.binHz_, lv.level, p.prior_);
+  } else {
+    p.prior_ = priorSpectrum(n_, binHz_);
+  }
+}
+
+void FrameAnalysis::join(FrameAnalysis& later) {
   for (const EnergyShare& share : later.held_) {
     if (into_) {
       held_.push_back(share);
@@ -301,8 +310,9 @@ void FrameAnalysis::join(FrameAnalysis&& later) {
     }
   }
   later.held_.clear();
-  // Frames after the piece's compare with its last one.
-  prior_ = std::move(later.prior_);
+  // Frames after the piece's compare with its last one (a swap: the piece
+  // keeps arrays of the right size for its next use).
+  std::swap(prior_, later.prior_);
 }
 
 }  // namespace ondaleum::track

@@ -109,11 +109,14 @@ class FrameAnalysis {
   // memory frame first − 1 leaves, and keeps each frame's share of the
   // track's energy until join() adds them in frame order.
   FrameAnalysis piece(std::size_t first);
+  // The same from a piece this analysis has joined before, kept for the
+  // next window: a new one would set up its transform and tables again.
+  void reusePiece(FrameAnalysis& p, std::size_t first);
 
   // Takes in a piece whose frames all follow this analysis's frames, once
   // both are done; frames analysed after it follow the piece's last. Pieces joined in frame order give, to the bit, what one
-  // analysis running every frame gives.
-  void join(FrameAnalysis&& later);
+  // analysis running every frame gives. The piece may be reused after.
+  void join(FrameAnalysis& later);
 
   FrameAccumulators& accumulators() { return A_; }
   const FrameAccumulators& accumulators() const { return A_; }

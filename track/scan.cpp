@@ -622,9 +622,15 @@ void Scan::framesInRange(std::size_t from, std::size_t n, std::size_t parts, con
     cuts.push_back(f);
   }
   cuts.push_back(n);
-  std::vector<FrameAnalysis> pieces;
-  pieces.reserve(cuts.size());
-  for (std::size_t j = 1; j + 1 < cuts.size(); ++j) pieces.push_back(fa.piece(cuts[j]));
+  // A streaming scan splits every window's frames: its pieces are kept.
+  std::vector<FrameAnalysis>& pieces = pieces_;
+  for (std::size_t j = 1; j + 1 < cuts.size(); ++j) {
+    if (j <= pieces.size()) {
+      fa.reusePiece(pieces[j - 1], cuts[j]);
+    } else {
+      pieces.push_back(fa.piece(cuts[j]));
+    }
+  }
   std::vector<std::function<void()>> tasks;
   for (std::size_t j = 0; j + 1 < cuts.size(); ++j) {
     FrameAnalysis& a = j == 0 ? fa : pieces[j - 1];
@@ -637,7 +643,7 @@ void Scan::framesInRange(std::size_t from, std::size_t n, std::size_t parts, con
   } else {
     runAll(tasks);
   }
-  for (FrameAnalysis& p : pieces) fa.join(std::move(p));
+  for (std::size_t j = 0; j + 2 < cuts.size(); ++j) fa.join(pieces[j]);
 }
 
 void Scan::finish() {

@@ -254,6 +254,7 @@ class Scan {
   std::vector<float> loud_;
   std::optional<core::IntegrityScanner> integ_;
   std::optional<FrameAnalysis> frames_;
+  std::vector<FrameAnalysis> pieces_;  // of frames_, kept between windows
   TrackResult result_;
   bool integrityNew_ = false;
 };
