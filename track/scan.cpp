@@ -19,6 +19,10 @@ using core::roundHalfUp;
 
 bool powerOfTwo(int n) { return n >= 4 && (n & (n - 1)) == 0; }
 
+// Seconds of frames a streaming scan with spare threads splits at once:
+// pieces begin seconds, so a few seconds make near-even pieces.
+constexpr std::size_t kFrameBatchSeconds = 4;
+
 // Samples per channel the integrity pass reads between two points.
 constexpr std::size_t kIntegritySlice = std::size_t{1} << 18;
 
@@ -121,6 +125,14 @@ void Scan::startWindows(std::size_t L) {
   phase_ = Phase::Windows;
 }
 
+std::size_t Scan::keepOthersFrom() const {
+  if (phase_ != Phase::Windows) return 0;
+  const auto EB = static_cast<std::size_t>(std::max(1, req_.k.envBins));
+  std::size_t keep = runsLater_ ? std::numeric_limits<std::size_t>::max() : runsDone_;
+  if (i_ < EB) keep = std::min(keep, binStart(i_));
+  return std::max(keep, keepFrom());
+}
+
 std::size_t Scan::keepFrom() const {
   if (phase_ != Phase::Windows) return 0;
   const auto EB = static_cast<std::size_t>(std::max(1, req_.k.envBins));
@@ -168,8 +180,13 @@ void Scan::scanWindow(std::span<const std::span<float>> window, std::size_t base
     moved = false;
     std::size_t to = framesDone_;
     while (to < n && fa.frameEnd(to) <= mixedTo && fa.secondOf(to) < secondsDone_ + rows) ++to;
-    if (to > framesDone_) {
-      framesInRange(framesDone_, to, std::min(parts, to - framesDone_), runAll);
+    // Pieces begin seconds, and a window brings a little over one second's
+    // frames: with threads to share them, frames whose samples are still to
+    // come wait until there are enough for even pieces.
+    const bool waiting = parts > 1 && to < n && fa.frameEnd(to) > mixedTo && framesDone_ < n &&
+                         fa.secondOf(to) < fa.secondOf(framesDone_) + kFrameBatchSeconds;
+    if (to > framesDone_ && !waiting) {
+      framesInRange(framesDone_, to, std::min(parts, to - framesDone_), runAll, 1.0 / static_cast<double>(parts));
       framesDone_ = to;
       moved = true;
     }
@@ -606,18 +623,26 @@ void Scan::mixInPieces(std::size_t parts, const RunAll& runAll) {
 
 void Scan::framesInPieces(std::size_t parts, const RunAll& runAll) {
   if (!frames_) return;
-  framesInRange(i_, frames_->schedule().frames, parts, runAll);
+  framesInRange(i_, frames_->schedule().frames, parts, runAll, 1.0 / static_cast<double>(parts));
   i_ = frames_->schedule().frames;
 }
 
-void Scan::framesInRange(std::size_t from, std::size_t n, std::size_t parts, const RunAll& runAll) {
+void Scan::framesInRange(std::size_t from, std::size_t n, std::size_t parts, const RunAll& runAll, double first) {
   FrameAnalysis& fa = *frames_;
-  // Near-equal shares of the frames, each cut moved to where a second and a
-  // column begin, so that no second or cell is split between pieces.
+  // Shares of the frames (the first `first` of the whole, the others even),
+  // each cut moved to the nearest place where a second and a column begin,
+  // so that no second or cell is split between pieces.
   std::vector<std::size_t> cuts{from};
+  const double span = static_cast<double>(n - from);
   for (std::size_t p = 1; p < parts; ++p) {
-    std::size_t f = std::max(cuts.back() + 1, from + (n - from) * p / parts);
-    while (f < n && !fa.opensPiece(f)) ++f;
+    const double share = first + (1 - first) * static_cast<double>(p - 1) / static_cast<double>(parts - 1);
+    const std::size_t target = std::max(cuts.back() + 1, from + static_cast<std::size_t>(span * share));
+    std::size_t after = target;
+    while (after < n && !fa.opensPiece(after)) ++after;
+    std::size_t before = target;
+    while (before > cuts.back() && !fa.opensPiece(before)) --before;
+    const bool early = before > cuts.back() && (after >= n || target - before < after - target);
+    const std::size_t f = early ? before : after;
     if (f >= n) break;
     cuts.push_back(f);
   }

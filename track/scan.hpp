@@ -182,6 +182,9 @@ class Scan {
   bool runsFound() const { return runsDone_ >= L_; }
   // The first sample a later window must still hold.
   std::size_t keepFrom() const;
+  // The same for every channel but the first (which holds the mix, read
+  // after the others are done with).
+  std::size_t keepOthersFrom() const;
   // Once the window reaching the end has been scanned: sections, the
   // spectrogram's scale and the summary.
   void finishWindows();
@@ -213,7 +216,8 @@ class Scan {
   void startWindows(std::size_t L);
   void runsTo(std::size_t end);
   void startIntegrity();
-  void framesInRange(std::size_t from, std::size_t to, std::size_t parts, const RunAll& runAll);
+  // first: the share of the frames the calling thread's piece takes.
+  void framesInRange(std::size_t from, std::size_t to, std::size_t parts, const RunAll& runAll, double first);
   // Section sums need every second's spectrum once more at the end.
   const float* settledSpectrum(std::size_t s, std::vector<float>& buf);
   void retireSecond(std::size_t s);

@@ -75,10 +75,17 @@ void StreamScan::measureFilled(bool last) {
   filled_ = 0;
 }
 
-void StreamScan::dropBefore(std::size_t keep) {
+// Every channel keeps its samples from `keep` on; those that only channel
+// 0 still needs (from `others` on, for the rest) are not moved in the others.
+void StreamScan::dropBefore(std::size_t keep, std::size_t others) {
   const std::size_t drop = keep - base_;
   if (drop == 0) return;
-  for (auto& b : buf_) std::memmove(b.data(), b.data() + drop, (filled_ - drop) * sizeof(float));
+  const std::size_t from = std::clamp(others, keep, base_ + filled_) - base_;
+  for (std::size_t c = 0; c < buf_.size(); ++c) {
+    const std::size_t at = c == 0 ? drop : from;
+    float* b = buf_[c].data();
+    std::memmove(b + (at - drop), b + at, (filled_ - at) * sizeof(float));
+  }
   base_ = keep;
   filled_ -= drop;
 }
@@ -91,7 +98,7 @@ void StreamScan::scanFilled() {
   scan_->scanWindow(window, base_, p, threads_.runAll);
   if (threads_.release) threads_.release(borrowed);
   // Drop what no stage needs any more.
-  dropBefore(std::clamp(scan_->keepFrom(), base_, base_ + filled_));
+  dropBefore(std::clamp(scan_->keepFrom(), base_, base_ + filled_), scan_->keepOthersFrom());
 }
 
 // First reading of a recording of known length: the new samples (whole
@@ -113,7 +120,7 @@ void StreamScan::measureAndScan(bool last) {
     std::vector<std::span<float>> window;
     for (auto& b : buf_) window.emplace_back(b.data(), measured_ - base_);
     scan_->scanWindow(window, base_, p, threads_.runAll);
-    dropBefore(std::clamp(scan_->keepFrom(), base_, measured_));
+    dropBefore(std::clamp(scan_->keepFrom(), base_, measured_), scan_->keepOthersFrom());
   }
   if (threads_.release) threads_.release(borrowed);
 }

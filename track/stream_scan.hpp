@@ -79,7 +79,7 @@ class StreamScan {
   void scanFilled();
   void measureAndScan(bool last);
   void runsFilled();
-  void dropBefore(std::size_t keep);
+  void dropBefore(std::size_t keep, std::size_t others);
   void begin(std::size_t known);
   std::size_t parts(unsigned& borrowed);
 
