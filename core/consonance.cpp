@@ -88,8 +88,11 @@ bool near(double f, double f0) {
   const double h = std::floor(f / f0 + 0.5);
   if (!(h >= 1)) return false;
   const double x = f / (h * f0);
-  // Just outside 2^(±25/1200) the logarithm cannot come within 25 cents.
-  if (!(x > 0.98510 && x < 1.01513)) return false;
+  // 2^(±25/1200) are 0.98566320 and 1.01454533: the logarithm is only
+  // needed within a hair of them (these bounds are 0.0005 cents or more
+  // away, far beyond its rounding).
+  if (!(x > 0.98566 && x < 1.014546)) return false;
+  if (x > 0.98567 && x < 1.014545) return true;
   return std::abs(cents(x)) <= 25;
 }
 

@@ -258,7 +258,12 @@ __attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
   // keep are looked at.
   const std::vector<core::Peak> pk =
       peaksOfPower(std::span<const double>(P, db_.size()), sc_, binHz_, 24, peakScratch_);
-  for (const core::Peak& p : pk) frameChroma[static_cast<std::size_t>(pitchClass(p.f, a4_))] += p.a * p.a;
+  // Each peak's pitch class, worked out once for both sums.
+  pcs_.resize(pk.size());
+  for (std::size_t i = 0; i < pk.size(); ++i) {
+    pcs_[i] = static_cast<std::size_t>(pitchClass(pk[i].f, a4_));
+    frameChroma[pcs_[i]] += pk[i].a * pk[i].a;
+  }
   profileFrame(A.profile, f, levelDb, frameChroma);
   if (pk.empty()) return;
   const double R = core::roughness(pk);
@@ -266,8 +271,9 @@ __attribute__((noinline)) void FrameAnalysis::frame(std::size_t f) {
   A.hS[s] += e * h;
   A.eS[s] += e;
   A.rS[s] += e * R;
-  for (const core::Peak& p : pk) {
-    const std::size_t j = 12 * s + static_cast<std::size_t>(pitchClass(p.f, a4_));
+  for (std::size_t i = 0; i < pk.size(); ++i) {
+    const core::Peak& p = pk[i];
+    const std::size_t j = 12 * s + pcs_[i];
     A.chroma[j] = static_cast<float>(static_cast<double>(A.chroma[j]) + p.a * p.a);
     if (p.a > A.bestA[j]) {
       A.bestA[j] = static_cast<float>(p.a);

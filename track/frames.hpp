@@ -169,6 +169,7 @@ class FrameAnalysis {
   std::size_t narrowLo_ = 0;
   std::vector<float> narrowDb_;
   PeakScratch peakScratch_;
+  std::vector<std::size_t> pcs_;  // pitch class of each of a frame's peaks
   SecondScratch second_;
   FrameAccumulators A_;
   std::vector<std::uint8_t> u8_;
