@@ -158,7 +158,27 @@ void Scan::scanWindow(std::span<const std::span<float>> window, std::size_t base
 
   // 2. The mix and each second's loudness, up to where the runs are found.
   const std::size_t ready = runsLater_ ? std::min(end, L_) : runsDone_;
-  while (i_ < EB && binStart(i_ + 1) <= ready) {
+  std::size_t upTo = i_;
+  while (upTo < EB && binStart(upTo + 1) <= ready) ++upTo;
+  if (parts > 1 && L_ >= EB && C_ > 0 && upTo - i_ >= 2 * parts) {
+    // With threads to spare, the bins in pieces: each bin's power is kept
+    // and summed in bin order after, as one thread would.
+    std::vector<BinPower> power(upTo - i_);
+    std::vector<std::function<void()>> tasks;
+    for (std::size_t j = 0; j < parts; ++j) {
+      tasks.emplace_back([&, b0 = i_ + (upTo - i_) * j / parts, b1 = i_ + (upTo - i_) * (j + 1) / parts] {
+        for (std::size_t b = b0; b < b1; ++b) power[b - i_] = mixSamples(b, binStart(b), binStart(b + 1));
+      });
+    }
+    runAll(tasks);
+    for (const BinPower& p : power) {
+      pm_ += p.mix;
+      pc_ += p.channels;
+    }
+    i_ = filledBins_ = upTo;
+    while (loudDone_ < r.T && secondEnd(loudDone_) <= binStart(i_)) loudness(loudDone_++);
+  }
+  while (i_ < upTo) {
     mixBin(i_);
     ++i_;
     const auto mixed = static_cast<std::size_t>(static_cast<std::uint64_t>(i_) * L_ / EB);
