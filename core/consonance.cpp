@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -341,21 +342,24 @@ double harmonicEnergyRatio(std::span<const Peak> peaks) {
   }
 
   // Which peaks lie near a harmonic of which candidate: both slots and the
-  // covering ask the same questions.
+  // covering ask the same questions. As bits (peak i is bit i % 64 of word
+  // i / 64), so a score adds the amplitudes of the peaks that count, in
+  // peak order, without a branch per peak.
   const std::size_t n = peaks.size();
-  // A frame's peaks fit the stack; longer lists take the heap.
-  constexpr std::size_t kLocal = 32;
-  char isNearLocal[20 * kLocal], coveredLocal[kLocal];
-  std::vector<char> isNearHeap, coveredHeap;
-  char* isNear = isNearLocal;
-  char* covered = coveredLocal;
-  if (n > kLocal) {
-    isNearHeap.resize(nc * n);
-    coveredHeap.resize(n);
+  const std::size_t W = (n + 63) / 64;
+  // A frame's peaks fit one word; longer lists take the heap.
+  std::uint64_t isNearLocal[5 * 4], coveredLocal[1];
+  std::vector<std::uint64_t> isNearHeap, coveredHeap;
+  std::uint64_t* isNear = isNearLocal;
+  std::uint64_t* covered = coveredLocal;
+  if (W > 1) {
+    isNearHeap.resize(nc * W);
+    coveredHeap.resize(W);
     isNear = isNearHeap.data();
     covered = coveredHeap.data();
   }
-  std::fill(covered, covered + n, 0);
+  std::fill(isNear, isNear + nc * W, 0);
+  std::fill(covered, covered + W, 0);
   for (std::size_t c = 0; c < nc; ++c) {
     // Most pairs are far from any harmonic, and a product says so without
     // near()'s two divisions: near() needs f/f0 within 1.6 % of one. r can
@@ -367,7 +371,7 @@ double harmonicEnergyRatio(std::span<const Peak> peaks) {
       const double r = peaks[i].f * inv;
       const double h = std::floor(r + 0.5);
       const bool far = !(h >= 1) || std::abs(r - h) > 0.02 * h;
-      isNear[c * n + i] = !far && near(peaks[i].f, candidates[c]) ? 1 : 0;
+      if (!far && near(peaks[i].f, candidates[c])) isNear[c * W + i / 64] |= std::uint64_t{1} << (i % 64);
     }
   }
 
@@ -384,8 +388,10 @@ double harmonicEnergyRatio(std::span<const Peak> peaks) {
       }
       if (related) continue;
       double score = 0;
-      for (std::size_t i = 0; i < n; ++i) {
-        if (!covered[i] && isNear[c * n + i]) score += peaks[i].a;
+      for (std::size_t w = 0; w < W; ++w) {
+        for (std::uint64_t m = isNear[c * W + w] & ~covered[w]; m != 0; m &= m - 1) {
+          score += peaks[64 * w + static_cast<std::size_t>(std::countr_zero(m))].a;
+        }
       }
       if (score > bestScore) {
         bestScore = score;
@@ -394,9 +400,7 @@ double harmonicEnergyRatio(std::span<const Peak> peaks) {
     }
     if (!(bestScore > 0)) break;
     chosen[nChosen++] = candidates[best];
-    for (std::size_t i = 0; i < n; ++i) {
-      if (isNear[best * n + i]) covered[i] = 1;
-    }
+    for (std::size_t w = 0; w < W; ++w) covered[w] |= isNear[best * W + w];
   }
 
   double part = 0;
@@ -404,7 +408,7 @@ double harmonicEnergyRatio(std::span<const Peak> peaks) {
   for (std::size_t i = 0; i < peaks.size(); ++i) {
     const double e = peaks[i].a * peaks[i].a;
     total += e;
-    if (covered[i]) part += e;
+    if ((covered[i / 64] >> (i % 64)) & 1) part += e;
   }
   return total == 0 ? 0 : part / total;
 }
