@@ -206,7 +206,7 @@ void Scan::scanWindow(std::span<const std::span<float>> window, std::size_t base
     const bool waiting = parts > 1 && to < n && fa.frameEnd(to) > mixedTo && framesDone_ < n &&
                          fa.secondOf(to) < fa.secondOf(framesDone_) + kFrameBatchSeconds;
     if (to > framesDone_ && !waiting) {
-      framesInRange(framesDone_, to, std::min(parts, to - framesDone_), runAll, 1.0 / static_cast<double>(parts));
+      framesInRange(framesDone_, to, std::min(parts, to - framesDone_), runAll);
       framesDone_ = to;
       moved = true;
     }
@@ -643,20 +643,18 @@ void Scan::mixInPieces(std::size_t parts, const RunAll& runAll) {
 
 void Scan::framesInPieces(std::size_t parts, const RunAll& runAll) {
   if (!frames_) return;
-  framesInRange(i_, frames_->schedule().frames, parts, runAll, 1.0 / static_cast<double>(parts));
+  framesInRange(i_, frames_->schedule().frames, parts, runAll);
   i_ = frames_->schedule().frames;
 }
 
-void Scan::framesInRange(std::size_t from, std::size_t n, std::size_t parts, const RunAll& runAll, double first) {
+void Scan::framesInRange(std::size_t from, std::size_t n, std::size_t parts, const RunAll& runAll) {
   FrameAnalysis& fa = *frames_;
-  // Shares of the frames (the first `first` of the whole, the others even),
-  // each cut moved to the nearest place where a second and a column begin,
-  // so that no second or cell is split between pieces.
+  // Near-equal shares of the frames, each cut moved to the nearest place
+  // where a second and a column begin, so that no second or cell is split
+  // between pieces.
   std::vector<std::size_t> cuts{from};
-  const double span = static_cast<double>(n - from);
   for (std::size_t p = 1; p < parts; ++p) {
-    const double share = first + (1 - first) * static_cast<double>(p - 1) / static_cast<double>(parts - 1);
-    const std::size_t target = std::max(cuts.back() + 1, from + static_cast<std::size_t>(span * share));
+    const std::size_t target = std::max(cuts.back() + 1, from + (n - from) * p / parts);
     std::size_t after = target;
     while (after < n && !fa.opensPiece(after)) ++after;
     std::size_t before = target;

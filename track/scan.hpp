@@ -216,8 +216,7 @@ class Scan {
   void startWindows(std::size_t L);
   void runsTo(std::size_t end);
   void startIntegrity();
-  // first: the share of the frames the calling thread's piece takes.
-  void framesInRange(std::size_t from, std::size_t to, std::size_t parts, const RunAll& runAll, double first);
+  void framesInRange(std::size_t from, std::size_t to, std::size_t parts, const RunAll& runAll);
   // Section sums need every second's spectrum once more at the end.
   const float* settledSpectrum(std::size_t s, std::vector<float>& buf);
   void retireSecond(std::size_t s);
