@@ -25,7 +25,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 # Music-like material: two gliding tones and a little noise, 16-bit.
-sox -n -r 48000 -b 16 -c 2 a.wav synth 600 sine 220:880 sine 330:660 pinknoise gain -9
+sox -R -n -r 48000 -b 16 -c 2 a.wav synth 600 sine 220:880 sine 330:660 pinknoise gain -9
 for i in 1 2 3 4 5 6 7 8; do cp a.wav "f$i.wav"; done
 cat f*.wav > /dev/null  # in the page cache, as after a first run
 load=$(cut -d" " -f1-3 /proc/loadavg)
@@ -105,7 +105,7 @@ echo "  ($(nproc) cores; load average before: $load, after: $(cut -d" " -f1-3 /p
 
 if [ "$long" -gt 0 ]; then
   rm -f f*.wav
-  sox -n -r 44100 -b 16 -c 2 long.wav synth "$long" sine 220:880 sine 330:660 pinknoise gain -9 2>/dev/null
+  sox -R -n -r 44100 -b 16 -c 2 long.wav synth "$long" sine 220:880 sine 330:660 pinknoise gain -9 2>/dev/null
   load=$(cut -d" " -f1-3 /proc/loadavg)
   /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$exe" analyze long.wav > long.jsonl 2> /dev/null
   read -r wall user sys rss < "$work/time"
