@@ -200,8 +200,7 @@ ONDALEUM_EXPORT int tg_scan_table_csv(Handle* h) { return textOut(track::tableCs
 ONDALEUM_EXPORT int tg_scan_side(Handle* h, const char* file, std::uint32_t fileLength, const char* format,
                                  std::uint32_t formatLength, int why) {
   const auto view = [](const char* p, std::uint32_t n) { return p != nullptr ? std::string_view(p, n) : std::string_view(); };
-  const track::FileFacts facts{view(file, fileLength), view(format, formatLength),
-                               why == 1 ? "lossy" : why == 2 ? "resampled" : ""};
+  const track::FileFacts facts{view(file, fileLength), view(format, formatLength), whyText(why)};
   return textOut(compare::encodeSide(compare::sideOf(h->scan->result(), facts)));
 }
 
