@@ -95,6 +95,8 @@ interface CoreAbi {
   core_file_header(bytes: number, n: number, size: number): number;
   core_flac_walk(bytes: number, n: number, offset: number, at: number, out: number): void;
   core_flac_frame(bytes: number, n: number, offset: number, io: number): number;
+  core_ogg_vorbis(bytes: number, n: number, out: number): number;
+  core_ogg_page(bytes: number, n: number, offset: number, serial: number, last: number, out: number): number;
 }
 
 function deepFreeze<T>(v: T): T {
@@ -147,6 +149,23 @@ export interface FlacFrame {
   at: number;
   sample: number;
   block: number;
+}
+
+/** A plain Ogg Vorbis stream: its one serial number, and where its audio pages start (after the three header packets). */
+export interface OggVorbis {
+  serial: number;
+  channels: number;
+  rate: number;
+  audioAt: number;
+}
+
+/** An Ogg page: its capture pattern's byte, its length, granule position (-1: no packet ends on it), sequence number and flags. */
+export interface OggPage {
+  at: number;
+  bytes: number;
+  granule: number;
+  sequence: number;
+  flags: number;
 }
 
 export interface FileHeader {
@@ -422,6 +441,41 @@ export function bindCore(w: WasmCore) {
         w.f64.set([s.minBlock, s.maxBlock, s.rate, s.channels, s.bits], io >> 3);
         if (!abi.core_flac_frame(p, view.byteLength, offset, io)) return null;
         return { at: w.f64[io >> 3], sample: w.f64[(io >> 3) + 1], block: w.f64[(io >> 3) + 2] };
+      } finally {
+        w.free(p);
+      }
+    },
+
+    /** A plain Ogg Vorbis stream in the file's first bytes; null when the bytes hold none (or not all its headers). */
+    oggVorbis(bytes: ArrayBuffer | ArrayBufferView): OggVorbis | null {
+      const view = bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+      const p = w.alloc(Math.max(1, view.byteLength));
+      const out = w.scratch('ogg-vorbis', 32);
+      try {
+        w.put(p, view);
+        if (!abi.core_ogg_vorbis(p, view.byteLength, out)) return null;
+        const o = out >> 3;
+        return { serial: w.f64[o], channels: w.f64[o + 1], rate: w.f64[o + 2], audioAt: w.f64[o + 3] };
+      } finally {
+        w.free(p);
+      }
+    },
+
+    /**
+     * A page of stream `serial` in a window of the file (its bytes from
+     * `offset` on): the first whose CRC holds and which the stream's next
+     * page follows, or with `last`, the stream's last page ending the
+     * window; null when none.
+     */
+    oggPage(bytes: ArrayBuffer | ArrayBufferView, offset: number, serial: number, last = false): OggPage | null {
+      const view = bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+      const p = w.alloc(Math.max(1, view.byteLength));
+      const out = w.scratch('ogg-page', 40);
+      try {
+        w.put(p, view);
+        if (!abi.core_ogg_page(p, view.byteLength, offset, serial, last ? 1 : 0, out)) return null;
+        const o = out >> 3;
+        return { at: w.f64[o], bytes: w.f64[o + 1], granule: w.f64[o + 2], sequence: w.f64[o + 3], flags: w.f64[o + 4] };
       } finally {
         w.free(p);
       }

@@ -26,6 +26,7 @@
 #include "core/interval.hpp"
 #include "core/file_header.hpp"
 #include "core/note_axis.hpp"
+#include "core/ogg_pages.hpp"
 #include "core/rate_of.hpp"
 #include "core/scala.hpp"
 #include "core/tables.hpp"
@@ -347,5 +348,35 @@ ONDALEUM_EXPORT int core_flac_frame(const std::uint8_t* bytes, std::uint32_t n, 
   io[0] = static_cast<double>(f.at);
   io[1] = static_cast<double>(f.sample);
   io[2] = f.block;
+  return 1;
+}
+
+// A plain Ogg Vorbis stream in the n bytes of the file's start: 1 and
+// out = {serial, channels, rate, audioAt}, else 0.
+ONDALEUM_EXPORT int core_ogg_vorbis(const std::uint8_t* bytes, std::uint32_t n, double* out) {
+  const OggVorbis v = readOggVorbis(std::span<const std::uint8_t>(bytes, n));
+  if (v.audioAt == 0) return 0;
+  out[0] = v.serial;
+  out[1] = v.channels;
+  out[2] = v.rate;
+  out[3] = static_cast<double>(v.audioAt);
+  return 1;
+}
+
+// A page of stream `serial` in n bytes read from `offset`: the first one
+// chained to the next (last == 0), or the last page ending the bytes
+// (last == 1). 1 and out = {at, bytes, granule, sequence, flags}, else 0.
+ONDALEUM_EXPORT int core_ogg_page(const std::uint8_t* bytes, std::uint32_t n, double offset, double serial, int last,
+                                  double* out) {
+  const std::span<const std::uint8_t> b(bytes, n);
+  const auto s = static_cast<std::uint32_t>(serial);
+  const auto o = static_cast<std::uint64_t>(offset);
+  const OggPage p = last != 0 ? lastOggPage(b, o, s) : findOggPage(b, o, s);
+  if (p.bytes == 0) return 0;
+  out[0] = static_cast<double>(p.at);
+  out[1] = p.bytes;
+  out[2] = static_cast<double>(p.granule);
+  out[3] = p.sequence;
+  out[4] = p.flags;
   return 1;
 }

@@ -19,7 +19,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-/tmp/ondaleum-fuzz}
 mkdir -p "$out/corpus-rate_of" "$out/corpus-integrity" "$out/corpus-http_head" "$out/corpus-scan" "$out/corpus-decode"
 flags="-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -I$root"
-clang++ $flags "$root/fuzz/rate_of_fuzz.cpp" "$root/core/rate_of.cpp" "$root/core/flac_frames.cpp" -o "$out/rate_of_fuzz"
+clang++ $flags "$root/fuzz/rate_of_fuzz.cpp" "$root/core/rate_of.cpp" "$root/core/flac_frames.cpp" "$root/core/ogg_pages.cpp" -o "$out/rate_of_fuzz"
 clang++ $flags "$root/fuzz/integrity_fuzz.cpp" "$root/core/integrity.cpp" "$root/core/format.cpp" -o "$out/integrity_fuzz"
 
 # The server's head parser and host check; the answer needs the responder,
@@ -63,9 +63,9 @@ LC_ALL=C awk 'BEGIN { for (i = 0; i < 32000; i++) {
 } > "$out/corpus-scan/long-floats"
 cp "$out/corpus-rate_of/wav" "$out/corpus-rate_of/flac" "$out/corpus-decode/" 2>/dev/null || true
 # Real files for the decoder: the test fixtures (MP3, Ogg Vorbis, FLAC);
-# the FLAC's frames for the frame finder too.
+# the FLAC's frames and the Ogg Vorbis file's pages for the finders too.
 cp "$root"/tests/browser/fixtures/two-tones.* "$out/corpus-decode/"
-cp "$root"/tests/browser/fixtures/two-tones.flac "$out/corpus-rate_of/"
+cp "$root"/tests/browser/fixtures/two-tones.flac "$root"/tests/browser/fixtures/two-tones.ogg "$out/corpus-rate_of/"
 # The Scala scale reader, seeded with the reader's table of good and bad files.
 mkdir -p "$out/corpus-scala"
 clang++ $flags "$root/fuzz/scala_fuzz.cpp" "$root/core/scala.cpp" "$root/core/interval.cpp" "$root/core/json_text.cpp" \

@@ -4,12 +4,15 @@
 // a probe that asks for more must ask for bytes past the window's start, or
 // the page's reading would never end. The same bytes go through the FLAC
 // frame finder, with the stream the bytes declare and with one taken from
-// their first bytes, so headers that agree with it are common.
+// their first bytes, so headers that agree with it are common; and through
+// the Ogg page finder, for the stream the bytes declare and for the serial
+// number of the first page the bytes hold, wherever it is.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "core/flac_frames.hpp"
+#include "core/ogg_pages.hpp"
 #include "core/rate_of.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -38,6 +41,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const FlacStream* s : {&declared, static_cast<const FlacStream*>(&guessed)}) {
     const FlacFrame f = findFlacFrame(bytes, offset, *s);
     if (f.block != 0 && (f.at < offset || f.at - offset + 6 > size || f.block > s->maxBlock)) __builtin_trap();
+  }
+  const OggVorbis ogg = readOggVorbis(bytes);
+  if (ogg.audioAt > size || (ogg.audioAt != 0 && (ogg.channels == 0 || ogg.rate == 0))) __builtin_trap();
+  std::uint32_t serial = ogg.serial;
+  for (std::size_t i = 0; i + 18 <= size; ++i) {
+    if (data[i] == 'O' && data[i + 1] == 'g' && data[i + 2] == 'g' && data[i + 3] == 'S') {
+      serial = std::uint32_t(data[i + 14]) | std::uint32_t(data[i + 15]) << 8 | std::uint32_t(data[i + 16]) << 16 |
+               std::uint32_t(data[i + 17]) << 24;
+      break;
+    }
+  }
+  for (const std::uint32_t s : {ogg.serial, serial}) {
+    const OggPage page = findOggPage(bytes, offset, s);
+    if (page.bytes != 0 && (page.at < offset || page.at - offset + page.bytes > size || page.bytes < 27)) __builtin_trap();
+    const OggPage last = lastOggPage(bytes, offset, s);
+    if (last.bytes != 0 && (last.at < offset || last.at - offset + last.bytes != size || last.granule < 0)) __builtin_trap();
   }
   return 0;
 }
