@@ -18,6 +18,7 @@ import type { AppContext } from './context';
 import { HEADER_WINDOW, headerRate } from './header-rate';
 import { decodeInPieces, inPieces } from './decode-pieces';
 import { decodeFlacInPieces, flacInPieces } from './flac-pieces';
+import { decodeOggInPieces, oggPlan } from './ogg-pieces';
 import { demoBuffer } from '../panel/demo';
 import { TEXT } from '../panel/controller';
 import { fileLabel } from './transport';
@@ -108,19 +109,25 @@ export function createPageSession(ctx: AppContext, audio: Audio) {
     // 100 MB, which the core's memory would have to hold (and keep) to read it.
     header: async (file) => ctx.core.fileHeader(await file.slice(0, HEADER_WINDOW).arrayBuffer(), file.size),
     headerRate: (file) => headerRate(ctx.core, file),
-    // A long PCM WAV or FLAC is decoded in pieces at its own rate (which the
-    // scan needs anyway): decoded whole, its buffer would reach the page in
-    // one task of a few hundred milliseconds, twice when the engine resamples.
+    // A long PCM WAV, FLAC or Ogg Vorbis is decoded in pieces at its own rate
+    // (which the scan needs anyway): decoded whole, its buffer would reach the
+    // page in one task of a few hundred milliseconds, twice when the engine resamples.
     decode: async (c, file, head, stale) => {
       const { samples, flac, rate } = head;
-      let pieces: (() => Promise<AudioBuffer | null>) | null = null;
+      let pieces: (() => Promise<AudioBuffer | null | undefined>) | null = null;
       if (rate > 0 && typeof OfflineAudioContext === 'function') {
         if (inPieces(samples)) pieces = () => decodeInPieces(file, samples, rate, stale, later);
         else if (flacInPieces(flac)) pieces = () => decodeFlacInPieces(ctx.core, file, flac, rate, stale, later);
+      } else if (!head.recognised && typeof OfflineAudioContext === 'function') {
+        pieces = async () => {
+          const plan = await oggPlan(ctx.core, file, new Uint8Array(await file.slice(0, HEADER_WINDOW).arrayBuffer()));
+          return plan ? decodeOggInPieces(ctx.core, file, plan, plan.stream.rate, stale, later) : undefined;
+        };
       }
       if (pieces) {
         try {
-          return await pieces();
+          const buf = await pieces();
+          if (buf !== undefined) return buf;
         } catch (err) {
           log.warn(err);
         }

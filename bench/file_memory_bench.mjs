@@ -3,7 +3,7 @@
 // pick to "ready" (by wall time from the long-task observer, by the page
 // thread's own time from a trace), and the renderer's memory (resident
 // size of its processes, and the JS heap after a collection) at start-up,
-// after a ten-minute WAV, FLAC and AIFF and a twelve-minute WAV, and a while
+// after a ten-minute WAV, FLAC, AIFF and Ogg Vorbis and a twelve-minute WAV, and a while
 // after a four-second WAV replaced them. The memory should come back to within 50 MB of start-up.
 //
 //   ONDALEUM_BUILD=<build> node bench/file_memory_bench.mjs [settle-seconds]   (default 60)
@@ -89,11 +89,11 @@ try {
     && !document.getElementById('fplay').disabled;
   await pick('ten-minutes.wav', tenMinuteWav(600), scanned);
   show('after a ten-minute WAV', await memory(), start);
-  for (const name of ['ten-minutes.flac', 'ten-minutes.aiff']) {
+  for (const name of ['ten-minutes.flac', 'ten-minutes.aiff', 'ten-minutes.ogg']) {
     const made = await tenMinuteAs(join(dir, `made-${name}`));
     await pick(name, await readFile(made), scanned);
     await rm(made);
-    show(`after a ten-minute ${name.endsWith('flac') ? 'FLAC' : 'AIFF'}`, await memory(), start);
+    show(`after a ten-minute ${{ flac: 'FLAC', aiff: 'AIFF', ogg: 'Ogg Vorbis' }[name.split('.')[1]]}`, await memory(), start);
   }
   await pick('twelve-minutes.wav', tenMinuteWav(720), refused);
   show('after a twelve-minute WAV', await memory(), start);

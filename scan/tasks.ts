@@ -68,6 +68,14 @@ export async function copyChannels(
 export function copyInto(
   dst: AudioBuffer, src: AudioBuffer, at: number, later: (cb: () => void) => void, now: () => number = () => performance.now(),
 ): Promise<void> {
-  return copySliced(src.numberOfChannels, src.length,
-    (c, s, n) => dst.copyToChannel(src.getChannelData(c).subarray(s, s + n), c, at + s), later, now);
+  return copyRangeInto(dst, src, 0, at, later, now);
+}
+
+/** Copies every channel of `src` from its frame `from` on into `dst` from frame `at` on, in tasks of a few milliseconds. */
+export function copyRangeInto(
+  dst: AudioBuffer, src: AudioBuffer, from: number, at: number, later: (cb: () => void) => void,
+  now: () => number = () => performance.now(),
+): Promise<void> {
+  return copySliced(src.numberOfChannels, src.length - from,
+    (c, s, n) => dst.copyToChannel(src.getChannelData(c).subarray(from + s, from + s + n), c, at + s), later, now);
 }

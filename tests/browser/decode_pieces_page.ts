@@ -3,6 +3,7 @@
 // AIFF, which the engine does not decode whole, against its WAV twin).
 import { decodeInPieces } from '../../app/decode-pieces';
 import { decodeFlacInPieces } from '../../app/flac-pieces';
+import { decodeOggInPieces, oggPlan } from '../../app/ogg-pieces';
 import { bindCore, loadCore, type Core, type WaveSamples } from '../../binding/core';
 
 export interface Compared {
@@ -63,4 +64,29 @@ async function compareAiff(wasm: string, aiff: Uint8Array<ArrayBuffer>, wav: Uin
   return compareWith(aiff, head.rate, (file) => decodeInPieces(file, s, head.rate, () => false, later, pieceFrames), wav);
 }
 
-Object.assign(window, { comparePieces: compare, compareFlacPieces: compareFlac, compareAiffPieces: compareAiff });
+/** An Ogg Vorbis file the same way, about `pieceFrames` per piece; null when it is not one to cut (it would be decoded whole). */
+async function compareOgg(wasm: string, bytes: Uint8Array<ArrayBuffer>, pieceFrames: number): Promise<Compared & { pieces: number } | null> {
+  core ??= bindCore(await loadCore(Uint8Array.from(atob(wasm), (c) => c.charCodeAt(0))));
+  const c = core;
+  const plan = await oggPlan(c, new Blob([bytes]), bytes.subarray(0, 65536), 0);
+  if (!plan) return null;
+  const rate = plan.stream.rate;
+  // Pieces counted as the engine is handed them.
+  let pieces = 0;
+  const decode = OfflineAudioContext.prototype.decodeAudioData;
+  const counting = function (this: OfflineAudioContext, ...a: Parameters<typeof decode>) {
+    pieces++;
+    return decode.apply(this, a);
+  };
+  const r = await compareWith(bytes, rate, async (file) => {
+    OfflineAudioContext.prototype.decodeAudioData = counting as typeof decode;
+    try {
+      return await decodeOggInPieces(c, file, plan, rate, () => false, later, pieceFrames);
+    } finally {
+      OfflineAudioContext.prototype.decodeAudioData = decode;
+    }
+  });
+  return { ...r, pieces };
+}
+
+Object.assign(window, { comparePieces: compare, compareFlacPieces: compareFlac, compareAiffPieces: compareAiff, compareOggPieces: compareOgg });

@@ -1,5 +1,5 @@
-// A long recording picked in headless Chromium: a long PCM WAV or FLAC, or
-// an AIFF, is decoded in pieces, which must give the very samples the
+// A long recording picked in headless Chromium: a long PCM WAV, FLAC or Ogg
+// Vorbis, or an AIFF, is decoded in pieces, which must give the very samples the
 // engine gives for the whole file, and ten minutes of 48 kHz stereo of each
 // go from the pick to "ready" without a page-thread task over 50 ms.
 import { test, after } from 'node:test';
@@ -204,7 +204,41 @@ test('an AIFF in pieces gives the samples its WAV twin gives decoded whole', asy
   }
 });
 
-test('ten minutes of 48 kHz stereo picked, as a WAV, a FLAC and an AIFF: no page-thread task over 50 ms from the pick to "ready"', async (t) => {
+test('decoded in pieces cut between pages, an Ogg Vorbis gives the same samples as decoded whole; a chained one is not cut', async () => {
+  const { browser, page, wasm } = await openBundle(root, 'tests/browser/decode_pieces_page.ts');
+  closers.push(() => browser.close());
+  const dir = await mkdtemp(join(tmpdir(), 'ondaleum-ogg-'));
+  closers.push(() => rm(dir, { recursive: true, force: true }));
+  const ogg = async (name, { channels = 2, rate = 48000, frames = 400_000, quality = 3, synth = ['whitenoise'] }) => {
+    const path = join(dir, `${name}.ogg`);
+    execFileSync('sox', ['-q', '-r', String(rate), '-c', String(channels), '-n', '-C', String(quality), path,
+      'synth', `${frames}s`, ...synth, 'gain', '-3']);
+    return readFile(path);
+  };
+  const compare = (bytes, pieceFrames) => page.evaluate(([w, b64, n]) =>
+    window.compareOggPieces(w, Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)), n), [wasm, bytes.toString('base64'), pieceFrames]);
+  const cases = [
+    ['noise, stereo at 48 kHz', {}],
+    ['two tones, mono at 44.1 kHz, low quality', { channels: 1, rate: 44100, quality: 0, frames: 1_500_000, synth: ['sine', '440', 'sine', '660'] }],
+    ['a sweep, three channels at 22.05 kHz', { channels: 3, rate: 22050, synth: ['sine', '100-8000'] }],
+    ['shorter than two pieces', { frames: 50_000 }],
+  ];
+  // Pieces of about 40 000 frames: each file is cut several times (a page holds up to about 15 000).
+  for (const [what, options] of cases) {
+    const r = await compare(await ogg(what.replace(/\W+/g, '-'), options), 40_000)
+      .catch((err) => { throw new Error(`${what}: ${err.message}`); });
+    const frames = options.frames ?? 400_000;
+    const { pieces, ...got } = r;
+    assert.ok(frames > 100_000 ? pieces >= 3 : pieces === 1, `${what}: ${pieces} pieces`);
+    assert.deepEqual(got, { length: frames, channels: options.channels ?? 2, rate: options.rate ?? 48000, piecesLength: frames, firstDifference: -1 }, what);
+  }
+  // Two files one after the other (a chained stream): the last page is not
+  // the first stream's, so the file is decoded whole.
+  const chained = Buffer.concat([await ogg('a', { frames: 30_000 }), await ogg('b', { frames: 30_000 })]);
+  assert.equal(await compare(chained, 40_000), null, 'a chained stream');
+});
+
+test('ten minutes of 48 kHz stereo picked, as a WAV, a FLAC, an AIFF and an Ogg Vorbis: no page-thread task over 50 ms from the pick to "ready"', async (t) => {
   // The first audio context of a fresh Chromium waits 75–400 ms on this
   // machine for the browser's audio service process to start and find no
   // output device (the page's own part is under 10 ms); in the browser
@@ -215,7 +249,8 @@ test('ten minutes of 48 kHz stereo picked, as a WAV, a FLAC and an AIFF: no page
   closers.push(() => rm(dir, { recursive: true, force: true }));
   const wavPath = join(dir, 'ten minutes.wav');
   await writeFile(wavPath, tenMinuteWav(600));
-  const others = [await tenMinuteAs(join(dir, 'ten minutes.flac')), await tenMinuteAs(join(dir, 'ten minutes.aiff'))];
+  const others = [];
+  for (const ext of ['flac', 'aiff', 'ogg']) others.push(await tenMinuteAs(join(dir, `ten minutes.${ext}`)));
   await lab.page.goto(lab.url);
   await lab.page.waitForFunction(() => window.ondaleum?.S.version >= 1, null, { timeout: 15000 });
   await lab.page.evaluate(() => {
@@ -235,7 +270,9 @@ test('ten minutes of 48 kHz stereo picked, as a WAV, a FLAC and an AIFF: no page
     const to = await lab.page.evaluate(() => { performance.mark('pick-to'); return performance.now(); });
     const trace = JSON.parse((await lab.browser.stopTracing()).toString()).traceEvents;
 
-    assert.equal(await lab.page.locator('#fname').textContent(), `${name} · 10:00 · 48 kHz`);
+    // An Ogg Vorbis header's rate is not read: the label says what it was decoded at.
+    const rate = name.endsWith('.ogg') ? 'decoded at 48 kHz' : '48 kHz';
+    assert.equal(await lab.page.locator('#fname').textContent(), `${name} · 10:00 · ${rate}`);
     assert.equal(await lab.page.evaluate(() => window.ondaleum.track.result().duration), 600);
     // Decoded at its own rate, it plays in a context at another (Chromium's
     // stand-in output runs at 44.1 kHz).
