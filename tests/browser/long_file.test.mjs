@@ -204,7 +204,7 @@ test('an AIFF in pieces gives the samples its WAV twin gives decoded whole', asy
   }
 });
 
-test('decoded in pieces cut between pages, an Ogg Vorbis gives the same samples as decoded whole; a chained one is not cut', async () => {
+test('decoded in pieces cut between pages, an Ogg Vorbis gives the same samples as decoded whole; a chained one, or one whose positions lie, is not cut', async () => {
   const { browser, page, wasm } = await openBundle(root, 'tests/browser/decode_pieces_page.ts');
   closers.push(() => browser.close());
   const dir = await mkdtemp(join(tmpdir(), 'ondaleum-ogg-'));
@@ -236,6 +236,28 @@ test('decoded in pieces cut between pages, an Ogg Vorbis gives the same samples 
   // the first stream's, so the file is decoded whole.
   const chained = Buffer.concat([await ogg('a', { frames: 30_000 }), await ogg('b', { frames: 30_000 })]);
   assert.equal(await compare(chained, 40_000), null, 'a chained stream');
+  // Granule positions that do not count the samples (every audio page's
+  // moved on by 5 000, the CRCs mended): the pieces cannot be placed, so
+  // they are refused rather than put where the positions say.
+  const moved = await ogg('moved', {});
+  for (let at = 0, page = 0; at < moved.length; page++) {
+    const segs = moved[at + 26];
+    let len = 27 + segs;
+    for (let k = 0; k < segs; k++) len += moved[at + 27 + k];
+    const granule = moved.readBigInt64LE(at + 6);
+    if (page >= 2 && granule >= 0n) {
+      moved.writeBigInt64LE(granule + 5000n, at + 6);
+      moved.writeUInt32LE(0, at + 22);
+      let c = 0;
+      for (const x of moved.subarray(at, at + len)) {
+        c ^= x << 24;
+        for (let k = 0; k < 8; k++) c = c & 0x80000000 ? (c << 1) ^ 0x04c11db7 : c << 1;
+      }
+      moved.writeUInt32LE(c >>> 0, at + 22);
+    }
+    at += len;
+  }
+  await assert.rejects(compare(moved, 40_000), /does not overlap|disagree/, 'granule positions moved on');
 });
 
 test('ten minutes of 48 kHz stereo picked, as a WAV, a FLAC, an AIFF and an Ogg Vorbis: no page-thread task over 50 ms from the pick to "ready"', async (t) => {
