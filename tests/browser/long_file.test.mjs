@@ -296,6 +296,8 @@ test('ten minutes of 48 kHz stereo picked, as a WAV, a FLAC, an AIFF and an Ogg 
     const rate = name.endsWith('.ogg') ? 'decoded at 48 kHz' : '48 kHz';
     assert.equal(await lab.page.locator('#fname').textContent(), `${name} · 10:00 · ${rate}`);
     assert.equal(await lab.page.evaluate(() => window.ondaleum.track.result().duration), 600);
+    // A piece that failed would have been logged, and the file decoded whole.
+    assert.deepEqual(await lab.page.evaluate(() => window.ondaleum.track.log().messages), [], name);
     // Decoded at its own rate, it plays in a context at another (Chromium's
     // stand-in output runs at 44.1 kHz).
     assert.deepEqual(await lab.page.evaluate(() => [window.ondaleum.transport.duration, window.ondaleum.transport.rate]), [600, 48000], name);

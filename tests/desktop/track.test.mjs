@@ -42,7 +42,7 @@ test('the example track runs end to end on the worker in the window', async () =
   assert.ok(colours(png) > 50, 'the panel shows its result');
 });
 
-test('a long WAV, FLAC and AIFF are decoded in pieces at their own rate and analysed in the window', async () => {
+test('a long WAV, FLAC, AIFF and Ogg Vorbis are decoded in pieces at their own rate (an Ogg whole where the pieces disagree) and analysed in the window', async () => {
   const { mkdtempSync, rmSync, writeFileSync } = await import('node:fs');
   const { tmpdir } = await import('node:os');
   const { tenMinuteAs, tenMinuteWav } = await import('../browser/wav.mjs');
@@ -51,7 +51,9 @@ test('a long WAV, FLAC and AIFF are decoded in pieces at their own rate and anal
     // 23 MB of decoded samples each: over the size decoded in pieces.
     const wav = join(dir, 'minute.wav');
     writeFileSync(wav, tenMinuteWav(60));
-    for (const path of [wav, await tenMinuteAs(join(dir, 'minute.flac'), 60), await tenMinuteAs(join(dir, 'minute.aiff'), 60)]) {
+    const others = [];
+    for (const ext of ['flac', 'aiff', 'ogg']) others.push(await tenMinuteAs(join(dir, `minute.${ext}`), 60));
+    for (const path of [wav, ...others]) {
       const name = path.slice(dir.length + 1);
       await lab.setFiles('#file', [path]);
       await lab.waitFor((n) => window.ondaleum.track.state() === 'ready' && document.getElementById('fname').textContent.startsWith(n),
@@ -63,7 +65,18 @@ test('a long WAV, FLAC and AIFF are decoded in pieces at their own rate and anal
         analysed: window.ondaleum.track.result().duration,
         warnings: window.ondaleum.track.log().messages,
       }));
-      assert.deepEqual(got, { label: `${name} · 1:00 · 48 kHz`, duration: 60, rate: 48000, analysed: 60, warnings: [] });
+      if (name.endsWith('.ogg') && got.warnings.length > 0) {
+        // This engine's Vorbis decoder starts a piece on other samples than
+        // the whole file's: the overlap check sees it, and the file is
+        // decoded whole at the engine's rate instead of spliced wrongly.
+        assert.equal(got.warnings.length, 1, got.warnings.join('\n'));
+        assert.match(got.warnings[0], /Ogg pieces disagree|Ogg piece .* does not overlap/);
+        assert.ok(Math.abs(got.duration - 60) < 0.01 && Math.abs(got.analysed - 60) < 0.01, JSON.stringify(got));
+        continue;
+      }
+      // An Ogg Vorbis header's rate is not read: its label says what it was decoded at.
+      const rate = name.endsWith('.ogg') ? 'decoded at 48 kHz' : '48 kHz';
+      assert.deepEqual(got, { label: `${name} · 1:00 · ${rate}`, duration: 60, rate: 48000, analysed: 60, warnings: [] });
     }
   } finally {
     rmSync(dir, { recursive: true, force: true });
