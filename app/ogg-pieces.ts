@@ -140,10 +140,9 @@ export async function decodeOggInPieces(core: PageFinder, file: Blob, plan: OggP
     // decoded while this one is copied.
     const from = filled;
     pending = nextPiece(piece.next, piece.end).then(decode);
-    if (stale()) {
-      pending.catch(() => {});
-      return null;
-    }
+    // Its failure is met when it is awaited, not while this piece is copied.
+    pending.catch(() => {});
+    if (stale()) return null;
     await copyRangeInto(out, buf, overlap, from, later);
     filled = piece.end;
   }
