@@ -103,6 +103,7 @@ export function createPageSession(ctx: AppContext, audio: Audio) {
     warn: log.warn,
   };
 
+  let oggPiecesAgree = true;
   const sessionEnv: SessionEnv = {
     decoder: () => audio.audio(),
     // The header from the file's first bytes only: a ten-minute WAV is over
@@ -118,10 +119,19 @@ export function createPageSession(ctx: AppContext, audio: Audio) {
       if (rate > 0 && typeof OfflineAudioContext === 'function') {
         if (inPieces(samples)) pieces = () => decodeInPieces(file, samples, rate, stale, later);
         else if (flacInPieces(flac)) pieces = () => decodeFlacInPieces(ctx.core, file, flac, rate, stale, later);
-      } else if (!head.recognised && typeof OfflineAudioContext === 'function') {
+      } else if (!head.recognised && oggPiecesAgree && typeof OfflineAudioContext === 'function') {
         pieces = async () => {
           const plan = await oggPlan(ctx.core, file, new Uint8Array(await file.slice(0, HEADER_WINDOW).arrayBuffer()));
-          return plan ? decodeOggInPieces(ctx.core, file, plan, plan.stream.rate, stale, later) : undefined;
+          if (!plan) return undefined;
+          try {
+            return await decodeOggInPieces(ctx.core, file, plan, plan.stream.rate, stale, later);
+          } catch (err) {
+            // Where Vorbis pieces failed once (the window's engine does not
+            // cut them as Chromium's does), later files go whole at once
+            // rather than waste the same decoding again.
+            oggPiecesAgree = false;
+            throw err;
+          }
         };
       }
       if (pieces) {
