@@ -88,9 +88,10 @@ Offset findOffset(const track::FrameProfile& a, const track::FrameProfile& b) {
   const std::vector<double> chroma = crossCorrelate(std::span(A).subspan(1), std::span(B).subspan(1));
   const Prefix pa(A), pb(B);
   const std::size_t shorter = std::min(na, nb);
-  const std::size_t least = std::min(
-      shorter, std::max<std::size_t>({2, static_cast<std::size_t>(std::ceil(kMinOverlapSeconds / step)),
-                                      static_cast<std::size_t>(std::ceil(0.5 * static_cast<double>(shorter)))}));
+  // In doubles until it is no more than `shorter`: a side read from text
+  // may give a frame step far finer than any scan's.
+  const double wanted = std::max({2.0, std::ceil(kMinOverlapSeconds / step), std::ceil(0.5 * static_cast<double>(shorter))});
+  const std::size_t least = std::min(shorter, static_cast<std::size_t>(std::min(wanted, static_cast<double>(shorter))));
 
   // score[k + na − 1] for B index = A index + k; NaN where the overlap is too short.
   std::vector<double> score(na + nb - 1, std::nan(""));

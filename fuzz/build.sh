@@ -79,4 +79,6 @@ compare="$root/compare/side.cpp $root/compare/correlate.cpp $root/compare/offset
 clang++ $flags "$root/fuzz/side_fuzz.cpp" $compare $track $vibe $core -o "$out/side_fuzz"
 printf 'ondaleum-side 1\n{"file":"a.wav"}\na.wav\nMinor issues\nConsonant\nMinor issues\n6 3 -0.5 61.5 40 0 0.1\n1\nClipping\n4 1 1.5 3 12\n1\nA\n5 0 3 61.5 0 7\n3 60 61 63.5\n3 -20 -18.5 -19\n3 0 40 0\n4 -30 -22 -21 -60\n48 200 0 0 0 0 0 0 55 0 0 0 0 180 0 0 0 0 0 0 75 0 0 0 0 190 0 0 0 10 0 0 55 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n' \
   > "$out/corpus-side/three-seconds"
+# The same with a frame step far finer than any scan's (found by the target: the overlap it asked for overflowed).
+sed '7s/ 0.1$/ 1e-100/' "$out/corpus-side/three-seconds" > "$out/corpus-side/fine-step"
 echo "built $out/{rate_of,integrity,http_head,scan,decode,scala,side}_fuzz"
