@@ -232,6 +232,9 @@ std::optional<Side> decodeSide(std::string_view text) {
   // from a scan is refused rather than read.
   const auto time = [](double t) { return std::isfinite(t) && t >= 0 && t <= 1e9; };
   if (!time(s.duration) || !time(s.profile.step)) return std::nullopt;
+  // A frame is at least a sample long, and no scan takes a million samples
+  // a second; finer steps only overflow the frame counts they divide.
+  if (s.profile.step > 0 && s.profile.step < 1e-6) return std::nullopt;
   const std::vector<double> nf = in.numbers();
   if (nf.size() != 1 || !(nf[0] >= 0) || nf[0] > 1e6) return std::nullopt;
   for (std::size_t i = 0; i < static_cast<std::size_t>(nf[0]) && in.ok(); ++i) s.flags.push_back(in.text());

@@ -116,6 +116,7 @@ TEST(Comparison, ASideWhoseNumbersCouldNotComeFromAScanIsRefused) {
       {"4 1 1.5 3 12", "4 1 1.5 -3 12"},    // a negative count of runs
       {"3 0 40 0", "3 0 1e12 0"},           // clipped samples beyond the list's type
       {"48 200", "48 300"},                 // a pitch-class share beyond a byte
+      {"40 0 0.1\n", "40 0 1e-100\n"},      // a frame step finer than a sample
   };
   for (const auto& s : spoilt) {
     std::string text = good;
