@@ -91,7 +91,7 @@ Offset findOffset(const track::FrameProfile& a, const track::FrameProfile& b) {
   // In doubles until it is no more than `shorter`: a side read from text
   // may give a frame step far finer than any scan's.
   const double wanted = std::max({2.0, std::ceil(kMinOverlapSeconds / step), std::ceil(0.5 * static_cast<double>(shorter))});
-  const std::size_t least = std::min(shorter, static_cast<std::size_t>(std::min(wanted, static_cast<double>(shorter))));
+  const auto least = static_cast<std::size_t>(std::min(wanted, static_cast<double>(shorter)));
 
   // score[k + na − 1] for B index = A index + k; NaN where the overlap is too short.
   std::vector<double> score(na + nb - 1, std::nan(""));

@@ -59,8 +59,10 @@ void putText(std::string& out, std::string_view t) {
 }
 
 void putNumber(std::string& out, double v, int digits) {
-  // Counts and chroma shares are most of a side's numbers.
-  if (v == std::trunc(v) && std::abs(v) < std::pow(10.0, std::min(digits, 18))) {
+  // Counts and chroma shares are most of a side's numbers: no pow() for each.
+  static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                     1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+  if (v == std::trunc(v) && std::abs(v) < kTens[std::clamp(digits, 0, 18)]) {
     core::wholeNumber(out, v);
     return;
   }
